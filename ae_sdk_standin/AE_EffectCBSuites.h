@@ -1,0 +1,54 @@
+// Stand-in for the PF callback suites used here. A suite is a record of function pointers called
+// by position, so every slot before the last one used is kept; slots never called carry a
+// placeholder type.
+#pragma once
+
+#include "AE_Effect.h"
+
+typedef void (*PF_UnusedSuiteSlot)(void);
+
+#define kPFANSISuite "PF ANSI Suite"
+#define kPFANSISuiteVersion1 1
+typedef struct PF_ANSICallbacksSuite1 {
+  PF_UnusedSuiteSlot atan, atan2, ceil, cos, exp, fabs, floor, fmod, hypot, log, log10, pow, sin,
+      sqrt, tan;
+  int (*sprintf)(A_char* buffer, const A_char* format, ...);
+} PF_ANSICallbacksSuite1;
+
+#define kPFParamUtilsSuite "PF Param Utils Suite"
+#define kPFParamUtilsSuiteVersion3 3
+typedef struct PF_ParamUtilsSuite3 {
+  PF_Err (*PF_UpdateParamUI)(PF_ProgPtr effect_ref, PF_ParamIndex param_index,
+                             const PF_ParamDef* defP);
+} PF_ParamUtilsSuite3;
+
+typedef PF_Err (*PF_IteratePixel8Func)(void* refcon, A_long x, A_long y, PF_Pixel* in,
+                                       PF_Pixel* out);
+typedef PF_Err (*PF_IteratePixel16Func)(void* refcon, A_long x, A_long y, PF_Pixel16* in,
+                                        PF_Pixel16* out);
+typedef PF_Err (*PF_IteratePixelFloatFunc)(void* refcon, A_long x, A_long y, PF_PixelFloat* in,
+                                           PF_PixelFloat* out);
+
+#define kPFIterate8Suite "PF Iterate8 Suite"
+#define kPFIterate8SuiteVersion2 2
+typedef struct PF_Iterate8Suite2 {
+  PF_Err (*iterate)(PF_InData* in_data, A_long progress_base, A_long progress_final,
+                    PF_EffectWorld* src, const PF_Rect* area, void* refcon,
+                    PF_IteratePixel8Func pix_fn, PF_EffectWorld* dst);
+} PF_Iterate8Suite2;
+
+#define kPFIterate16Suite "PF iterate16 Suite"
+#define kPFIterate16SuiteVersion2 2
+typedef struct PF_iterate16Suite2 {
+  PF_Err (*iterate)(PF_InData* in_data, A_long progress_base, A_long progress_final,
+                    PF_EffectWorld* src, const PF_Rect* area, void* refcon,
+                    PF_IteratePixel16Func pix_fn, PF_EffectWorld* dst);
+} PF_iterate16Suite2;
+
+#define kPFIterateFloatSuite "PF iterateFloat Suite"
+#define kPFIterateFloatSuiteVersion1 1
+typedef struct PF_iterateFloatSuite1 {
+  PF_Err (*iterate)(PF_InData* in_data, A_long progress_base, A_long progress_final,
+                    PF_EffectWorld* src, const PF_Rect* area, void* refcon,
+                    PF_IteratePixelFloatFunc pix_fn, PF_EffectWorld* dst);
+} PF_iterateFloatSuite1;
