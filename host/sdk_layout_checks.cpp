@@ -139,6 +139,7 @@ PIN_AT(PF_PreRenderOutput, flags, 34);
 PIN_AT(PF_PreRenderOutput, pre_render_data, 40);
 PIN_AT(PF_PreRenderOutput, delete_pre_render_data_func, 48);
 PIN_SIZE(PF_PreRenderCallbacks, 16);
+PIN_AT(PF_PreRenderCallbacks, checkout_layer, 0);
 PIN_SIZE(PF_PreRenderExtra, 24);
 PIN_AT(PF_PreRenderExtra, output, 8);
 PIN_AT(PF_PreRenderExtra, cb, 16);
@@ -156,11 +157,15 @@ PIN_AT(PF_SmartRenderInput, gpu_data, 56);
 PIN_AT(PF_SmartRenderInput, what_gpu, 64);
 PIN_AT(PF_SmartRenderInput, device_index, 68);
 PIN_SIZE(PF_SmartRenderCallbacks, 24);
+PIN_AT(PF_SmartRenderCallbacks, checkout_layer_pixels, 0);
+PIN_AT(PF_SmartRenderCallbacks, checkin_layer_pixels, 8);
+PIN_AT(PF_SmartRenderCallbacks, checkout_output, 16);
 PIN_SIZE(PF_SmartRenderExtra, 16);
 PIN_AT(PF_SmartRenderExtra, cb, 8);
 PIN_SIZE(PF_UserChangedParamExtra, 4);
 
 PIN_SIZE(SPBasicSuite, 56);
+PIN_AT(SPBasicSuite, AcquireSuite, 0);
 PIN_AT(SPBasicSuite, ReleaseSuite, 8);
 
 // Suites: the slot each used operation sits in.

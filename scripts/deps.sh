@@ -2,6 +2,8 @@
 TAVIX_PACKAGES=(
   build-essential cmake clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
+  libopenimageio-dev openimageio-tools
+  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64
 )
 
 install_missing_packages() {

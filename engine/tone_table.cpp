@@ -1,0 +1,84 @@
+// Building the tone table once per render, and mapping one colour through it.
+//
+// All colour-space work happens here 1025 times per frame while the three ramps are sampled;
+// mapping a pixel is then one weighted sum, one clamp, one truncation and three lerps.
+#include "tone_table.h"
+
+#include "gradient_segment.h"
+
+namespace tavix {
+namespace {
+
+constexpr int kRampIntervals = kRampSamples - 1;  // 1024
+constexpr int kMaxSegments = 4;
+
+}  // namespace
+
+std::int32_t BuildToneTable(const ToneValues& values, ToneTable& table) {
+  table.mode = values.tones;
+  table.solid_r = RedOf(values.midtones) / 255.0;
+  table.solid_g = GreenOf(values.midtones) / 255.0;
+  table.solid_b = BlueOf(values.midtones) / 255.0;
+  table.blend = values.blend_percent / 100.0;
+  if (values.tones == ToneMode::Solid) return 0;
+
+  // Stops from Shadows (luminance 0) to Highlights (luminance 1). Duotone uses the two ends,
+  // Pentone all five; Tritone and any value outside the list use Shadows, Midtones, Highlights.
+  const bool pentone = values.tones == ToneMode::Pentone;
+  const bool duotone = values.tones == ToneMode::Duotone;
+  PackedColor stops[kMaxSegments + 1];
+  int count = 0;
+  stops[count++] = values.shadows;
+  if (pentone) stops[count++] = values.darktones;
+  if (!duotone) stops[count++] = values.midtones;
+  if (pentone) stops[count++] = values.brights;
+  stops[count++] = values.highlights;
+
+  int n = count - 1;
+  if (n < 1) n = 1;
+  if (n > kMaxSegments) n = kMaxSegments;
+
+  const InterpolationMode mode = values.interpolation;
+  GradientSegment segments[kMaxSegments];
+  for (int i = 0; i < n; ++i) PrecomputeSegment(segments[i], stops[i], stops[i + 1], mode);
+
+  // Sample i sits at x = (i / 1024) * n along the chain of segments: segment k = floor(x) at
+  // t = x - k, with the last sample taken as the end of the last segment (t = 1).
+  for (int i = 0; i < kRampSamples; ++i) {
+    const double x = (i * 0x1p-10) * n;
+    int k = static_cast<int>(x);
+    if (k > n - 1) k = n - 1;
+    const double t = x - k;
+    const Rgb c = EvaluateSegment(segments[k], t, mode);
+    table.ramp_r[i] = c.r;
+    table.ramp_g[i] = c.g;
+    table.ramp_b[i] = c.b;
+  }
+  return 0;
+}
+
+Rgba MapColor(const ToneTable& table, double r, double g, double b, double a) {
+  double tr = table.solid_r;
+  double tg = table.solid_g;
+  double tb = table.solid_b;
+  if (table.mode != ToneMode::Solid) {
+    // Rec. 709 luminance of the encoded values as they are.
+    double y = 0.7152 * g + 0.2126 * r + 0.0722 * b;
+    // Written so that a luminance that is not a number reads as 0 (every comparison with NaN is
+    // false) and never reaches the integer conversion below; +inf becomes 1, -inf 0.
+    if (!(y >= 0)) y = 0;
+    if (y > 1) y = 1;
+    const double u = y * kRampIntervals;
+    int k = static_cast<int>(u);
+    if (k >= kRampIntervals) k = kRampIntervals - 1;  // luminance 1 is sample 1024 at f = 1
+    const double f = u - k;
+    tr = table.ramp_r[k] + (table.ramp_r[k + 1] - table.ramp_r[k]) * f;
+    tg = table.ramp_g[k] + (table.ramp_g[k + 1] - table.ramp_g[k]) * f;
+    tb = table.ramp_b[k] + (table.ramp_b[k + 1] - table.ramp_b[k]) * f;
+  }
+  // Mix back toward the input; an out-of-range input is carried through in proportion.
+  return Rgba{tr + (r - tr) * table.blend, tg + (g - tg) * table.blend, tb + (b - tb) * table.blend,
+              a};
+}
+
+}  // namespace tavix

@@ -1,0 +1,107 @@
+#include "entry.h"
+
+#include <array>
+#include <cstddef>
+
+#include "AE_EffectCBSuites.h"
+#include "identity.h"
+#include "params.h"
+#include "render.h"
+#include "suite_cache.h"
+
+namespace tavix::host {
+namespace {
+
+// Joins string literals at compile time into one NUL-terminated array.
+template <std::size_t... N>
+constexpr std::array<char, (N + ...) - sizeof...(N) + 1> Concat(const char (&... parts)[N]) {
+  std::array<char, (N + ...) - sizeof...(N) + 1> joined{};
+  std::size_t at = 0;
+  (
+      [&](const char* part, std::size_t size) {
+        for (std::size_t i = 0; i + 1 < size; ++i) joined[at++] = part[i];
+      }(parts, N),
+      ...);
+  return joined;
+}
+
+// The about text's format; its three %d are the major, minor and fix version numbers.
+constexpr auto kAboutFormat =
+    Concat(identity::kDisplayName, " v%d.%d.%d - ", identity::kCategory, "\r",
+           "Maps luminance to colour: Solid / Duotone / Tritone / Pentone.");
+static_assert(kAboutFormat.size() < sizeof(PF_OutData::return_msg));
+
+PF_Err About(PF_InData* in_data, PF_OutData* out_data) {
+  SuiteCache suites(in_data->pica_basicP);
+  suites.Get<PF_ANSICallbacksSuite1>().sprintf(out_data->return_msg, kAboutFormat.data(),
+                                               identity::kVersionMajor, identity::kVersionMinor,
+                                               identity::kVersionFix);
+  return PF_Err_NONE;
+}
+
+// The same flag words as the PiPL resource; the host refuses the effect if they differ.
+PF_Err GlobalSetup(PF_OutData* out_data) {
+  out_data->my_version = identity::kMyVersion;
+  out_data->out_flags = identity::kOutFlags;
+  out_data->out_flags2 = identity::kOutFlags2;
+  return PF_Err_NONE;
+}
+
+PF_Err Dispatch(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
+                PF_LayerDef* output, void* extra) {
+  switch (cmd) {
+    case PF_Cmd_ABOUT:
+      return About(in_data, out_data);
+    case PF_Cmd_GLOBAL_SETUP:
+      return GlobalSetup(out_data);
+    case PF_Cmd_PARAMS_SETUP:
+      return ParamsSetup(in_data, out_data);
+    case PF_Cmd_RENDER:
+      return LegacyRender(in_data, params, output);
+    case PF_Cmd_USER_CHANGED_PARAM:
+      return UserChangedParam(params, static_cast<const PF_UserChangedParamExtra*>(extra));
+    case PF_Cmd_UPDATE_PARAMS_UI:
+      return UpdateParamsUI(in_data, params);
+    case PF_Cmd_SMART_PRE_RENDER:
+      return SmartPreRender(in_data, static_cast<PF_PreRenderExtra*>(extra));
+    case PF_Cmd_SMART_RENDER:
+      return SmartRender(in_data, static_cast<PF_SmartRenderExtra*>(extra));
+    default:
+      return PF_Err_NONE;
+  }
+}
+
+}  // namespace
+}  // namespace tavix::host
+
+extern "C" PF_Err PluginDataEntryFunction2(PF_PluginDataPtr inPtr,
+                                           PF_PluginDataCB2 inPluginDataCallBackPtr,
+                                           SPBasicSuite* /*inSPBasicSuitePtr*/,
+                                           const char* /*inHostName*/,
+                                           const char* /*inHostVersion*/) {
+  namespace id = tavix::identity;
+  const auto text = [](const char* s) { return reinterpret_cast<const A_u_char*>(s); };
+  try {
+    return inPluginDataCallBackPtr(inPtr, text(id::kDisplayName), text(id::kMatchName),
+                                   text(id::kCategory), text(id::kEntryPointName), id::kKind,
+                                   id::kApiMajor, id::kApiMinor, id::kReservedInfoAtRegistration,
+                                   text(id::kSupportUrl));
+  } catch (const PF_Err err) {
+    return err;
+  } catch (...) {
+    return PF_Err_INTERNAL_STRUCT_DAMAGED;
+  }
+}
+
+extern "C" PF_Err EffectMain(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,
+                             PF_ParamDef* params[], PF_LayerDef* output, void* extra) {
+  try {
+    return tavix::host::Dispatch(cmd, in_data, out_data, params, output, extra);
+  } catch (const PF_Err err) {
+    // A missing suite throws its error code; it is the command's result.
+    return err;
+  } catch (...) {
+    // Nothing may unwind into the host.
+    return PF_Err_INTERNAL_STRUCT_DAMAGED;
+  }
+}

@@ -1,0 +1,54 @@
+// The effect's identity and capabilities: the one place every name, version and flag word lives.
+// Registration (PluginDataEntryFunction2), GlobalSetup, About and the PiPL resource all read
+// these constants, so the resource can never disagree with what the code reports at run time
+// (the host refuses to load an effect whose PiPL flags differ from GlobalSetup's).
+#pragma once
+
+#include <cstdint>
+
+#include "AE_Effect.h"
+
+namespace tavix::identity {
+
+inline constexpr char kDisplayName[] = "QV Tavix";
+inline constexpr char kMatchName[] = "QV_Tavix";
+// The maker's category: its web domain (a reserved example domain).
+inline constexpr char kCategory[] = "qv-tavix.example";
+inline constexpr char kEntryPointName[] = "EffectMain";
+inline constexpr char kSupportUrl[] = "";
+
+// Plug-in kind "eFKT" (an effect) as the number whose big-endian bytes spell it.
+inline constexpr A_long kKind = 0x65464B54;
+static_assert(kKind == ('e' << 24 | 'F' << 16 | 'K' << 8 | 'T'));
+
+// Effect API version the effect is written against.
+inline constexpr A_long kApiMajor = 13;
+inline constexpr A_long kApiMinor = 29;
+
+// Reserved info word: 8 when registering, 0 in the resource (aeFL).
+inline constexpr A_long kReservedInfoAtRegistration = 8;
+inline constexpr A_long kReservedInfoInResource = 0;
+
+// PiPL layout version (ePVR) and effect info flags (eINF).
+inline constexpr A_short kPiplVersionMajor = 2;
+inline constexpr A_short kPiplVersionMinor = 0;
+inline constexpr A_u_short kInfoFlags = 0;
+
+// Effect version 1.0.0, release stage, build 1, in the host's packing.
+inline constexpr A_long kVersionMajor = 1;
+inline constexpr A_long kVersionMinor = 0;
+inline constexpr A_long kVersionFix = 0;
+inline constexpr A_long kVersionBuild = 1;
+inline constexpr A_u_long kMyVersion =
+    PF_VERSION(kVersionMajor, kVersionMinor, kVersionFix, PF_Stage_RELEASE, kVersionBuild);
+static_assert(kMyVersion == 0x00080601);
+
+inline constexpr A_long kOutFlags = PF_OutFlag_SEND_UPDATE_PARAMS_UI;
+static_assert(kOutFlags == 0x04000000);
+
+inline constexpr A_long kOutFlags2 =
+    PF_OutFlag2_PARAM_GROUP_START_COLLAPSED_FLAG | PF_OutFlag2_SUPPORTS_SMART_RENDER |
+    PF_OutFlag2_FLOAT_COLOR_AWARE | PF_OutFlag2_SUPPORTS_THREADED_RENDERING;
+static_assert(kOutFlags2 == 0x08001408);
+
+}  // namespace tavix::identity

@@ -1,0 +1,13 @@
+// The PiPL resource bytes as data in a section of their own, ".pipl", holding exactly the
+// resource and nothing else. On Linux the section travels inside the library; the Windows build
+// copies it out of this object (objcopy --only-section=.pipl) and hands it to the resource
+// compiler as resource "PiPL" 16000.
+#include "pipl.h"
+
+static_assert(sizeof(tavix::pipl::Bytes) == tavix::pipl::kSize && alignof(tavix::pipl::Bytes) == 1,
+              "the section must hold the resource bytes only");
+
+// extern "C" gives the object an unmangled name and external linkage; the std::array is a plain
+// array of bytes (nothing else), so that it can be initialised from the compile-time encoder.
+extern "C" __attribute__((section(".pipl"), used, aligned(1)))
+const tavix::pipl::Bytes tavix_pipl_resource = tavix::pipl::kPiPL;

@@ -1,0 +1,28 @@
+// Loads the plug-in library at run time and looks up its exported functions by name.
+#pragma once
+
+#include <string>
+
+namespace tavix::test_host {
+
+class PluginLibrary {
+ public:
+  // Throws std::runtime_error with the system's message when the library cannot be loaded.
+  explicit PluginLibrary(const std::string& path);
+  ~PluginLibrary();
+  PluginLibrary(const PluginLibrary&) = delete;
+  PluginLibrary& operator=(const PluginLibrary&) = delete;
+
+  // The exported function `name` as a pointer of type Fn, or null when it is not exported.
+  template <typename Fn>
+  Fn Find(const char* name) const {
+    return reinterpret_cast<Fn>(FindAny(name));
+  }
+
+ private:
+  using AnyFunction = void (*)();
+  AnyFunction FindAny(const char* name) const;
+  void* handle_ = nullptr;
+};
+
+}  // namespace tavix::test_host

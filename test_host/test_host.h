@@ -1,0 +1,282 @@
+// A host for the effect plug-in, used by the end-to-end tests, the command-line renderer and the
+// Windows check. It loads the plug-in library at run time, registers it, and then plays the host
+// application: it fills the per-call records, serves the suites and callbacks the effect uses,
+// owns the parameter values and the images, spreads pixel iteration over threads, injects faults
+// on request and accounts for every reference the effect takes.
+//
+// Threads: one Host may run several SmartRender/LegacyRender calls at once (each call gets its
+// own effect_ref and call state); parameter changes (Set*, PressFlip, ParamsSetup) must not run
+// at the same time as anything else on the same Host.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AE_Effect.h"
+
+namespace tavix::test_host {
+
+// ---- Images -------------------------------------------------------------------------------------
+
+enum class Depth { k8, k16, kFloat };
+
+// One pixel's channels as stored: 0..255 (8-bit), 0..32768 (16-bit) or any float.
+struct Pixel {
+  double alpha, red, green, blue;
+};
+
+// An image owned by the host: alpha, red, green, blue pixels at one depth, rows `row_bytes`
+// apart (width x pixel size + padding; negative when stored bottom-up). Copies are deep.
+class Image {
+ public:
+  // An empty 0x0 8-bit image.
+  Image();
+  // A transparent-black image; padding (bytes added to every row) must be a multiple of the
+  // channel size; bottom_up stores row 0 last in memory with a negative row stride.
+  Image(Depth depth, int width, int height, int row_padding_bytes = 0, bool bottom_up = false);
+  Image(const Image& other);
+  Image& operator=(const Image& other);
+  Image(Image&& other) noexcept;
+  Image& operator=(Image&& other) noexcept;
+  ~Image();
+
+  Depth depth() const { return depth_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // Signed distance in bytes from one row to the next.
+  std::int32_t row_bytes() const { return row_bytes_; }
+  // Bytes per pixel: 4, 8 or 16.
+  int pixel_size() const;
+  // The pixel format code of this depth (what PF_GetPixelFormat reports).
+  PF_PixelFormat pixel_format() const;
+
+  // The host world over these pixels (valid while this Image lives and is not reassigned).
+  PF_EffectWorld* world() { return &world_; }
+  const PF_EffectWorld* world() const { return &world_; }
+
+  // Reads one pixel's channels as stored.
+  Pixel Get(int x, int y) const;
+  // Writes one pixel; values are converted to the channel type (8/16-bit: rounded, clamped).
+  void Set(int x, int y, const Pixel& p);
+  // Address of pixel (x, y).
+  void* Address(int x, int y);
+  const void* Address(int x, int y) const;
+  // Fills every pixel with varied deterministic content for `seed`: full-scale, zero and
+  // mid values, zero alpha, and (float) values outside 0..1.
+  void FillPattern(std::uint32_t seed);
+  // Copies the rectangle (x, y, width(), height()) of `source` (same depth) into this image;
+  // pixels outside `source` become transparent black.
+  void CopyFrom(const Image& source, int x, int y);
+  // True when both have the same depth, size and every channel bit-identical (padding ignored).
+  bool SamePixels(const Image& other) const;
+
+ private:
+  void Rebuild();
+  Depth depth_ = Depth::k8;
+  int width_ = 0;
+  int height_ = 0;
+  int padding_ = 0;
+  bool bottom_up_ = false;
+  std::int32_t row_bytes_ = 0;
+  std::vector<std::uint64_t> storage_;  // 8-byte aligned
+  PF_EffectWorld world_{};
+};
+
+// ---- Faults -------------------------------------------------------------------------------------
+
+// The host calls that can be made to fail.
+enum class Callback {
+  kAddParam,               // index: the position the parameter would take (1..)
+  kCheckoutParam,          // index: the parameter index
+  kCheckoutLayer,          // pre-render layer checkout
+  kCheckoutLayerPixels,    // smart-render input checkout
+  kCheckoutOutput,         // smart-render output checkout
+  kUpdateParamUI,          // index: the parameter index
+  kGetPixelFormat,         // PF World Suite
+  kGetNewEffectForEffect,  // AEGP PF Interface Suite
+  kGetNewEffectStream,     // AEGP Stream Suite, index: the parameter index
+  kSetDynamicStreamFlag,   // AEGP Dynamic Stream Suite, index: the stream's parameter index
+};
+
+inline constexpr int kAnyIndex = -1;
+
+// ---- Records ------------------------------------------------------------------------------------
+
+// What PluginDataEntryFunction2 told the host.
+struct Registration {
+  A_Err result = 0;   // the entry function's return value
+  int callbacks = 0;  // how many times it called the host back
+  std::string name, match_name, category, entry_point, support_url;
+  A_long kind = 0, api_major = 0, api_minor = 0, reserved_info = 0;
+};
+
+// A parameter as the host stores it (value included); popup and button strings are the host's.
+struct StoredParam {
+  PF_ParamDef def{};
+  std::string names;  // popup choices or button text (namesptr), empty for other types
+};
+
+// One call of the pre-render checkout_layer callback and what the host answered.
+struct LayerCheckout {
+  PF_ParamIndex index = 0;
+  A_long checkout_id = 0;
+  PF_RenderRequest request{};
+  A_long what_time = 0, time_step = 0;
+  A_u_long time_scale = 0;
+  PF_Err result = 0;
+  PF_CheckoutResult answer{};
+};
+
+// One checkout_param call.
+struct ParamCheckout {
+  PF_ParamIndex index = 0;
+  A_long what_time = 0, time_step = 0;
+  A_u_long time_scale = 0;
+  PF_Err result = 0;
+};
+
+// Smart render of one frame: SMART_PRE_RENDER then SMART_RENDER.
+struct SmartRenderOptions {
+  // Output request rectangle in downsampled layer coordinates; default: the whole layer.
+  std::optional<PF_LRect> request;
+  PF_RationalScale downsample_x{1, 1};
+  PF_RationalScale downsample_y{1, 1};
+  int input_row_padding = 0;   // padding of the input world handed out by checkout_layer_pixels
+  int output_row_padding = 0;  // padding of the output world the host makes
+  bool output_bottom_up = false;
+};
+
+struct SmartRenderResult {
+  PF_Err pre_render_err = 0;
+  PF_Err render_err = 0;                       // 0 when SMART_RENDER was not sent
+  bool rendered = false;                       // SMART_RENDER was sent (pre-render succeeded)
+  PF_PreRenderOutput pre_render{};             // as the effect filled it (its data already deleted)
+  std::vector<LayerCheckout> layer_checkouts;  // the effect's checkout_layer calls
+  // The output world: the result rectangle (request clipped by the effect) of the
+  // downsampled layer, at the input's depth; empty when an output image was given.
+  Image output;
+  PF_LRect output_rect{};  // where the output world lies in downsampled layer coordinates
+};
+
+// ---- The host -----------------------------------------------------------------------------------
+
+struct HostOptions {
+  int threads = 4;          // threads the iterate suites spread rows over (at least 1)
+  A_long current_time = 0;  // in_data times
+  A_long time_step = 100;
+  A_u_long time_scale = 2400;
+};
+
+class Host {
+ public:
+  // Loads the plug-in library at `plugin_path` and registers it; throws std::runtime_error when
+  // the library or one of its two entry points cannot be found.
+  explicit Host(const std::string& plugin_path, HostOptions options = {});
+  // Deletes any pre-render data still held and unloads the library.
+  ~Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  // Registration as recorded at load time.
+  const Registration& registration() const;
+  HostOptions& options();
+
+  // ---- Commands (each returns EffectMain's result) --------------------------------------------
+  // Sends any command with the host's records: in_data filled from the options, `out_data`
+  // (default: host-owned, zero-filled except num_params = current count), the host's parameter
+  // array (index 0 a layer without pixels), `output`, `extra`.
+  PF_Err Call(PF_Cmd cmd, PF_OutData* out_data = nullptr, PF_LayerDef* output = nullptr,
+              void* extra = nullptr);
+  // PF_Cmd_ABOUT; the text is in last_out_data().return_msg.
+  PF_Err About();
+  // PF_Cmd_GLOBAL_SETUP.
+  PF_Err GlobalSetup();
+  // PF_Cmd_PARAMS_SETUP: the host forgets earlier definitions first; add_param fills them.
+  PF_Err ParamsSetup();
+  // PF_Cmd_USER_CHANGED_PARAM for `index`; values marked PF_ChangeFlag_CHANGED_VALUE are kept.
+  PF_Err UserChangedParam(PF_ParamIndex index);
+  // The Flip button: UserChangedParam(7).
+  PF_Err PressFlip() { return UserChangedParam(7); }
+  // PF_Cmd_UPDATE_PARAMS_UI; received interface flags are applied to the stored definitions.
+  PF_Err UpdateParamsUI();
+  // PF_Cmd_RENDER with `input` as the layer parameter and `output` as the output world.
+  PF_Err LegacyRender(const Image& input, Image& output);
+  // SMART_PRE_RENDER then SMART_RENDER of `input` (the full-resolution layer, downsampled by
+  // the host by nearest sample); the output world is made by the host.
+  SmartRenderResult SmartRender(const Image& input, const SmartRenderOptions& options = {});
+  // As above, rendering into `output`: the request is (0, 0, output width, output height).
+  SmartRenderResult SmartRender(const Image& input, Image& output,
+                                const SmartRenderOptions& options = {});
+
+  // ---- Parameters -----------------------------------------------------------------------------
+  // Parameter count including the input layer (1 before ParamsSetup).
+  int param_count() const;
+  // The stored definition of parameter `index` (0 is the input layer).
+  const StoredParam& param(int index) const;
+  // Sets the value of popup, colour or float slider `index` (throws std::out_of_range/logic_error
+  // for a wrong index or type).
+  void SetPopup(int index, A_long value);
+  void SetColor(int index, PF_Pixel value);
+  void SetFloat(int index, double value);
+  // This effect's controls by name.
+  void SetTones(A_long tones) { SetPopup(1, tones); }
+  void SetInterpolation(A_long mode) { SetPopup(8, mode); }
+  void SetBlend(double percent) { SetFloat(9, percent); }
+
+  // ---- Records of the last commands -----------------------------------------------------------
+  const PF_InData& last_in_data() const;
+  const PF_OutData& last_out_data() const;
+  // Change flags the effect set per index in the last UserChangedParam.
+  std::map<int, PF_ChangeFlags> last_change_flags() const;
+  // Last definition PF_UpdateParamUI received per index, and how often it was called per index.
+  std::map<int, PF_ParamDef> ui_updates() const;
+  std::map<int, int> ui_update_counts() const;
+  // The HIDDEN dynamic-stream flag as last set per parameter index.
+  std::map<int, bool> hidden_flags() const;
+  // Every checkout_param call and every checkout_layer call, in order.
+  std::vector<ParamCheckout> param_checkouts() const;
+  std::vector<LayerCheckout> layer_checkouts() const;
+  // Iterate calls per depth, and how many pixel-function calls they made in all.
+  std::map<Depth, int> iterate_calls() const;
+  long long pixel_calls() const;
+  // How many times each suite was acquired ("name/version").
+  std::map<std::string, int> suite_acquisitions() const;
+  // Number of times the host called a pre-render data delete function.
+  int pre_render_deletions() const;
+  // Forgets all the records above (not the accounting).
+  void ClearRecords();
+
+  // ---- Faults ---------------------------------------------------------------------------------
+  // AcquireSuite of `name` (any version) fails.
+  void RemoveSuite(const std::string& name);
+  // `callback` returns `code` (for calls on `index` only, or all with kAnyIndex) and hands out
+  // nothing.
+  void FailCallback(Callback callback, PF_Err code, int index = kAnyIndex);
+  // An AEGP call that hands out a reference succeeds but hands out none (null).
+  void ReturnNoReference(Callback callback, int index = kAnyIndex);
+  // PF_GetPixelFormat reports `format` for every world.
+  void ReportPixelFormat(PF_PixelFormat format);
+  // Removes every fault.
+  void ClearFaults();
+
+  // ---- Accounting -----------------------------------------------------------------------------
+  // Empty when every acquired suite was released, every checked-out parameter and layer checked
+  // in, every AEGP effect and stream reference disposed, pre-render data deleted exactly once and
+  // no callback was misused; otherwise one line per problem.
+  std::string Imbalance() const;
+
+  struct State;  // the implementation's state (public only for the C callbacks)
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+// A `width` x `height` image at `depth` with the given row layout, filled by FillPattern(seed).
+Image PatternImage(Depth depth, int width, int height, std::uint32_t seed, int row_padding = 0,
+                   bool bottom_up = false);
+
+}  // namespace tavix::test_host

@@ -1,0 +1,251 @@
+// The three per-pixel callbacks: reading and writing at each depth, the alpha rule, and the
+// source window with its clipping and signed row stride.
+#include "pixel_functions.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "tone_table.h"
+
+namespace tavix {
+
+std::ostream& operator<<(std::ostream& os, const Pixel8& p) {
+  return os << "(" << int{p.alpha} << ", " << int{p.red} << ", " << int{p.green} << ", "
+            << int{p.blue} << ")";
+}
+std::ostream& operator<<(std::ostream& os, const Pixel16& p) {
+  return os << "(" << p.alpha << ", " << p.red << ", " << p.green << ", " << p.blue << ")";
+}
+std::ostream& operator<<(std::ostream& os, const PixelFloat& p) {
+  return os << "(" << p.alpha << ", " << p.red << ", " << p.green << ", " << p.blue << ")";
+}
+
+namespace {
+
+constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
+
+bool Same(const Pixel8& a, const Pixel8& b) {
+  return a.alpha == b.alpha && a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+bool Same(const Pixel16& a, const Pixel16& b) {
+  return a.alpha == b.alpha && a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+// Bitwise equality of the values, with NaN equal to NaN.
+bool Same(const PixelFloat& a, const PixelFloat& b) {
+  const auto eq = [](float x, float y) { return x == y || (std::isnan(x) && std::isnan(y)); };
+  return eq(a.alpha, b.alpha) && eq(a.red, b.red) && eq(a.green, b.green) && eq(a.blue, b.blue);
+}
+
+// Duotone black to white with RGB interpolation: the ramp is the identity, so a grey maps to
+// itself and any colour to the grey of its luminance.
+std::unique_ptr<ToneTable> IdentityTable(double blend_percent) {
+  auto table = std::make_unique<ToneTable>();
+  const ToneValues values{ToneMode::Duotone,        PackColor(255, 255, 255),
+                          PackColor(230, 210, 180), PackColor(180, 130, 80),
+                          PackColor(80, 60, 40),    PackColor(0, 0, 0),
+                          InterpolationMode::Rgb,   blend_percent};
+  BuildToneTable(values, *table);
+  return table;
+}
+
+TEST(PixelFunc8, ReadsTonesAndWrites) {
+  const auto table = IdentityTable(0.0);
+  struct Case {
+    Pixel8 in, expected;
+  };
+  const Case cases[] = {
+      {{255, 255, 255, 255}, {255, 255, 255, 255}},
+      {{128, 128, 128, 128}, {128, 128, 128, 128}},
+      {{0, 255, 10, 99}, {0, 0, 0, 0}},          // alpha 0: transparent black whatever the colour
+      {{77, 10, 200, 30}, {77, 147, 147, 147}},  // odd alpha kept; colour the grey of luminance
+      {{255, 0, 0, 0}, {255, 0, 0, 0}},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    Pixel8 in = cases[i].in;
+    Pixel8 out{1, 2, 3, 4};
+    EXPECT_EQ(PixelFunc8(table.get(), 5, 6, &in, &out), 0);
+    EXPECT_TRUE(Same(out, cases[i].expected)) << "case " << i << " in " << cases[i].in << " out "
+                                              << out << " expected " << cases[i].expected;
+  }
+}
+
+TEST(PixelFunc16, FullScaleIs32768) {
+  const auto table = IdentityTable(0.0);
+  struct Case {
+    Pixel16 in, expected;
+  };
+  const Case cases[] = {
+      {{32768, 32768, 32768, 32768}, {32768, 32768, 32768, 32768}},  // 1.0 exactly, both ways
+      {{16384, 16384, 16384, 16384}, {16384, 16384, 16384, 16384}},  // 0.5 is sample 512
+      {{40000, 40000, 40000, 40000}, {32768, 32768, 32768, 32768}},  // above 1: written as 1
+      {{65535, 0, 65535, 0}, {32768, 32768, 32768, 32768}},
+      {{0, 32768, 32768, 32768}, {0, 0, 0, 0}},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    Pixel16 in = cases[i].in;
+    Pixel16 out{1, 2, 3, 4};
+    EXPECT_EQ(PixelFunc16(table.get(), 0, 0, &in, &out), 0);
+    EXPECT_TRUE(Same(out, cases[i].expected)) << "case " << i << " in " << cases[i].in << " out "
+                                              << out << " expected " << cases[i].expected;
+  }
+}
+
+TEST(PixelFuncFloat, OutOfRangeLeaksThroughBlendUnclamped) {
+  const auto table = IdentityTable(50.0);
+  struct Case {
+    PixelFloat in, expected;
+  };
+  const Case cases[] = {
+      {{1, 2, 2, 2}, {1, 1.5f, 1.5f, 1.5f}},        // toned 1, half the excess leaks
+      {{3, -1, -1, -1}, {3, -0.5f, -0.5f, -0.5f}},  // alpha above 1 kept as it is
+      {{0.5f, 0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f, 0.5f}},
+      {{0.5f, kNaNf, 0.5f, 0.5f}, {0.5f, kNaNf, 0.25f, 0.25f}},  // NaN luminance reads as 0
+      {{0, 1, 1, 1}, {0, 0, 0, 0}},
+      {{-1, 1, 1, 1}, {0, 0, 0, 0}},
+      {{kNaNf, 1, 1, 1}, {0, 0, 0, 0}},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    PixelFloat in = cases[i].in;
+    PixelFloat out{9, 9, 9, 9};
+    EXPECT_EQ(PixelFuncFloat(table.get(), 0, 0, &in, &out), 0);
+    EXPECT_TRUE(Same(out, cases[i].expected)) << "case " << i << " in " << cases[i].in << " out "
+                                              << out << " expected " << cases[i].expected;
+  }
+}
+
+TEST(PixelFunctions, NotANumberChannelIsWrittenAsZeroInIntegerDepths) {
+  // A blend that is not a number makes every colour channel NaN; alpha is not blended.
+  const auto table = IdentityTable(std::numeric_limits<double>::quiet_NaN());
+  Pixel8 in8{200, 100, 100, 100}, out8{};
+  PixelFunc8(table.get(), 0, 0, &in8, &out8);
+  EXPECT_TRUE(Same(out8, Pixel8{200, 0, 0, 0})) << out8;
+  Pixel16 in16{20000, 100, 100, 100}, out16{};
+  PixelFunc16(table.get(), 0, 0, &in16, &out16);
+  EXPECT_TRUE(Same(out16, Pixel16{20000, 0, 0, 0})) << out16;
+  PixelFloat inf{0.75f, 0.1f, 0.1f, 0.1f}, outf{};
+  PixelFuncFloat(table.get(), 0, 0, &inf, &outf);
+  EXPECT_TRUE(Same(outf, PixelFloat{0.75f, kNaNf, kNaNf, kNaNf})) << outf;
+}
+
+TEST(PixelFunctions, NullRefconLeavesOutputUntouched) {
+  Pixel8 in8{255, 1, 2, 3}, out8{9, 8, 7, 6};
+  EXPECT_EQ(PixelFunc8(nullptr, 0, 0, &in8, &out8), 0);
+  EXPECT_TRUE(Same(out8, Pixel8{9, 8, 7, 6}));
+  Pixel16 in16{255, 1, 2, 3}, out16{9, 8, 7, 6};
+  EXPECT_EQ(PixelFunc16(nullptr, 0, 0, &in16, &out16), 0);
+  EXPECT_TRUE(Same(out16, Pixel16{9, 8, 7, 6}));
+  PixelFloat inf{1, 1, 1, 1}, outf{9, 8, 7, 6};
+  EXPECT_EQ(PixelFuncFloat(nullptr, 0, 0, &inf, &outf), 0);
+  EXPECT_TRUE(Same(outf, PixelFloat{9, 8, 7, 6}));
+}
+
+// A small source image, 4 wide and 3 high, whose pixels name their own position, stored either
+// top-down (positive stride) or bottom-up (data at the last row in memory, negative stride).
+template <typename Pixel>
+struct SourceFixture {
+  static constexpr int kWidth = 4, kHeight = 3;
+  std::vector<Pixel> storage;
+  SourceImage image{};
+
+  static Pixel At(int x, int y) {
+    using C = decltype(Pixel{}.red);
+    return Pixel{static_cast<C>(200 + x), static_cast<C>(10 * x + 5), static_cast<C>(10 * y + 5),
+                 static_cast<C>(60)};
+  }
+
+  explicit SourceFixture(bool bottom_up) : storage(kWidth * kHeight) {
+    for (int y = 0; y < kHeight; ++y) {
+      const int row = bottom_up ? kHeight - 1 - y : y;
+      for (int x = 0; x < kWidth; ++x) storage[row * kWidth + x] = At(x, y);
+    }
+    const auto stride = static_cast<std::int32_t>(kWidth * sizeof(Pixel));
+    image.data = bottom_up ? &storage[(kHeight - 1) * kWidth] : storage.data();
+    image.row_bytes = bottom_up ? -stride : stride;
+    image.width = kWidth;
+    image.height = kHeight;
+  }
+};
+
+constexpr int kMin = std::numeric_limits<std::int32_t>::min();
+constexpr int kMax = std::numeric_limits<std::int32_t>::max();
+
+TEST(PixelFunc8, SourceWindowClipsAndFollowsSignedStride) {
+  struct Case {
+    int x, y;                               // output position
+    int offset_x, offset_y, width, height;  // window
+    int sx, sy;                             // source pixel expected, or -1 for outside
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0, 4, 3, 0, 0},        // first pixel
+      {3, 2, 0, 0, 4, 3, 3, 2},        // last pixel
+      {2, 1, 0, 0, 4, 3, 2, 1},        // inside
+      {-1, 0, 0, 0, 4, 3, -1, -1},     // left of the window
+      {4, 0, 0, 0, 4, 3, -1, -1},      // right of the window
+      {0, -1, 0, 0, 4, 3, -1, -1},     // above
+      {0, 3, 0, 0, 4, 3, -1, -1},      // below
+      {1, 2, 1, 2, 4, 3, 0, 0},        // offset: output (1, 2) is source (0, 0)
+      {4, 4, 1, 2, 4, 3, 3, 2},        // offset: last source pixel
+      {0, 2, 1, 2, 4, 3, -1, -1},      // offset: one column short
+      {2, 0, 0, 0, 2, 2, -1, -1},      // window narrower than the image
+      {1, 1, 0, 0, 2, 2, 1, 1},        // inside the narrower window
+      {0, 0, 0, 0, 0, 3, -1, -1},      // empty window
+      {0, 0, 0, 0, 4, 0, -1, -1},      // empty window
+      {kMin, 0, 1, 0, 4, 3, -1, -1},   // coordinate arithmetic does not wrap
+      {kMax, 0, -1, 0, 4, 3, -1, -1},  // coordinate arithmetic does not wrap
+  };
+  // Blend 100 % gives back the input colour, so the output names the pixel that was read.
+  const auto table = IdentityTable(100.0);
+  table->use_source_window = 1;
+  for (const bool bottom_up : {false, true}) {
+    SourceFixture<Pixel8> source(bottom_up);
+    table->source_world = source.image;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const Case& c = cases[i];
+      table->window_offset_x = c.offset_x;
+      table->window_offset_y = c.offset_y;
+      table->window_width = c.width;
+      table->window_height = c.height;
+      Pixel8 iterator_pixel{255, 255, 255, 255};  // ignored when the window is in use
+      Pixel8 out{1, 2, 3, 4};
+      PixelFunc8(table.get(), c.x, c.y, &iterator_pixel, &out);
+      const Pixel8 expected = c.sx < 0 ? Pixel8{} : SourceFixture<Pixel8>::At(c.sx, c.sy);
+      EXPECT_TRUE(Same(out, expected)) << "case " << i << (bottom_up ? " bottom-up" : " top-down")
+                                       << " out " << out << " expected " << expected;
+    }
+  }
+}
+
+TEST(PixelFunctions, SourceWindowStepsByEachDepthsPixelSize) {
+  const auto table = IdentityTable(100.0);
+  table->use_source_window = 1;
+  table->window_offset_x = 1;
+  table->window_offset_y = -1;
+  table->window_width = 4;
+  table->window_height = 3;
+  for (const bool bottom_up : {false, true}) {
+    SourceFixture<Pixel16> source16(bottom_up);
+    table->source_world = source16.image;
+    Pixel16 in16{}, out16{};
+    PixelFunc16(table.get(), 3, 0, &in16, &out16);  // source (2, 1)
+    EXPECT_TRUE(Same(out16, SourceFixture<Pixel16>::At(2, 1))) << out16;
+
+    SourceFixture<PixelFloat> sourcef(bottom_up);
+    table->source_world = sourcef.image;
+    PixelFloat inf{}, outf{};
+    PixelFuncFloat(table.get(), 4, 1, &inf, &outf);  // source (3, 2)
+    const PixelFloat expected = SourceFixture<PixelFloat>::At(3, 2);
+    EXPECT_NEAR(outf.red, expected.red, 1e-4) << outf;
+    EXPECT_NEAR(outf.green, expected.green, 1e-4) << outf;
+    EXPECT_NEAR(outf.blue, expected.blue, 1e-4) << outf;
+    EXPECT_EQ(outf.alpha, expected.alpha) << outf;
+  }
+}
+
+}  // namespace
+}  // namespace tavix

@@ -1,0 +1,129 @@
+// Shared set-up of the end-to-end tests: a freshly loaded plug-in per test, the engine applied
+// directly as the reference for rendered pixels, and the balance check after every command.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "pixel_functions.h"
+#include "test_host.h"
+#include "tone_table.h"
+
+namespace tavix::test_host {
+
+// Every acquired suite released, every checkout checked in, every reference disposed.
+#define EXPECT_BALANCED(host) EXPECT_EQ((host).Imbalance(), "")
+
+inline HostOptions TestOptions() {
+  HostOptions options;
+  options.threads = 3;  // more than one, and not a divisor of most test heights
+  options.current_time = 1200;
+  options.time_step = 100;
+  options.time_scale = 2400;
+  return options;
+}
+
+class HostTest : public ::testing::Test {
+ protected:
+  HostTest() : host_(TAVIX_PLUGIN_PATH, TestOptions()) {}
+
+  // GLOBAL_SETUP and PARAMS_SETUP, as the host sends them before anything else.
+  void SetUpEffect() {
+    ASSERT_EQ(host_.GlobalSetup(), PF_Err_NONE);
+    EXPECT_BALANCED(host_);
+    ASSERT_EQ(host_.ParamsSetup(), PF_Err_NONE);
+    EXPECT_BALANCED(host_);
+    ASSERT_EQ(host_.param_count(), 10);
+  }
+
+  Host host_;
+};
+
+// The parameter values as the engine takes them.
+inline ToneValues ValuesOf(const Host& host) {
+  auto colour = [&](int index) {
+    const PF_Pixel& p = host.param(index).def.u.cd.value;
+    return PackColor(p.red, p.green, p.blue, p.alpha);
+  };
+  ToneValues v{};
+  v.tones = static_cast<ToneMode>(host.param(1).def.u.pd.value);
+  v.highlights = colour(2);
+  v.brights = colour(3);
+  v.midtones = colour(4);
+  v.darktones = colour(5);
+  v.shadows = colour(6);
+  v.interpolation = static_cast<InterpolationMode>(host.param(8).def.u.pd.value);
+  v.blend_percent = host.param(9).def.u.fs_d.value;
+  return v;
+}
+
+// The engine applied directly: every pixel of `input` through the pixel function of its depth.
+inline Image EngineImage(const Image& input, const ToneValues& values) {
+  auto table = std::make_unique<ToneTable>();
+  BuildToneTable(values, *table);
+  Image in = input;
+  Image out(input.depth(), input.width(), input.height());
+  for (int y = 0; y < in.height(); ++y) {
+    for (int x = 0; x < in.width(); ++x) {
+      switch (in.depth()) {
+        case Depth::k8:
+          PixelFunc8(table.get(), x, y, static_cast<Pixel8*>(in.Address(x, y)),
+                     static_cast<Pixel8*>(out.Address(x, y)));
+          break;
+        case Depth::k16:
+          PixelFunc16(table.get(), x, y, static_cast<Pixel16*>(in.Address(x, y)),
+                      static_cast<Pixel16*>(out.Address(x, y)));
+          break;
+        case Depth::kFloat:
+          PixelFuncFloat(table.get(), x, y, static_cast<PixelFloat*>(in.Address(x, y)),
+                         static_cast<PixelFloat*>(out.Address(x, y)));
+          break;
+      }
+    }
+  }
+  return out;
+}
+
+// The rectangle (x, y, width, height) of `image`; transparent outside it.
+inline Image Crop(const Image& image, int x, int y, int width, int height) {
+  Image out(image.depth(), width, height);
+  out.CopyFrom(image, x, y);
+  return out;
+}
+
+// Row padding of a few pixels plus one channel, so rows are never a whole number of pixels.
+inline int OddPadding(Depth depth) {
+  const int channel = depth == Depth::k8 ? 1 : depth == Depth::k16 ? 2 : 4;
+  return 9 * channel;
+}
+
+inline const char* DepthLabel(Depth depth) {
+  return depth == Depth::k8 ? "8bit" : depth == Depth::k16 ? "16bit" : "float";
+}
+
+// Reports the first differing pixel of two images of one size.
+inline ::testing::AssertionResult SameImage(const Image& actual, const Image& expected) {
+  if (actual.depth() != expected.depth() || actual.width() != expected.width() ||
+      actual.height() != expected.height()) {
+    return ::testing::AssertionFailure()
+           << "size " << actual.width() << "x" << actual.height() << ", expected "
+           << expected.width() << "x" << expected.height();
+  }
+  if (actual.SamePixels(expected)) return ::testing::AssertionSuccess();
+  for (int y = 0; y < actual.height(); ++y) {
+    for (int x = 0; x < actual.width(); ++x) {
+      const Image one_a = Crop(actual, x, y, 1, 1), one_e = Crop(expected, x, y, 1, 1);
+      if (!one_a.SamePixels(one_e)) {
+        const Pixel a = actual.Get(x, y), e = expected.Get(x, y);
+        return ::testing::AssertionFailure()
+               << "pixel (" << x << ", " << y << ") is (" << a.alpha << ", " << a.red << ", "
+               << a.green << ", " << a.blue << "), expected (" << e.alpha << ", " << e.red << ", "
+               << e.green << ", " << e.blue << ")";
+      }
+    }
+  }
+  return ::testing::AssertionFailure() << "images differ";
+}
+
+}  // namespace tavix::test_host

@@ -1,0 +1,372 @@
+// Legacy and smart render at the three depths, compared pixel for pixel with the engine applied
+// directly, and the render drivers' geometry and failure paths.
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host_fixture.h"
+
+namespace tavix::test_host {
+namespace {
+
+struct Look {
+  const char* name;
+  A_long tones;
+  A_long interpolation;
+  double blend;
+};
+
+const Look kLooks[] = {
+    {"DuotoneRgb", 2, 1, 0.0},   // the defaults
+    {"PentoneHcl", 4, 4, 25.0},  //
+    {"TritoneHsvCcw", 3, 6, 60.0}, {"SolidLab", 1, 3, 0.0}, {"TritoneLinearFullBlend", 3, 2, 100.0},
+};
+
+const Depth kDepths[] = {Depth::k8, Depth::k16, Depth::kFloat};
+
+class RenderTest : public HostTest {
+ protected:
+  void SetUp() override { SetUpEffect(); }
+  void Apply(const Look& look) {
+    host_.SetTones(look.tones);
+    host_.SetInterpolation(look.interpolation);
+    host_.SetBlend(look.blend);
+  }
+  // Checks every checkout the render made used the host's time, with a step of at least 1.
+  void ExpectCheckoutTimes() {
+    for (const ParamCheckout& c : host_.param_checkouts()) {
+      EXPECT_EQ(c.what_time, host_.options().current_time);
+      EXPECT_EQ(c.time_step, std::max<A_long>(1, host_.options().time_step));
+      EXPECT_EQ(c.time_scale, host_.options().time_scale);
+    }
+  }
+};
+
+class LookTest : public RenderTest,
+                 public ::testing::WithParamInterface<std::tuple<Depth, Look>> {};
+
+std::string LookName(const ::testing::TestParamInfo<std::tuple<Depth, Look>>& p) {
+  return std::string(DepthLabel(std::get<0>(p.param))) + "_" + std::get<1>(p.param).name;
+}
+
+TEST_P(LookTest, LegacyRenderMatchesTheEngine) {
+  const auto [depth, look] = GetParam();
+  Apply(look);
+  const Image input = PatternImage(depth, 13, 7, 11, OddPadding(depth));
+  Image output(depth, 13, 7, 2 * OddPadding(depth), /*bottom_up=*/true);
+  ASSERT_EQ(host_.LegacyRender(input, output), PF_Err_NONE);
+  EXPECT_BALANCED(host_);
+  EXPECT_TRUE(SameImage(output, EngineImage(input, ValuesOf(host_))));
+  EXPECT_EQ(host_.iterate_calls(), (std::map<Depth, int>{{depth, 1}}));
+  EXPECT_EQ(host_.pixel_calls(), 13 * 7);
+}
+
+TEST_P(LookTest, SmartRenderMatchesTheEngine) {
+  const auto [depth, look] = GetParam();
+  Apply(look);
+  const Image input = PatternImage(depth, 11, 9, 5, OddPadding(depth), /*bottom_up=*/true);
+  SmartRenderOptions options;
+  options.input_row_padding = OddPadding(depth);
+  options.output_row_padding = 3 * OddPadding(depth);
+  const SmartRenderResult r = host_.SmartRender(input, options);
+  ASSERT_EQ(r.pre_render_err, PF_Err_NONE);
+  ASSERT_EQ(r.render_err, PF_Err_NONE);
+  EXPECT_BALANCED(host_);
+  EXPECT_EQ(host_.pre_render_deletions(), 1);
+  EXPECT_TRUE(SameImage(r.output, EngineImage(input, ValuesOf(host_))));
+  EXPECT_EQ(host_.iterate_calls(), (std::map<Depth, int>{{depth, 1}}));
+  EXPECT_EQ(host_.param_checkouts().size(), 9u);
+  ExpectCheckoutTimes();
+}
+
+INSTANTIATE_TEST_SUITE_P(DepthsByLooks, LookTest,
+                         ::testing::Combine(::testing::ValuesIn(kDepths),
+                                            ::testing::ValuesIn(kLooks)),
+                         LookName);
+
+// ---- Pre-render geometry ------------------------------------------------------------------------
+
+struct RequestCase {
+  const char* name;
+  PF_LRect request;
+  PF_LRect result;  // what the effect reports and asks of the input
+};
+
+class RequestTest : public RenderTest,
+                    public ::testing::WithParamInterface<std::tuple<Depth, RequestCase>> {};
+
+// A 20 x 15 layer.
+TEST_P(RequestTest, ClipsTheRequestAndRendersItsPart) {
+  const auto [depth, c] = GetParam();
+  Apply(kLooks[1]);
+  const Image input = PatternImage(depth, 20, 15, 3, OddPadding(depth));
+  SmartRenderOptions options;
+  options.request = c.request;
+  options.input_row_padding = OddPadding(depth);
+  const SmartRenderResult r = host_.SmartRender(input, options);
+  ASSERT_EQ(r.pre_render_err, PF_Err_NONE);
+  EXPECT_EQ(r.render_err, PF_Err_NONE);
+  EXPECT_BALANCED(host_);
+
+  const PF_LRect& got = r.pre_render.result_rect;
+  EXPECT_EQ(std::vector<A_long>({got.left, got.top, got.right, got.bottom}),
+            std::vector<A_long>({c.result.left, c.result.top, c.result.right, c.result.bottom}));
+  const PF_LRect& max = r.pre_render.max_result_rect;
+  EXPECT_EQ(std::vector<A_long>({max.left, max.top, max.right, max.bottom}),
+            std::vector<A_long>({0, 0, 20, 15}));
+  EXPECT_FALSE(r.pre_render.solid);
+
+  ASSERT_EQ(r.layer_checkouts.size(), 1u);
+  const LayerCheckout& lc = r.layer_checkouts[0];
+  EXPECT_EQ(lc.index, 0);
+  EXPECT_EQ(lc.checkout_id, 0);
+  EXPECT_EQ(std::vector<A_long>({lc.request.rect.left, lc.request.rect.top, lc.request.rect.right,
+                                 lc.request.rect.bottom}),
+            std::vector<A_long>({c.result.left, c.result.top, c.result.right, c.result.bottom}));
+  EXPECT_EQ(lc.what_time, host_.options().current_time);
+  EXPECT_EQ(lc.time_step, host_.options().time_step);
+  EXPECT_EQ(lc.time_scale, host_.options().time_scale);
+
+  // The output world lies at the result rectangle; its pixels are the engine's over that part.
+  const PF_LRect& o = r.output_rect;
+  const Image part = Crop(input, o.left, o.top, o.right - o.left, o.bottom - o.top);
+  EXPECT_TRUE(SameImage(r.output, EngineImage(part, ValuesOf(host_))));
+}
+
+const RequestCase kRequests[] = {
+    {"Whole", {0, 0, 20, 15}, {0, 0, 20, 15}},
+    {"Inside", {3, 2, 11, 9}, {3, 2, 11, 9}},
+    {"BeyondRightAndBottom", {5, 4, 40, 30}, {5, 4, 20, 15}},
+    {"FromNegative", {-4, -6, 7, 5}, {0, 0, 7, 5}},
+    {"Around", {-3, -3, 25, 25}, {0, 0, 20, 15}},
+    {"OneRow", {0, 14, 20, 15}, {0, 14, 20, 15}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Requests, RequestTest,
+                         ::testing::Combine(::testing::ValuesIn(kDepths),
+                                            ::testing::ValuesIn(kRequests)),
+                         [](const auto& p) {
+                           return std::string(DepthLabel(std::get<0>(p.param))) + "_" +
+                                  std::get<1>(p.param).name;
+                         });
+
+TEST_F(RenderTest, RequestWhollyOutsideTheLayerRendersNothing) {
+  const Image input = PatternImage(Depth::k8, 20, 15, 3);
+  SmartRenderOptions options;
+  options.request = PF_LRect{30, 20, 40, 25};
+  const SmartRenderResult r = host_.SmartRender(input, options);
+  EXPECT_EQ(r.pre_render_err, PF_Err_NONE);
+  EXPECT_EQ(r.render_err, PF_Err_NONE);
+  EXPECT_BALANCED(host_);
+  EXPECT_EQ(r.output.width() * r.output.height(), 0);
+}
+
+TEST_F(RenderTest, HalfResolutionRoundsTheLayerSizeUp) {
+  Apply(kLooks[2]);
+  const Image input = PatternImage(Depth::k16, 101, 41, 8, OddPadding(Depth::k16));
+  SmartRenderOptions options;
+  options.downsample_x = {1, 2};
+  options.downsample_y = {1, 2};
+  options.request = PF_LRect{0, 0, 60, 30};  // beyond the downsampled layer
+  const SmartRenderResult r = host_.SmartRender(input, options);
+  ASSERT_EQ(r.pre_render_err, PF_Err_NONE);
+  ASSERT_EQ(r.render_err, PF_Err_NONE);
+  EXPECT_BALANCED(host_);
+  const PF_LRect& max = r.pre_render.max_result_rect;
+  EXPECT_EQ(std::vector<A_long>({max.left, max.top, max.right, max.bottom}),
+            std::vector<A_long>({0, 0, 51, 21}));  // 50.5 and 20.5 rounded up
+  const PF_LRect& res = r.pre_render.result_rect;
+  EXPECT_EQ(std::vector<A_long>({res.left, res.top, res.right, res.bottom}),
+            std::vector<A_long>({0, 0, 51, 21}));
+  // The host's half-resolution layer takes every second pixel.
+  Image half(Depth::k16, 51, 21);
+  for (int y = 0; y < 21; ++y) {
+    for (int x = 0; x < 51; ++x) half.Set(x, y, input.Get(2 * x, 2 * y));
+  }
+  EXPECT_TRUE(SameImage(r.output, EngineImage(half, ValuesOf(host_))));
+}
+
+TEST_F(RenderTest, ZeroVerticalDownsampleDenominatorDoesNotCrash) {
+  const Image input = PatternImage(Depth::k8, 12, 10, 4);
+  SmartRenderOptions options;
+  options.downsample_y = {1, 0};
+  const SmartRenderResult r = host_.SmartRender(input, options);
+  EXPECT_EQ(r.pre_render_err, PF_Err_NONE);
+  EXPECT_EQ(r.render_err, PF_Err_NONE);
+  EXPECT_BALANCED(host_);
+  const PF_LRect& res = r.pre_render.result_rect;
+  const PF_LRect& max = r.pre_render.max_result_rect;
+  EXPECT_EQ(max.left, 0);
+  EXPECT_EQ(max.top, 0);
+  EXPECT_GE(max.bottom, 1);
+  EXPECT_LE(res.right, max.right);
+  EXPECT_LE(res.bottom, max.bottom);
+}
+
+// Renders into an output of the caller's that starts out full of colour.
+class SmartFaultTest : public RenderTest {
+ protected:
+  SmartRenderResult Render() {
+    output_ = PatternImage(Depth::k8, 9, 8, 99, 5);
+    before_ = output_;
+    return host_.SmartRender(input_, output_);
+  }
+  const Image input_ = PatternImage(Depth::k8, 9, 8, 1, 7);
+  Image output_, before_;
+};
+
+TEST_F(SmartFaultTest, InputCheckoutFailingGivesATransparentFrame) {
+  host_.FailCallback(Callback::kCheckoutLayerPixels, 1234);
+  const SmartRenderResult r = Render();
+  EXPECT_EQ(r.render_err, PF_Err_NONE);
+  EXPECT_BALANCED(host_);
+  EXPECT_TRUE(SameImage(output_, Image(Depth::k8, 9, 8)));
+}
+
+TEST_F(SmartFaultTest, PreRenderLayerCheckoutFailingGivesATransparentFrame) {
+  host_.FailCallback(Callback::kCheckoutLayer, 1234);
+  const SmartRenderResult r = Render();
+  EXPECT_EQ(r.pre_render_err, PF_Err_NONE);
+  EXPECT_BALANCED(host_);
+  // The host then refuses the input pixels too, and the frame comes out transparent.
+  EXPECT_EQ(r.render_err, PF_Err_NONE);
+  EXPECT_TRUE(SameImage(output_, Image(Depth::k8, 9, 8)));
+}
+
+TEST_F(SmartFaultTest, OutputCheckoutFailingReturnsItsErrorAfterCheckingInTheInput) {
+  host_.FailCallback(Callback::kCheckoutOutput, 4321);
+  const SmartRenderResult r = Render();
+  EXPECT_EQ(r.render_err, 4321);
+  EXPECT_BALANCED(host_);
+  EXPECT_TRUE(host_.param_checkouts().empty());
+  EXPECT_TRUE(host_.iterate_calls().empty());
+  EXPECT_TRUE(SameImage(output_, before_));
+}
+
+class ParamCheckoutFailureTest : public SmartFaultTest,
+                                 public ::testing::WithParamInterface<int> {};
+
+TEST_P(ParamCheckoutFailureTest, ReturnsThatErrorAndChecksEverythingIn) {
+  const int index = GetParam();
+  host_.FailCallback(Callback::kCheckoutParam, 2000 + index, index);
+  const SmartRenderResult r = Render();
+  EXPECT_EQ(r.render_err, 2000 + index);
+  EXPECT_BALANCED(host_);
+  EXPECT_TRUE(host_.iterate_calls().empty());
+  EXPECT_TRUE(SameImage(output_, before_));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachIndex, ParamCheckoutFailureTest, ::testing::Range(1, 10));
+
+TEST_F(RenderTest, TimeStepZeroIsAskedForAsOne) {
+  host_.options().time_step = 0;
+  const SmartRenderResult r = host_.SmartRender(PatternImage(Depth::k8, 4, 3, 2));
+  ASSERT_EQ(r.render_err, PF_Err_NONE);
+  EXPECT_BALANCED(host_);
+  ASSERT_EQ(r.layer_checkouts.size(), 1u);
+  EXPECT_EQ(r.layer_checkouts[0].time_step, 1);
+  ExpectCheckoutTimes();
+}
+
+// ---- Suites and pixel formats -------------------------------------------------------------------
+
+struct IterateSuiteCase {
+  Depth depth;
+  const char* suite;
+};
+
+class MissingIterateSuiteTest : public RenderTest,
+                                public ::testing::WithParamInterface<IterateSuiteCase> {};
+
+TEST_P(MissingIterateSuiteTest, BothRendersFail) {
+  const IterateSuiteCase& c = GetParam();
+  host_.RemoveSuite(c.suite);
+  const Image input = PatternImage(c.depth, 6, 5, 9);
+  Image output(c.depth, 6, 5);
+  EXPECT_EQ(host_.LegacyRender(input, output), PF_Err_BAD_CALLBACK_PARAM);
+  EXPECT_BALANCED(host_);
+  const SmartRenderResult r = host_.SmartRender(input);
+  EXPECT_EQ(r.render_err, PF_Err_BAD_CALLBACK_PARAM);
+  EXPECT_BALANCED(host_);
+  EXPECT_TRUE(host_.iterate_calls().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EachDepth, MissingIterateSuiteTest,
+                         ::testing::Values(IterateSuiteCase{Depth::k8, "PF Iterate8 Suite"},
+                                           IterateSuiteCase{Depth::k16, "PF iterate16 Suite"},
+                                           IterateSuiteCase{Depth::kFloat,
+                                                            "PF iterateFloat Suite"}),
+                         [](const auto& p) { return std::string(DepthLabel(p.param.depth)); });
+
+// Whenever the format cannot be learnt or is not one of the three, the effect renders 8-bit.
+struct FormatFallbackCase {
+  const char* name;
+  enum { kOddFormat, kNoWorldSuite, kGetPixelFormatFails } how;
+};
+
+class FormatFallbackTest : public RenderTest,
+                           public ::testing::WithParamInterface<FormatFallbackCase> {
+ protected:
+  void Break() {
+    switch (GetParam().how) {
+      case FormatFallbackCase::kOddFormat:
+        host_.ReportPixelFormat(0x7A7A7A7A);
+        break;
+      case FormatFallbackCase::kNoWorldSuite:
+        host_.RemoveSuite("PF World Suite");
+        break;
+      case FormatFallbackCase::kGetPixelFormatFails:
+        host_.FailCallback(Callback::kGetPixelFormat, 55);
+        break;
+    }
+  }
+};
+
+TEST_P(FormatFallbackTest, RendersAsEightBit) {
+  Break();
+  Apply(kLooks[1]);
+  const Image input = PatternImage(Depth::k8, 7, 6, 21, 3);
+  const Image expected = EngineImage(input, ValuesOf(host_));
+  Image output(Depth::k8, 7, 6, 1);
+  ASSERT_EQ(host_.LegacyRender(input, output), PF_Err_NONE);
+  EXPECT_BALANCED(host_);
+  EXPECT_TRUE(SameImage(output, expected));
+  const SmartRenderResult r = host_.SmartRender(input);
+  ASSERT_EQ(r.render_err, PF_Err_NONE);
+  EXPECT_BALANCED(host_);
+  EXPECT_TRUE(SameImage(r.output, expected));
+  EXPECT_EQ(host_.iterate_calls(), (std::map<Depth, int>{{Depth::k8, 2}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fallbacks, FormatFallbackTest,
+    ::testing::Values(FormatFallbackCase{"OddFormat", FormatFallbackCase::kOddFormat},
+                      FormatFallbackCase{"NoWorldSuite", FormatFallbackCase::kNoWorldSuite},
+                      FormatFallbackCase{"GetPixelFormatFails",
+                                         FormatFallbackCase::kGetPixelFormatFails}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// ---- Threads ------------------------------------------------------------------------------------
+
+TEST_F(RenderTest, ConcurrentFramesEachMatchTheEngine) {
+  Apply(kLooks[1]);
+  std::vector<Image> inputs;
+  for (std::uint32_t i = 0; i < 4; ++i) inputs.push_back(PatternImage(Depth::kFloat, 17, 13, i));
+  std::vector<SmartRenderResult> results(inputs.size());
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    threads.emplace_back([&, i] { results[i] = host_.SmartRender(inputs[i]); });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_BALANCED(host_);
+  EXPECT_EQ(host_.pre_render_deletions(), 4);
+  const ToneValues values = ValuesOf(host_);
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    EXPECT_EQ(results[i].render_err, PF_Err_NONE);
+    EXPECT_TRUE(SameImage(results[i].output, EngineImage(inputs[i], values))) << "frame " << i;
+  }
+}
+
+}  // namespace
+}  // namespace tavix::test_host

@@ -1,0 +1,24 @@
+# The effect library must export exactly its two entry points. Expects NM and LIBRARY.
+execute_process(
+  COMMAND ${NM} -D --defined-only --format=posix ${LIBRARY}
+  OUTPUT_VARIABLE listing
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "nm failed (${status}) on ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" lines "${listing}")
+set(exported)
+foreach(line IN LISTS lines)
+  # posix format: name type value [size]; keep code and data symbols of any binding.
+  if(line MATCHES "^([^ ]+) ([TtDdBbRrWwVvGgSsiu]) ")
+    set(name ${CMAKE_MATCH_1})
+    if(NOT name MATCHES "^(_init|_fini)$")
+      list(APPEND exported ${name})
+    endif()
+  endif()
+endforeach()
+list(SORT exported)
+if(NOT exported STREQUAL "EffectMain;PluginDataEntryFunction2")
+  message(FATAL_ERROR "${LIBRARY} exports [${exported}], expected [EffectMain;PluginDataEntryFunction2]")
+endif()
+message(STATUS "exports: ${exported}")

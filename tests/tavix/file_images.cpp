@@ -1,0 +1,257 @@
+#include "file_images.h"
+
+#include <Imath/half.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+#include "pixel_functions.h"
+
+namespace tavix_test {
+namespace {
+
+using OIIO::TypeDesc;
+
+// A small deterministic mixer, so every seed gives its own pattern.
+unsigned Mix(unsigned x) {
+  x ^= x >> 16;
+  x *= 0x7feb352dU;
+  x ^= x >> 15;
+  x *= 0x846ca68bU;
+  return x ^ (x >> 16);
+}
+
+double SampleFor(TypeDesc type, unsigned random) {
+  static const double kBytes[] = {0, 255, 128, 1, 254, 64, 200, 17};
+  static const double kWords[] = {0, 65535, 32768, 1, 16384, 65534, 12345, 257};
+  static const double kFloats[] = {0, 1, 0.5, -0.25, 1.5, 0.18, 0.75, 2.0};
+  const unsigned pick = random % 16;
+  const unsigned more = random >> 4;
+  switch (type.basetype) {
+    case TypeDesc::UINT8:
+      return pick < 8 ? kBytes[pick] : more % 256;
+    case TypeDesc::UINT16:
+      return pick < 8 ? kWords[pick] : more % 65536;
+    case TypeDesc::HALF:
+      return pick < 8 ? kFloats[pick]
+                      : static_cast<float>(Imath::half((more % 1500) / 1000.0f - 0.2f));
+    default:
+      return pick < 8 ? kFloats[pick] : (more % 150000) / 100000.0 - 0.2;
+  }
+}
+
+double AlphaFor(TypeDesc type, unsigned random) {
+  const double full = type.basetype == TypeDesc::UINT8    ? 255
+                      : type.basetype == TypeDesc::UINT16 ? 65535
+                                                          : 1.0;
+  const double half = type.basetype == TypeDesc::UINT8    ? 128
+                      : type.basetype == TypeDesc::UINT16 ? 32768
+                                                          : 0.5;
+  switch (random % 4) {
+    case 0:
+      return 0;
+    case 1:
+      return half;
+    case 2:
+      return full;
+    default:
+      return SampleFor(type, random >> 2);
+  }
+}
+
+template <typename T>
+std::vector<T> Narrow(const std::vector<double>& samples) {
+  std::vector<T> typed(samples.size());
+  for (std::size_t i = 0; i < samples.size(); ++i) typed[i] = static_cast<T>(samples[i]);
+  return typed;
+}
+
+template <typename T>
+void Widen(const std::vector<T>& typed, std::vector<double>& samples) {
+  samples.resize(typed.size());
+  for (std::size_t i = 0; i < typed.size(); ++i) samples[i] = static_cast<double>(typed[i]);
+}
+
+// 16-bit file <-> host scale (full at 32768), rounded to nearest.
+std::uint16_t FileToHost16(double v) {
+  return static_cast<std::uint16_t>((static_cast<std::uint32_t>(v) * 32768u + 32767u) / 65535u);
+}
+double HostToFile16(std::uint16_t w) {
+  return (static_cast<std::uint32_t>(w) * 65535u + 16384u) >> 15;
+}
+
+}  // namespace
+
+FileImage PatternFile(int width, int height, int channels, TypeDesc type, unsigned seed) {
+  FileImage image{width, height, channels, type, {}};
+  image.samples.resize(static_cast<std::size_t>(width) * height * channels);
+  const bool has_alpha = channels == 2 || channels == 4;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      for (int c = 0; c < channels; ++c) {
+        const unsigned random = Mix(seed * 7919u + (y * width + x) * 8u + c);
+        image.at(x, y, c) =
+            has_alpha && c == channels - 1 ? AlphaFor(type, random) : SampleFor(type, random);
+      }
+    }
+  }
+  return image;
+}
+
+void WriteFile(const std::string& path, const FileImage& image) {
+  auto output = OIIO::ImageOutput::create(path);
+  if (!output) throw std::runtime_error("no writer for " + path);
+  OIIO::ImageSpec spec(image.width, image.height, image.channels, image.type);
+  if (image.channels == 2) {
+    spec.channelnames = {"Y", "A"};
+    spec.alpha_channel = 1;
+  }
+  if (image.channels == 2 || image.channels == 4) spec.attribute("oiio:UnassociatedAlpha", 1);
+  bool ok = output->open(path, spec);
+  switch (image.type.basetype) {
+    case TypeDesc::UINT8:
+      ok = ok && output->write_image(TypeDesc::UINT8, Narrow<std::uint8_t>(image.samples).data());
+      break;
+    case TypeDesc::UINT16:
+      ok = ok && output->write_image(TypeDesc::UINT16, Narrow<std::uint16_t>(image.samples).data());
+      break;
+    case TypeDesc::HALF:
+      ok = ok && output->write_image(TypeDesc::HALF, Narrow<Imath::half>(image.samples).data());
+      break;
+    default:
+      ok = ok && output->write_image(TypeDesc::FLOAT, Narrow<float>(image.samples).data());
+      break;
+  }
+  ok = ok && output->close();
+  if (!ok) throw std::runtime_error("cannot write " + path + ": " + output->geterror());
+}
+
+FileImage ReadFile(const std::string& path, TypeDesc as) {
+  OIIO::ImageSpec config;
+  config.attribute("oiio:UnassociatedAlpha", 1);
+  auto input = OIIO::ImageInput::open(path, &config);
+  if (!input) throw std::runtime_error("cannot read " + path + ": " + OIIO::geterror());
+  const OIIO::ImageSpec& spec = input->spec();
+  FileImage image{
+      spec.width, spec.height, spec.nchannels, as == TypeDesc::UNKNOWN ? spec.format : as, {}};
+  const std::size_t count = static_cast<std::size_t>(spec.width) * spec.height * spec.nchannels;
+  bool ok = true;
+  switch (image.type.basetype) {
+    case TypeDesc::UINT8: {
+      std::vector<std::uint8_t> typed(count);
+      ok = input->read_image(0, 0, 0, spec.nchannels, TypeDesc::UINT8, typed.data());
+      Widen(typed, image.samples);
+      break;
+    }
+    case TypeDesc::UINT16: {
+      std::vector<std::uint16_t> typed(count);
+      ok = input->read_image(0, 0, 0, spec.nchannels, TypeDesc::UINT16, typed.data());
+      Widen(typed, image.samples);
+      break;
+    }
+    case TypeDesc::HALF: {
+      std::vector<Imath::half> typed(count);
+      ok = input->read_image(0, 0, 0, spec.nchannels, TypeDesc::HALF, typed.data());
+      Widen(typed, image.samples);
+      break;
+    }
+    default: {
+      image.type = TypeDesc::FLOAT;
+      std::vector<float> typed(count);
+      ok = input->read_image(0, 0, 0, spec.nchannels, TypeDesc::FLOAT, typed.data());
+      Widen(typed, image.samples);
+      break;
+    }
+  }
+  if (!ok) throw std::runtime_error("cannot read " + path + ": " + input->geterror());
+  return image;
+}
+
+tavix::ToneValues DefaultValues() {
+  using tavix::PackColor;
+  return {tavix::ToneMode::Duotone,      PackColor(255, 255, 255),
+          PackColor(230, 210, 180),      PackColor(180, 130, 80),
+          PackColor(80, 60, 40),         PackColor(0, 0, 0),
+          tavix::InterpolationMode::Rgb, 0.0};
+}
+
+FileImage ExpectedOutput(const FileImage& input, const tavix::ToneValues& values,
+                         TypeDesc output_type, bool keep_alpha) {
+  auto table = std::make_unique<tavix::ToneTable>();
+  tavix::BuildToneTable(values, *table);
+  const bool has_alpha = input.channels == 2 || input.channels == 4;
+  const bool grey = input.channels <= 2;
+  FileImage out{input.width, input.height, has_alpha && keep_alpha ? 4 : 3, output_type, {}};
+  out.samples.resize(static_cast<std::size_t>(out.width) * out.height * out.channels);
+  for (int y = 0; y < input.height; ++y) {
+    for (int x = 0; x < input.width; ++x) {
+      const double* in =
+          &input.samples[(static_cast<std::size_t>(y) * input.width + x) * input.channels];
+      // File channels -> alpha, red, green, blue; NaN marks an absent alpha.
+      const double argb[4] = {has_alpha ? in[input.channels - 1] : NAN, in[0], grey ? in[0] : in[1],
+                              grey ? in[0] : in[2]};
+      double result[4];
+      switch (input.type.basetype) {
+        case TypeDesc::UINT8: {
+          tavix::Pixel8 p{}, o{};
+          p = {static_cast<std::uint8_t>(has_alpha ? argb[0] : 255),
+               static_cast<std::uint8_t>(argb[1]), static_cast<std::uint8_t>(argb[2]),
+               static_cast<std::uint8_t>(argb[3])};
+          tavix::PixelFunc8(table.get(), x, y, &p, &o);
+          result[0] = o.alpha, result[1] = o.red, result[2] = o.green, result[3] = o.blue;
+          break;
+        }
+        case TypeDesc::UINT16: {
+          tavix::Pixel16 p{}, o{};
+          p = {has_alpha ? FileToHost16(argb[0]) : std::uint16_t{32768}, FileToHost16(argb[1]),
+               FileToHost16(argb[2]), FileToHost16(argb[3])};
+          tavix::PixelFunc16(table.get(), x, y, &p, &o);
+          result[0] = HostToFile16(o.alpha), result[1] = HostToFile16(o.red);
+          result[2] = HostToFile16(o.green), result[3] = HostToFile16(o.blue);
+          break;
+        }
+        default: {
+          tavix::PixelFloat p{}, o{};
+          p = {has_alpha ? static_cast<float>(argb[0]) : 1.0f, static_cast<float>(argb[1]),
+               static_cast<float>(argb[2]), static_cast<float>(argb[3])};
+          tavix::PixelFuncFloat(table.get(), x, y, &p, &o);
+          result[0] = o.alpha, result[1] = o.red, result[2] = o.green, result[3] = o.blue;
+          if (output_type == TypeDesc::HALF) {
+            for (double& v : result) v = static_cast<float>(Imath::half(static_cast<float>(v)));
+          }
+          break;
+        }
+      }
+      for (int c = 0; c < out.channels; ++c) out.at(x, y, c) = result[c == 3 ? 0 : c + 1];
+    }
+  }
+  return out;
+}
+
+std::string Difference(const FileImage& expected, const FileImage& actual) {
+  std::ostringstream text;
+  if (expected.width != actual.width || expected.height != actual.height ||
+      expected.channels != actual.channels || expected.type != actual.type) {
+    text << "expected " << expected.width << "x" << expected.height << "x" << expected.channels
+         << " " << expected.type << ", got " << actual.width << "x" << actual.height << "x"
+         << actual.channels << " " << actual.type;
+    return text.str();
+  }
+  int wrong = 0;
+  for (std::size_t i = 0; i < expected.samples.size(); ++i) {
+    const double e = expected.samples[i], a = actual.samples[i];
+    if (e == a || (std::isnan(e) && std::isnan(a))) continue;
+    if (wrong++ < 3) {
+      const std::size_t pixel = i / expected.channels;
+      text << "(" << pixel % expected.width << "," << pixel / expected.width << ") channel "
+           << i % expected.channels << ": expected " << e << ", got " << a << "; ";
+    }
+  }
+  if (wrong) text << wrong << " samples differ";
+  return text.str();
+}
+
+}  // namespace tavix_test

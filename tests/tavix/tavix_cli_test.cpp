@@ -1,0 +1,495 @@
+// End-to-end tests of the tavix command: the built binary is run as a child process on small
+// files made here, and every pixel it writes is checked against the engine's pixel functions.
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "file_images.h"
+#include "tavix_process.h"
+
+namespace tavix_test {
+namespace {
+
+using OIIO::TypeDesc;
+using tavix::InterpolationMode;
+using tavix::PackColor;
+using tavix::ToneMode;
+
+std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Runs tavix with the tests' plug-in and expects success with nothing on stderr.
+void RunOk(const std::vector<std::string>& args) {
+  const RunResult result = RunTavix(Join(args, {"--plugin", PluginPath()}));
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+}
+
+// The depth OpenImageIO hands tavix the samples at: the file's, or the --depth one.
+TypeDesc RenderType(TypeDesc stored) {
+  return stored == TypeDesc::HALF ? TypeDesc(TypeDesc::FLOAT) : stored;
+}
+
+// ---- Formats and depths -------------------------------------------------------------------
+
+struct FormatCase {
+  const char* name;
+  const char* input;   // file name; the extension picks the format
+  int channels;        // 1 grey, 2 grey + alpha, 3 RGB, 4 RGBA
+  TypeDesc stored;     // how the input stores samples
+  const char* output;  // output file name
+  TypeDesc written;    // how the output must store them
+  std::vector<std::string> options = {};
+};
+
+const FormatCase kFormats[] = {
+    {"Png8Rgba", "in.png", 4, TypeDesc::UINT8, "out.png", TypeDesc::UINT8},
+    {"Png8Rgb", "in.png", 3, TypeDesc::UINT8, "out.png", TypeDesc::UINT8},
+    {"Png8Grey", "in.png", 1, TypeDesc::UINT8, "out.png", TypeDesc::UINT8},
+    {"Png16Rgba", "in.png", 4, TypeDesc::UINT16, "out.png", TypeDesc::UINT16},
+    {"Png16Rgb", "in.png", 3, TypeDesc::UINT16, "out.png", TypeDesc::UINT16},
+    {"Png16GreyAlpha", "in.png", 2, TypeDesc::UINT16, "out.png", TypeDesc::UINT16},
+    {"Tiff8Rgba", "in.tif", 4, TypeDesc::UINT8, "out.tif", TypeDesc::UINT8},
+    {"Tiff16Rgb", "in.tif", 3, TypeDesc::UINT16, "out.tif", TypeDesc::UINT16},
+    {"Tiff16Rgba", "in.tif", 4, TypeDesc::UINT16, "out.tif", TypeDesc::UINT16},
+    {"TiffFloatRgba", "in.tif", 4, TypeDesc::FLOAT, "out.tif", TypeDesc::FLOAT},
+    {"ExrHalfRgba", "in.exr", 4, TypeDesc::HALF, "out.exr", TypeDesc::HALF},
+    {"ExrHalfGrey", "in.exr", 1, TypeDesc::HALF, "out.exr", TypeDesc::HALF},
+    {"ExrFloatRgb", "in.exr", 3, TypeDesc::FLOAT, "out.exr", TypeDesc::FLOAT},
+    {"ExrFloatRgba", "in.exr", 4, TypeDesc::FLOAT, "out.exr", TypeDesc::FLOAT},
+    {"JpegToPng", "in.jpg", 3, TypeDesc::UINT8, "out.png", TypeDesc::UINT8},
+    {"Png8ToTiff", "in.png", 4, TypeDesc::UINT8, "out.tif", TypeDesc::UINT8},
+    {"Png8AsDepth16", "in.png", 4, TypeDesc::UINT8, "out.png", TypeDesc::UINT16, {"--depth", "16"}},
+    {"Png16AsDepth8", "in.png", 4, TypeDesc::UINT16, "out.png", TypeDesc::UINT8, {"--depth", "8"}},
+    {"Png8AsFloatExr",
+     "in.png",
+     4,
+     TypeDesc::UINT8,
+     "out.exr",
+     TypeDesc::FLOAT,
+     {"--depth", "float"}},
+    {"ExrFloatAsDepth8",
+     "in.exr",
+     4,
+     TypeDesc::FLOAT,
+     "out.png",
+     TypeDesc::UINT8,
+     {"--depth", "8"}},
+    {"Tiff16AsFloat",
+     "in.tif",
+     3,
+     TypeDesc::UINT16,
+     "out.tif",
+     TypeDesc::FLOAT,
+     {"--depth", "float"}},
+};
+
+class Formats : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(Formats, EveryPixelMatchesTheEngine) {
+  const FormatCase& c = GetParam();
+  ScratchFolder dir;
+  WriteFile(dir / c.input, PatternFile(19, 7, c.channels, c.stored, 11));
+  RunOk(Join({"render", dir / c.input, dir / c.output}, c.options));
+
+  // The samples as tavix receives them: converted by OpenImageIO to the render depth, which is
+  // the written depth (half renders in float).
+  const FileImage input = ReadFile(dir / c.input, RenderType(c.written));
+  const FileImage expected = ExpectedOutput(input, DefaultValues(), c.written);
+  EXPECT_EQ(Difference(expected, ReadFile(dir / c.output)), "");
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{c.input, c.output}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tavix, Formats, testing::ValuesIn(kFormats),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// ---- Alpha is stored unassociated ---------------------------------------------------------
+
+// A pixel at alpha 128 keeps its colour values: blended fully back to the input it must come
+// out exactly as stored, which premultiplying on reading or writing would break.
+TEST(Tavix, HalfTransparentPixelKeepsItsColour) {
+  for (const char* extension : {".png", ".tif"}) {
+    ScratchFolder dir;
+    FileImage image{2, 1, 4, TypeDesc::UINT8, {200, 100, 50, 128, 30, 240, 90, 1}};
+    const std::string in = dir / (std::string("in") + extension);
+    const std::string out = dir / (std::string("out") + extension);
+    WriteFile(in, image);
+    RunOk({"render", in, out, "--blend", "100"});
+    EXPECT_EQ(Difference(image, ReadFile(out)), "") << extension;
+  }
+}
+
+// ---- Effect options -----------------------------------------------------------------------
+
+struct OptionsCase {
+  const char* name;
+  std::vector<std::string> options;
+  tavix::ToneValues values;
+};
+
+tavix::ToneValues With(void (*change)(tavix::ToneValues&)) {
+  tavix::ToneValues values = DefaultValues();
+  change(values);
+  return values;
+}
+
+void Flip(tavix::ToneValues& v) {
+  std::swap(v.highlights, v.shadows);
+  std::swap(v.brights, v.darktones);
+}
+
+const OptionsCase kOptions[] = {
+    {"SolidMidtones", {"--tones", "solid", "--midtones", "#336699"}, With([](auto& v) {
+       v.tones = ToneMode::Solid, v.midtones = PackColor(0x33, 0x66, 0x99);
+     })},
+    {"TritoneLab", {"--tones", "tritone", "--interpolation", "lab"}, With([](auto& v) {
+       v.tones = ToneMode::Tritone, v.interpolation = InterpolationMode::Lab;
+     })},
+    {"PentoneHsvCcw",
+     {"--tones=pentone", "--interpolation=HSV-CCW", "--brights", "10,200,30"},
+     With([](auto& v) {
+       v.tones = ToneMode::Pentone, v.interpolation = InterpolationMode::HsvCcw;
+       v.brights = PackColor(10, 200, 30);
+     })},
+    {"LinearRgbBlend", {"--interpolation", "linear-rgb", "--blend", "37.5"}, With([](auto& v) {
+       v.interpolation = InterpolationMode::LinearRgb, v.blend_percent = 37.5;
+     })},
+    {"HsvCwFull",
+     {"--tones", "pentone", "--interpolation", "hsv-cw", "--blend", "100"},
+     With([](auto& v) {
+       v.tones = ToneMode::Pentone, v.interpolation = InterpolationMode::HsvCw;
+       v.blend_percent = 100;
+     })},
+    {"Flip", {"--flip"}, With(Flip)},
+    // The Flip button is pressed after the colours are set.
+    {"ColoursThenFlip",
+     {"--tones", "pentone", "--highlights", "#ff0000", "--darktones", "0,0,255", "--flip",
+      "--interpolation", "hcl"},
+     With([](auto& v) {
+       v.tones = ToneMode::Pentone, v.interpolation = InterpolationMode::Hcl;
+       v.highlights = PackColor(255, 0, 0), v.darktones = PackColor(0, 0, 255);
+       Flip(v);
+     })},
+};
+
+class Options : public testing::TestWithParam<OptionsCase> {};
+
+TEST_P(Options, SetTheEffectsParameters) {
+  const OptionsCase& c = GetParam();
+  for (const TypeDesc type : {TypeDesc::UINT8, TypeDesc::UINT16, TypeDesc::FLOAT}) {
+    ScratchFolder dir;
+    const std::string extension = type == TypeDesc::FLOAT ? ".exr" : ".png";
+    const FileImage input = PatternFile(23, 5, 4, type, 5);
+    WriteFile(dir / ("in" + extension), input);
+    RunOk(Join({"render", dir / ("in" + extension), dir / ("out" + extension)}, c.options));
+    EXPECT_EQ(
+        Difference(ExpectedOutput(input, c.values, type), ReadFile(dir / ("out" + extension))), "")
+        << type;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tavix, Options, testing::ValuesIn(kOptions),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// ---- Render protocol and threads do not change a file --------------------------------------
+
+TEST(Tavix, LegacySmartAndThreadCountsWriteIdenticalFiles) {
+  for (const auto& [name, type] : std::map<std::string, TypeDesc>{{"in.png", TypeDesc::UINT8},
+                                                                  {"in16.png", TypeDesc::UINT16},
+                                                                  {"in.exr", TypeDesc::FLOAT}}) {
+    ScratchFolder dir;
+    WriteFile(dir / name, PatternFile(64, 33, 4, type, 3));
+    const std::string extension = std::filesystem::path(name).extension().string();
+    const std::vector<std::vector<std::string>> variants = {
+        {"--render", "smart"},
+        {"--render", "legacy"},
+        {"--threads", "1"},
+        {"--render", "legacy", "--threads", "5"}};
+    std::string first;
+    for (std::size_t i = 0; i < variants.size(); ++i) {
+      const std::string out = dir / ("out" + std::to_string(i) + extension);
+      RunOk(Join({"render", dir / name, out, "--tones", "tritone", "--interpolation", "hcl"},
+                 variants[i]));
+      if (i == 0) {
+        first = ReadBytes(out);
+      } else {
+        EXPECT_TRUE(ReadBytes(out) == first) << name << " with variant " << i;
+      }
+    }
+  }
+}
+
+// ---- Sequences ----------------------------------------------------------------------------
+
+TEST(Tavix, SequenceRendersEachFrameInOrder) {
+  ScratchFolder dir;
+  std::vector<FileImage> frames;
+  for (int frame = 7; frame <= 9; ++frame) {
+    frames.push_back(PatternFile(9, 4, 4, TypeDesc::UINT16, frame));
+    WriteFile(dir / ("shot.000" + std::to_string(frame) + ".png"), frames.back());
+  }
+  const RunResult result = RunTavix({"render", dir / "shot.####.png", dir / "toned_%04d.png",
+                                     "--frames", "7-9", "--plugin", PluginPath()});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out, "frame 7: " + (dir / "shot.0007.png") + " -> " + (dir / "toned_0007.png") +
+                            "\nframe 8: " + (dir / "shot.0008.png") + " -> " +
+                            (dir / "toned_0008.png") + "\nframe 9: " + (dir / "shot.0009.png") +
+                            " -> " + (dir / "toned_0009.png") + "\n");
+  for (int frame = 7; frame <= 9; ++frame) {
+    const FileImage written = ReadFile(dir / ("toned_000" + std::to_string(frame) + ".png"));
+    EXPECT_EQ(
+        Difference(ExpectedOutput(frames[frame - 7], DefaultValues(), TypeDesc::UINT16), written),
+        "")
+        << "frame " << frame;
+  }
+}
+
+TEST(Tavix, FailedFrameStopsTheSequenceNamingTheFile) {
+  ScratchFolder dir;
+  WriteFile(dir / "f1.png", PatternFile(4, 4, 3, TypeDesc::UINT8, 1));
+  WriteBytes(dir / "f2.png", "not a picture");
+  WriteFile(dir / "f3.png", PatternFile(4, 4, 3, TypeDesc::UINT8, 3));
+  const RunResult result = RunTavix(
+      {"render", dir / "f#.png", dir / "g#.png", "--frames", "1-3", "--plugin", PluginPath()});
+  EXPECT_NE(result.exit_code, 0);
+  EXPECT_EQ(result.err.rfind("tavix: frame 2: cannot read '" + (dir / "f2.png") + "'", 0), 0u)
+      << result.err;
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"f1.png", "f2.png", "f3.png", "g1.png"}));
+}
+
+TEST(Tavix, ExistingOutputThatIsNoInputIsReplaced) {
+  ScratchFolder dir;
+  const FileImage input = PatternFile(6, 6, 4, TypeDesc::UINT8, 9);
+  WriteFile(dir / "in.png", input);
+  WriteBytes(dir / "out.png", "old contents");
+  RunOk({"render", dir / "in.png", dir / "out.png"});
+  EXPECT_EQ(Difference(ExpectedOutput(input, DefaultValues(), TypeDesc::UINT8),
+                       ReadFile(dir / "out.png")),
+            "");
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.png", "out.png"}));
+}
+
+// ---- Bad input ----------------------------------------------------------------------------
+
+struct BadCase {
+  const char* name;
+  std::vector<std::string> args;  // "@" at the start of an argument stands for the folder
+  const char* message;            // must appear in the one line on stderr
+};
+
+const BadCase kBadInput[] = {
+    {"UnknownCommand", {"paint", "@in.png"}, "unknown command 'paint'"},
+    {"UnknownOption",
+     {"render", "@in.png", "@out.png", "--frobnicate"},
+     "unknown option '--frobnicate'"},
+    {"OptionOfAnotherCommand",
+     {"ramp", "@out.png", "--frames", "1-2"},
+     "--frames is not an option of 'ramp'"},
+    {"MissingValue", {"render", "@in.png", "@out.png", "--blend"}, "--blend needs a value"},
+    {"ShortHexColour",
+     {"render", "@in.png", "@out.png", "--highlights", "#12345"},
+     "--highlights wants #rrggbb"},
+    {"BadHexDigit", {"render", "@in.png", "@out.png", "--shadows", "#12345g"}, "--shadows wants"},
+    {"TwoChannelColour",
+     {"render", "@in.png", "@out.png", "--midtones", "1,2"},
+     "--midtones wants"},
+    {"ColourByteTooBig",
+     {"render", "@in.png", "@out.png", "--brights", "0,0,256"},
+     "--brights wants"},
+    {"BlendAboveRange",
+     {"render", "@in.png", "@out.png", "--blend", "100.5"},
+     "--blend wants a value from 0 to 100, not 100.5"},
+    {"BlendBelowRange",
+     {"render", "@in.png", "@out.png", "--blend", "-1"},
+     "--blend wants a value from 0 to 100"},
+    {"BlendNotANumber",
+     {"render", "@in.png", "@out.png", "--blend", "nan"},
+     "--blend wants a percentage"},
+    {"UnknownTones",
+     {"render", "@in.png", "@out.png", "--tones", "quadtone"},
+     "--tones wants solid, duotone, tritone or pentone, not 'quadtone'"},
+    {"UnknownInterpolation",
+     {"render", "@in.png", "@out.png", "--interpolation", "cubic"},
+     "--interpolation wants rgb, linear-rgb, lab, hcl, hsv-cw or hsv-ccw"},
+    {"ZeroThreads",
+     {"render", "@in.png", "@out.png", "--threads", "0"},
+     "--threads wants a whole number"},
+    {"BadDepth",
+     {"render", "@in.png", "@out.png", "--depth", "12"},
+     "--depth wants 8, 16 or float"},
+    {"BadRenderPath",
+     {"render", "@in.png", "@out.png", "--render", "fast"},
+     "--render wants smart or legacy"},
+    {"MissingInput", {"render", "@nothing.png", "@out.png"}, "does not exist"},
+    {"CorruptInput", {"render", "@corrupt.png", "@out.png"}, "cannot read"},
+    {"UnsupportedInput", {"render", "@notes.txt", "@out.png"}, "cannot read"},
+    {"UnsupportedOutput", {"render", "@in.png", "@out.unknownformat"}, "no image format"},
+    {"OutputIsInput", {"render", "@in.png", "@in.png"}, "is an input"},
+    {"OutputIsInputSpelledOtherwise", {"render", "@in.png", "@./sub/../in.png"}, "is an input"},
+    {"OutputIsHardLinkToInput", {"render", "@in.png", "@link.png"}, "is an input"},
+    {"OutputFolderMissing", {"render", "@in.png", "@missing/out.png"}, "cannot write"},
+    {"MissingFrame",
+     {"render", "@seq.####.png", "@out.####.png", "--frames", "1-3"},
+     "missing frame 2: '"},
+    {"SequenceOverwritesInput",
+     {"render", "@seq.####.png", "@seq.####.png", "--frames", "1-1"},
+     "is an input"},
+    {"FramesWithoutPattern",
+     {"render", "@in.png", "@out.png", "--frames", "1-3"},
+     "--frames needs a frame pattern"},
+    {"PatternWithoutFrames", {"render", "@seq.####.png", "@out.####.png"}, "holds a frame pattern"},
+    {"BackwardsFrames",
+     {"render", "@seq.####.png", "@out.####.png", "--frames", "3-1"},
+     "--frames wants FIRST-LAST"},
+    {"MissingPlugin",
+     {"render", "@in.png", "@out.png", "--plugin", "@no-plugin.so"},
+     "does not exist"},
+    {"PluginNotALibrary",
+     {"render", "@in.png", "@out.png", "--plugin", "@notes.txt"},
+     "cannot load the plug-in"},
+    {"TooFewArguments", {"render", "@in.png"}, "usage: tavix render INPUT OUTPUT"},
+    {"RampTooLowForBands",
+     {"ramp", "@out.png", "--all-interpolations", "--size", "64x5"},
+     "height of at least 6"},
+};
+
+class BadInput : public testing::TestWithParam<BadCase> {};
+
+TEST_P(BadInput, OneLineNonZeroExitAndNothingLost) {
+  ScratchFolder dir;
+  WriteFile(dir / "in.png", PatternFile(5, 5, 4, TypeDesc::UINT8, 1));
+  WriteFile(dir / "seq.0001.png", PatternFile(5, 5, 4, TypeDesc::UINT8, 2));
+  WriteFile(dir / "seq.0003.png", PatternFile(5, 5, 4, TypeDesc::UINT8, 3));
+  WriteBytes(dir / "corrupt.png", std::string("\x89PNG\r\n\x1a\n", 8) + "truncated");
+  WriteBytes(dir / "notes.txt", "plain text\n");
+  std::filesystem::create_directory(dir.path() / "sub");
+  ASSERT_EQ(link((dir / "in.png").c_str(), (dir / "link.png").c_str()), 0);
+  std::map<std::string, std::string> before;
+  for (const std::string& name : dir.Entries()) before[name] = ReadBytes(dir / name);
+
+  std::vector<std::string> args;
+  for (const std::string& arg : GetParam().args) {
+    args.push_back(arg.rfind('@', 0) == 0 ? dir / arg.substr(1) : arg);
+  }
+  const bool names_plugin = std::find(args.begin(), args.end(), "--plugin") != args.end();
+  if (!names_plugin && args[0] != "paint") args = Join(args, {"--plugin", PluginPath()});
+  const RunResult result = RunTavix(args);
+
+  EXPECT_NE(result.exit_code, 0);
+  EXPECT_EQ(result.err.rfind("tavix: ", 0), 0u) << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
+  std::map<std::string, std::string> after;
+  for (const std::string& name : dir.Entries()) after[name] = ReadBytes(dir / name);
+  EXPECT_TRUE(after == before) << "files were added, removed or changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tavix, BadInput, testing::ValuesIn(kBadInput),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// ---- Ramp, info and demo ------------------------------------------------------------------
+
+// The ramp tavix renders from: grey rising from 0 at the left to full scale at the right.
+FileImage GreyRamp(int width, int height, TypeDesc type) {
+  FileImage ramp{width, height, 3, type, {}};
+  ramp.samples.resize(static_cast<std::size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const double grey = static_cast<double>(x) / (width - 1);
+      for (int c = 0; c < 3; ++c) {
+        ramp.at(x, y, c) = type == TypeDesc::UINT8 ? static_cast<int>(grey * 255 + 0.5)
+                                                   : static_cast<double>(static_cast<float>(grey));
+      }
+    }
+  }
+  return ramp;
+}
+
+TEST(Tavix, RampIsTheGreyRampToned) {
+  for (const auto& [name, type] : std::map<std::string, TypeDesc>{{"ramp.png", TypeDesc::UINT8},
+                                                                  {"ramp.exr", TypeDesc::FLOAT}}) {
+    ScratchFolder dir;
+    RunOk({"ramp", dir / name, "--size", "40x3", "--tones", "pentone", "--interpolation", "hcl",
+           "--depth", type == TypeDesc::UINT8 ? "8" : "float"});
+    tavix::ToneValues values = DefaultValues();
+    values.tones = ToneMode::Pentone;
+    values.interpolation = InterpolationMode::Hcl;
+    EXPECT_EQ(Difference(ExpectedOutput(GreyRamp(40, 3, type), values, type), ReadFile(dir / name)),
+              "")
+        << name;
+  }
+}
+
+TEST(Tavix, RampStacksOneBandPerInterpolation) {
+  ScratchFolder dir;
+  RunOk(
+      {"ramp", dir / "bands.png", "--size", "33x12", "--tones", "tritone", "--all-interpolations"});
+  const FileImage written = ReadFile(dir / "bands.png");
+  ASSERT_EQ(written.height, 12);
+  for (int band = 0; band < 6; ++band) {
+    tavix::ToneValues values = DefaultValues();
+    values.tones = ToneMode::Tritone;
+    values.interpolation = static_cast<InterpolationMode>(band + 1);
+    const FileImage expected =
+        ExpectedOutput(GreyRamp(33, 2, TypeDesc::UINT8), values, TypeDesc::UINT8);
+    FileImage rows = expected;
+    std::copy_n(written.samples.begin() + band * 2 * 33 * 3, rows.samples.size(),
+                rows.samples.begin());
+    EXPECT_EQ(Difference(expected, rows), "") << "band " << band;
+  }
+}
+
+TEST(Tavix, InfoReportsTheLoadedLibrary) {
+  const RunResult result = RunTavix({"info", "--plugin", PluginPath()});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  for (const char* line :
+       {"QV Tavix\n", "match name:   QV_Tavix\n", "entry point:  EffectMain\n",
+        "kind:         eFKT\n", "API version:  13.29\n",
+        "version:      1.0.0 release build 1 (0x00080601)\n",
+        "out_flags2:   0x08001408 PARAM_GROUP_START_COLLAPSED_FLAG SUPPORTS_SMART_RENDER "
+        "FLOAT_COLOR_AWARE SUPPORTS_THREADED_RENDERING\n",
+        "Tones", "popup, default Duotone; choices: solid duotone tritone pentone\n",
+        "colour, default #e6d2b4\n", "button \"Flip\"\n", "Blend w. Original",
+        "number, default 0; valid 0 to 100\n", "Maps luminance to colour"}) {
+    EXPECT_NE(result.out.find(line), std::string::npos) << line << "\n" << result.out;
+  }
+}
+
+TEST(Tavix, InfoFindsThePluginWithoutBeingTold) {
+  const RunResult result = RunTavix({"info"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_NE(result.out.find("QV_Tavix"), std::string::npos);
+}
+
+TEST(Tavix, DemoWritesTheChartEachToningAndTheContactSheet) {
+  ScratchFolder dir;
+  const RunResult result = RunTavix({"demo", dir / "demo", "--plugin", PluginPath()});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const std::vector<std::string> names = {
+      "chart-duotone.png", "chart-pentone.png", "chart-solid.png", "chart-tritone.png",
+      "chart.png",         "contact-sheet.png", "ramp-pentone.png"};
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "demo")) {
+    found.push_back(entry.path().filename().string());
+  }
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, names);
+  for (const std::string& name : names) {
+    EXPECT_NE(result.out.find(dir / ("demo/" + name)), std::string::npos) << name;
+  }
+  // The Duotone chart is the chart toned: same size, different pixels.
+  const FileImage chart = ReadFile(dir / "demo/chart.png");
+  const FileImage duotone = ReadFile(dir / "demo/chart-duotone.png");
+  EXPECT_EQ(chart.width, duotone.width);
+  EXPECT_NE(chart.samples, duotone.samples);
+}
+
+}  // namespace
+}  // namespace tavix_test

@@ -1,0 +1,42 @@
+// Running the built tavix binary as a child process (posix_spawn, no shell) and the scratch
+// folder each test works in.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tavix_test {
+
+struct RunResult {
+  int exit_code = -1;  // -1 when the child did not exit normally
+  std::string out, err;
+};
+
+// Runs tavix with `args`; stdin is /dev/null.
+RunResult RunTavix(const std::vector<std::string>& args);
+
+// The plug-in library the tests load (given explicitly with --plugin).
+std::string PluginPath();
+
+// A fresh folder, removed with everything in it when the object goes.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  // Names of the entries, sorted (hidden ones included).
+  std::vector<std::string> Entries() const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::string& bytes);
+
+}  // namespace tavix_test

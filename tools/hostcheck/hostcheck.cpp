@@ -1,0 +1,478 @@
+// tavix_hostcheck: loads the effect plug-in the way the host does and writes a report of what it
+// found and rendered, one line per item, so that two builds of the plug-in (the Linux library
+// and the Windows .aex, run under Windows or Wine) can be compared line by line.
+//
+//   tavix_hostcheck <plug-in library> [<report file>]
+//
+// It checks that both entry points are exported; reads the PiPL back from the loaded library
+// (on Windows the "PiPL" resource 16000, language 1033, through the resource API; elsewhere the
+// library's ".pipl" section) and compares it byte for byte with the encoder's table; registers,
+// runs GlobalSetup and ParamsSetup, and checks the PiPL's flag words against GlobalSetup's. It
+// then renders a fixed set of inputs made here (gradients, zero and partial alpha, out-of-range
+// 16-bit values, out-of-range, infinite and NaN float values, padded rows) with several parameter
+// sets through the legacy and the smart render path at 8-bit, 16-bit and float, and writes an
+// FNV-1a 64 checksum of each output's pixels. Nothing in the report depends on the platform, so
+// equal builds give equal reports.
+//
+// Exit status: 0 when every check passed, 1 when one failed (the report says which), 2 when the
+// plug-in could not be loaded or the arguments are wrong.
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pipl.h"
+#include "test_host.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#include <elf.h>
+#endif
+
+namespace {
+
+namespace th = tavix::test_host;
+
+using Bytes = std::vector<unsigned char>;
+
+std::string Hex(std::uint64_t value, int digits) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text(static_cast<std::size_t>(digits), '0');
+  for (int i = digits - 1; i >= 0; --i, value >>= 4) {
+    text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
+  }
+  return "0x" + text;
+}
+
+class Fnv1a64 {
+ public:
+  void Add(const unsigned char* data, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+      hash_ ^= data[i];
+      hash_ *= 0x100000001b3ULL;
+    }
+  }
+  std::uint64_t value() const { return hash_; }
+
+ private:
+  std::uint64_t hash_ = 0xcbf29ce484222325ULL;
+};
+
+std::uint64_t Checksum(const Bytes& bytes) {
+  Fnv1a64 h;
+  h.Add(bytes.data(), bytes.size());
+  return h.value();
+}
+
+// The pixels of an image row by row, without row padding.
+std::uint64_t Checksum(const th::Image& image) {
+  Fnv1a64 h;
+  const auto row_size =
+      static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.pixel_size());
+  for (int y = 0; y < image.height(); ++y) {
+    h.Add(static_cast<const unsigned char*>(image.Address(0, y)), row_size);
+  }
+  return h.value();
+}
+
+class Report {
+ public:
+  void Line(const std::string& line) { lines_.push_back(line); }
+  void Check(bool ok, const std::string& line) {
+    Line(ok ? line : "FAILED " + line);
+    if (!ok) ++failures_;
+  }
+  int failures() const { return failures_; }
+  const std::vector<std::string>& lines() const { return lines_; }
+
+ private:
+  std::vector<std::string> lines_;
+  int failures_ = 0;
+};
+
+// ---- The plug-in as the operating system's loader sees it ---------------------------------------
+
+// Loads the library a second time, independently of the test host, to look up the two exports
+// and the PiPL as the host application does.
+struct LoadedPlugin {
+  bool loaded = false;
+  bool effect_main = false;
+  bool plugin_data_entry = false;
+  std::optional<Bytes> pipl;  // empty when it cannot be found
+  std::string problem;
+};
+
+#ifdef _WIN32
+
+std::wstring Widen(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int n =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  return wide;
+}
+
+LoadedPlugin LoadPlugin(const std::string& path) {
+  LoadedPlugin plugin;
+  HMODULE module = LoadLibraryW(Widen(path).c_str());
+  if (module == nullptr) {
+    plugin.problem = "LoadLibraryW error " + std::to_string(GetLastError());
+    return plugin;
+  }
+  plugin.loaded = true;
+  plugin.effect_main = GetProcAddress(module, "EffectMain") != nullptr;
+  plugin.plugin_data_entry = GetProcAddress(module, "PluginDataEntryFunction2") != nullptr;
+
+  const std::wstring type = Widen(tavix::pipl::kResourceType);
+  HRSRC resource = FindResourceExW(module, type.c_str(), MAKEINTRESOURCEW(tavix::pipl::kResourceId),
+                                   static_cast<WORD>(tavix::pipl::kResourceLanguage));
+  if (resource == nullptr) {
+    plugin.problem = "FindResourceExW error " + std::to_string(GetLastError());
+  } else {
+    const DWORD size = SizeofResource(module, resource);
+    HGLOBAL loaded = LoadResource(module, resource);
+    const void* data = loaded != nullptr ? LockResource(loaded) : nullptr;
+    if (data == nullptr) {
+      plugin.problem = "LoadResource error " + std::to_string(GetLastError());
+    } else {
+      const auto* first = static_cast<const unsigned char*>(data);
+      plugin.pipl = Bytes(first, first + size);
+    }
+  }
+  FreeLibrary(module);
+  return plugin;
+}
+
+#else
+
+// The bytes of section `name` of the ELF file at `path`, empty when there is none.
+std::optional<Bytes> ElfSection(const std::string& path, const std::string& name) {
+  std::ifstream file(path, std::ios::binary);
+  const Bytes image{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  Elf64_Ehdr header;
+  if (image.size() < sizeof header) return std::nullopt;
+  std::memcpy(&header, image.data(), sizeof header);
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
+      header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shstrndx >= header.e_shnum ||
+      header.e_shoff + std::uint64_t{header.e_shnum} * sizeof(Elf64_Shdr) > image.size()) {
+    return std::nullopt;
+  }
+  const auto section = [&](std::size_t index) {
+    Elf64_Shdr s;
+    std::memcpy(&s, image.data() + header.e_shoff + index * sizeof s, sizeof s);
+    return s;
+  };
+  const Elf64_Shdr names = section(header.e_shstrndx);
+  for (std::size_t i = 0; i < header.e_shnum; ++i) {
+    const Elf64_Shdr s = section(i);
+    if (s.sh_name >= names.sh_size || s.sh_offset + s.sh_size > image.size()) continue;
+    const char* section_name =
+        reinterpret_cast<const char*>(image.data() + names.sh_offset + s.sh_name);
+    if (name == std::string(section_name, strnlen(section_name, names.sh_size - s.sh_name))) {
+      const auto first = image.begin() + static_cast<std::ptrdiff_t>(s.sh_offset);
+      return Bytes(first, first + static_cast<std::ptrdiff_t>(s.sh_size));
+    }
+  }
+  return std::nullopt;
+}
+
+LoadedPlugin LoadPlugin(const std::string& path) {
+  LoadedPlugin plugin;
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* why = dlerror();
+    plugin.problem = why != nullptr ? why : "dlopen failed";
+    return plugin;
+  }
+  plugin.loaded = true;
+  plugin.effect_main = dlsym(handle, "EffectMain") != nullptr;
+  plugin.plugin_data_entry = dlsym(handle, "PluginDataEntryFunction2") != nullptr;
+  dlclose(handle);
+  plugin.pipl = ElfSection(path, ".pipl");
+  if (!plugin.pipl) plugin.problem = "no .pipl section";
+  return plugin;
+}
+
+#endif
+
+// The 32-bit value of PiPL property `key` (stored byte-reversed), if present with 4 bytes.
+std::optional<std::uint32_t> PiplWord(const Bytes& pipl, std::string_view key) {
+  const auto u32 = [&](std::size_t at) {
+    return std::uint32_t{pipl[at]} | std::uint32_t{pipl[at + 1]} << 8 |
+           std::uint32_t{pipl[at + 2]} << 16 | std::uint32_t{pipl[at + 3]} << 24;
+  };
+  if (pipl.size() < 10) return std::nullopt;
+  const std::uint32_t count = u32(6);
+  std::size_t at = 10;
+  for (std::uint32_t i = 0; i < count && at + 16 <= pipl.size(); ++i) {
+    const std::uint32_t length = u32(at + 12);
+    if (u32(at + 4) == tavix::pipl::FourCC(key) && length == 4 && at + 20 <= pipl.size()) {
+      return u32(at + 16);
+    }
+    at += 16 + (std::size_t{length} + 3) / 4 * 4;
+  }
+  return std::nullopt;
+}
+
+// ---- Inputs -------------------------------------------------------------------------------------
+
+constexpr int kWidth = 37;
+constexpr int kHeight = 23;
+constexpr int kRowPadding = 12;  // bytes; a multiple of every channel size
+
+const char* DepthName(th::Depth depth) {
+  switch (depth) {
+    case th::Depth::k8:
+      return "8-bit";
+    case th::Depth::k16:
+      return "16-bit";
+    case th::Depth::kFloat:
+      return "float";
+  }
+  return "?";
+}
+
+double FullScale(th::Depth depth) {
+  switch (depth) {
+    case th::Depth::k8:
+      return 255.0;
+    case th::Depth::k16:
+      return 32768.0;
+    case th::Depth::kFloat:
+      return 1.0;
+  }
+  return 1.0;
+}
+
+// Red runs along x, green down y, blue in a saw tooth; every ninth column has alpha 0 and every
+// fifth row half alpha. The first rows carry the out-of-range values the depth can hold.
+th::Image MakeInput(th::Depth depth) {
+  th::Image image(depth, kWidth, kHeight, kRowPadding);
+  const double full = FullScale(depth);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const double red = x / (kWidth - 1.0);
+      const double green = y / (kHeight - 1.0);
+      const double blue = ((x * 7 + y * 3) % 31) / 30.0;
+      const double alpha = x % 9 == 4 ? 0.0 : (y % 5 == 2 ? 0.5 : 1.0);
+      image.Set(x, y, {alpha * full, red * full, green * full, blue * full});
+    }
+  }
+  if (depth == th::Depth::k16) {
+    // Above the host's full scale of 32768: read as more than 1.
+    for (int x = 0; x < kWidth; ++x) {
+      auto* p = static_cast<std::uint16_t*>(image.Address(x, 0));
+      p[1 + x % 3] = static_cast<std::uint16_t>(32768 + x * 900);
+    }
+  }
+  if (depth == th::Depth::kFloat) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const std::array<float, 12> special = {
+        std::numeric_limits<float>::quiet_NaN(),  kInf,  -kInf,      -0.25f,   1.75f, 1e30f, -1e30f,
+        std::numeric_limits<float>::denorm_min(), -0.0f, 1.0000001f, 65504.0f, 0.5f};
+    const std::array<float, 5> alphas = {1.0f, std::numeric_limits<float>::quiet_NaN(), 2.0f, -0.5f,
+                                         kInf};
+    for (int x = 0; x < kWidth; ++x) {
+      for (int channel = 1; channel <= 3; ++channel) {
+        const int y = channel - 1;
+        auto* p = static_cast<float*>(image.Address(x, y));
+        p[channel] = special[static_cast<std::size_t>(x + 5 * y) % special.size()];
+        p[0] = alphas[static_cast<std::size_t>(x + y) % alphas.size()];
+      }
+    }
+  }
+  return image;
+}
+
+// ---- Parameter sets -----------------------------------------------------------------------------
+
+struct ParamSet {
+  const char* name;
+  A_long tones;
+  A_long interpolation;
+  double blend;
+  bool flip;
+  bool custom_colours;
+};
+
+// Every Tones choice and every interpolation mode at least once.
+constexpr std::array<ParamSet, 7> kParamSets = {{
+    {"duotone-rgb", 2, 1, 0.0, false, false},
+    {"duotone-linear", 2, 2, 0.0, false, true},
+    {"tritone-lab-blend25", 3, 3, 25.0, false, false},
+    {"pentone-hcl-blend50", 4, 4, 50.0, false, true},
+    {"pentone-hsvcw-flip", 4, 5, 0.0, true, true},
+    {"tritone-hsvccw-blend10", 3, 6, 10.0, false, true},
+    {"solid-blend75", 1, 3, 75.0, false, true},
+}};
+
+void Apply(th::Host& host, const ParamSet& set) {
+  if (set.custom_colours) {
+    host.SetColor(2, PF_Pixel{255, 250, 240, 20});  // Highlights
+    host.SetColor(3, PF_Pixel{255, 40, 220, 90});   // Brights
+    host.SetColor(4, PF_Pixel{255, 200, 30, 160});  // Midtones
+    host.SetColor(5, PF_Pixel{255, 10, 90, 230});   // Darktones
+    host.SetColor(6, PF_Pixel{255, 60, 0, 20});     // Shadows
+  }
+  host.SetTones(set.tones);
+  host.SetInterpolation(set.interpolation);
+  host.SetBlend(set.blend);
+  if (set.flip) host.PressFlip();
+  host.UpdateParamsUI();
+}
+
+std::string RenderLine(const char* path, th::Depth depth, const std::string& params, PF_Err err,
+                       const th::Image& output) {
+  return std::string("render ") + path + " " + DepthName(depth) + " " + params +
+         " result=" + std::to_string(err) + " size=" + std::to_string(output.width()) + "x" +
+         std::to_string(output.height()) + " fnv1a64=" + Hex(Checksum(output), 16);
+}
+
+// ---- The check ----------------------------------------------------------------------------------
+
+int Run(const std::string& plugin_path, Report& report) {
+  report.Line("tavix_hostcheck report 1");
+
+  const LoadedPlugin plugin = LoadPlugin(plugin_path);
+  if (!plugin.loaded) {
+    report.Check(false, "load " + plugin.problem);
+    return 2;
+  }
+  report.Check(plugin.effect_main, "export EffectMain");
+  report.Check(plugin.plugin_data_entry, "export PluginDataEntryFunction2");
+
+  const Bytes expected(tavix::pipl::kPiPL.begin(), tavix::pipl::kPiPL.end());
+  if (!plugin.pipl) {
+    report.Check(false, "pipl " + plugin.problem);
+  } else {
+    report.Check(*plugin.pipl == expected,
+                 "pipl bytes=" + std::to_string(plugin.pipl->size()) +
+                     " fnv1a64=" + Hex(Checksum(*plugin.pipl), 16) + " expected bytes=" +
+                     std::to_string(expected.size()) + " fnv1a64=" + Hex(Checksum(expected), 16));
+  }
+
+  th::HostOptions options;
+  options.threads = 2;
+  th::Host host(plugin_path, options);
+  const th::Registration& reg = host.registration();
+  report.Check(reg.result == 0 && reg.callbacks == 1,
+               "registration result=" + std::to_string(reg.result) + " callbacks=" +
+                   std::to_string(reg.callbacks) + " name=\"" + reg.name + "\" match_name=\"" +
+                   reg.match_name + "\" category=\"" + reg.category + "\" entry_point=\"" +
+                   reg.entry_point + "\" kind=" + Hex(static_cast<std::uint32_t>(reg.kind), 8) +
+                   " api=" + std::to_string(reg.api_major) + "." + std::to_string(reg.api_minor) +
+                   " reserved=" + std::to_string(reg.reserved_info) + " url=\"" + reg.support_url +
+                   "\"");
+
+  const PF_Err global = host.GlobalSetup();
+  const PF_OutData& out = host.last_out_data();
+  const auto out_flags = static_cast<std::uint32_t>(out.out_flags);
+  const auto out_flags2 = static_cast<std::uint32_t>(out.out_flags2);
+  report.Check(global == 0, "global_setup result=" + std::to_string(global) + " my_version=" +
+                                Hex(out.my_version, 8) + " out_flags=" + Hex(out_flags, 8) +
+                                " out_flags2=" + Hex(out_flags2, 8));
+  if (plugin.pipl) {
+    const auto glo = PiplWord(*plugin.pipl, "eGLO");
+    const auto gl2 = PiplWord(*plugin.pipl, "eGL2");
+    report.Check(glo == out_flags && gl2 == out_flags2,
+                 "pipl flags eGLO=" + (glo ? Hex(*glo, 8) : "missing") +
+                     " eGL2=" + (gl2 ? Hex(*gl2, 8) : "missing"));
+  }
+
+  const PF_Err params = host.ParamsSetup();
+  report.Check(params == 0 && host.param_count() == 10,
+               "params_setup result=" + std::to_string(params) +
+                   " params=" + std::to_string(host.param_count()));
+  if (params != 0 || host.param_count() != 10) return 1;
+
+  constexpr std::array<th::Depth, 3> kDepths = {th::Depth::k8, th::Depth::k16, th::Depth::kFloat};
+  for (const th::Depth depth : kDepths) {
+    const th::Image input = MakeInput(depth);
+    report.Line(std::string("input ") + DepthName(depth) + " size=" + std::to_string(kWidth) + "x" +
+                std::to_string(kHeight) + " row_bytes=" + std::to_string(input.row_bytes()) +
+                " fnv1a64=" + Hex(Checksum(input), 16));
+    for (const ParamSet& set : kParamSets) {
+      // Each set starts from the defaults that ParamsSetup gives.
+      host.ParamsSetup();
+      Apply(host, set);
+
+      th::Image legacy(depth, kWidth, kHeight, 2 * kRowPadding);
+      const PF_Err legacy_err = host.LegacyRender(input, legacy);
+      report.Check(legacy_err == 0, RenderLine("legacy", depth, set.name, legacy_err, legacy));
+
+      th::SmartRenderOptions smart_options;
+      smart_options.input_row_padding = kRowPadding;
+      smart_options.output_row_padding = 3 * kRowPadding;
+      const th::SmartRenderResult smart = host.SmartRender(input, smart_options);
+      const PF_Err smart_err = smart.pre_render_err != 0 ? smart.pre_render_err : smart.render_err;
+      report.Check(smart_err == 0 && smart.rendered,
+                   RenderLine("smart", depth, set.name, smart_err, smart.output));
+    }
+
+    // A part of the frame at half resolution, stored bottom-up: the source window's offsets.
+    host.ParamsSetup();
+    Apply(host, kParamSets[3]);
+    th::SmartRenderOptions part;
+    part.request = PF_LRect{3, 2, 15, 11};
+    part.downsample_x = PF_RationalScale{1, 2};
+    part.downsample_y = PF_RationalScale{1, 2};
+    part.input_row_padding = 2 * kRowPadding;
+    part.output_bottom_up = true;
+    const th::SmartRenderResult smart = host.SmartRender(input, part);
+    const PF_Err smart_err = smart.pre_render_err != 0 ? smart.pre_render_err : smart.render_err;
+    report.Check(smart_err == 0 && smart.rendered,
+                 RenderLine("smart-part-half", depth, kParamSets[3].name, smart_err, smart.output));
+  }
+
+  const std::string imbalance = host.Imbalance();
+  report.Check(imbalance.empty(),
+               imbalance.empty() ? "accounting balanced" : "accounting " + imbalance);
+  return report.failures() == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: tavix_hostcheck <plug-in library> [<report file>]\n");
+    return 2;
+  }
+  Report report;
+  int status = 2;
+  try {
+    status = Run(argv[1], report);
+  } catch (const std::exception& e) {
+    report.Check(false, std::string("exception ") + e.what());
+  }
+  if (status == 0 && report.failures() != 0) status = 1;
+  report.Line("end failures=" + std::to_string(report.failures()));
+
+  std::FILE* file = stdout;
+  if (argc == 3) {
+    file = std::fopen(argv[2], "wb");
+    if (file == nullptr) {
+      std::fprintf(stderr, "tavix_hostcheck: cannot write %s\n", argv[2]);
+      return 2;
+    }
+  } else {
+#ifdef _WIN32
+    // Lines end in "\n" on every platform, so that reports compare byte for byte.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+  }
+  for (const std::string& line : report.lines()) std::fprintf(file, "%s\n", line.c_str());
+  if (file != stdout) std::fclose(file);
+  return status;
+}

@@ -1,0 +1,329 @@
+#include "commands.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <set>
+#include <thread>
+#include <utility>
+
+#include "effect.h"
+#include "failure.h"
+#include "image_io.h"
+#include "test_chart.h"
+
+namespace tavix::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Job {
+  std::string input, output;
+  std::optional<int> frame;  // set for sequences
+};
+
+std::string FramePrefix(const Job& job) {
+  return job.frame ? "frame " + std::to_string(*job.frame) + ": " : "";
+}
+
+// One job for a single image, one per frame for a sequence.
+std::vector<Job> PlanJobs(const std::string& input, const std::string& output,
+                          const std::optional<FrameRange>& frames) {
+  const std::optional<FramePattern> in = FindFramePattern(input);
+  const std::optional<FramePattern> out = FindFramePattern(output);
+  if (!frames) {
+    if (in || out) {
+      throw Failure(Quoted(in ? input : output) +
+                    " holds a frame pattern: give --frames FIRST-LAST");
+    }
+    return {{input, output, std::nullopt}};
+  }
+  if (!in) throw Failure("--frames needs a frame pattern (#### or %04d) in INPUT " + Quoted(input));
+  if (!out) {
+    throw Failure("--frames needs a frame pattern (#### or %04d) in OUTPUT " + Quoted(output));
+  }
+  std::vector<Job> jobs;
+  for (int frame = frames->first; frame <= frames->last; ++frame) {
+    jobs.push_back({FrameName(*in, frame), FrameName(*out, frame), frame});
+  }
+  return jobs;
+}
+
+// Everything that can be known wrong before the plug-in is loaded: a missing input, an output
+// that would overwrite an input, an output format OpenImageIO cannot write.
+void CheckJobs(const std::vector<Job>& jobs) {
+  std::set<std::pair<dev_t, ino_t>> inputs;
+  for (const Job& job : jobs) {
+    struct stat info {};
+    if (stat(job.input.c_str(), &info) != 0) {
+      throw Failure((job.frame ? "missing frame " + std::to_string(*job.frame) + ": " : "") +
+                    Quoted(job.input) + " does not exist");
+    }
+    inputs.insert({info.st_dev, info.st_ino});
+  }
+  for (const Job& job : jobs) {
+    struct stat info {};
+    if (stat(job.output.c_str(), &info) != 0) continue;
+    if (inputs.count({info.st_dev, info.st_ino})) {
+      throw Failure(FramePrefix(job) + "output " + Quoted(job.output) +
+                    " is an input; choose another output");
+    }
+    if (S_ISDIR(info.st_mode)) throw Failure("output " + Quoted(job.output) + " is a folder");
+  }
+  CheckWritableFormat(jobs.front().output);
+}
+
+int ThreadCount(const Options& options) {
+  if (options.threads > 0) return options.threads;
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+Effect LoadEffect(const Options& options) {
+  return Effect(options.plugin.empty() ? DefaultPluginPath() : options.plugin,
+                ThreadCount(options));
+}
+
+// A bar redrawn in place on a terminal; otherwise one line per finished frame.
+class Progress {
+ public:
+  Progress(std::size_t total, bool sequence)
+      : total_(total), sequence_(sequence), terminal_(isatty(STDOUT_FILENO) == 1) {}
+  ~Progress() {
+    if (drawn_) std::cout << '\n' << std::flush;
+  }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
+  void FrameDone(const Job& job) {
+    ++done_;
+    if (!sequence_) return;
+    if (!terminal_) {
+      std::cout << "frame " << *job.frame << ": " << job.input << " -> " << job.output << std::endl;
+      return;
+    }
+    constexpr std::size_t kWidth = 30;
+    const std::size_t filled = done_ * kWidth / total_;
+    std::cout << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, '.') << "] "
+              << done_ << '/' << total_ << ' ' << job.output << "\x1b[K" << std::flush;
+    drawn_ = true;
+  }
+
+ private:
+  std::size_t total_, done_ = 0;
+  bool sequence_, terminal_, drawn_ = false;
+};
+
+// One band per interpolation choice, top to bottom, each a ramp toned through the effect.
+Image RenderInterpolationBands(Effect& effect, int width, int height, Depth depth,
+                               RenderPath path) {
+  const int count =
+      static_cast<int>(effect.Choices(effect.FindParam("interpolation", PF_Param_POPUP)).size());
+  if (height < count) {
+    throw Failure("--size needs a height of at least " + std::to_string(count) +
+                  " for one band per interpolation");
+  }
+  Image bands = MakeImage(width, height, depth, false);
+  for (int band = 0; band < count; ++band) {
+    const int top = band * height / count, bottom = (band + 1) * height / count;
+    effect.SetChoice("interpolation", band + 1);
+    const Image toned = effect.Render(MakeGreyRamp(width, bottom - top, depth), path);
+    std::memcpy(bands.pixels.data() + bands.RowBytes() * top, toned.pixels.data(),
+                toned.pixels.size());
+  }
+  return bands;
+}
+
+std::string Hex(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", value);
+  return text;
+}
+
+// A flag word as hex followed by the names of the bits the host interface defines.
+std::string Flags(std::uint32_t value,
+                  std::initializer_list<std::pair<std::uint32_t, const char*>> names) {
+  std::string text = Hex(value);
+  for (const auto& [bit, name] : names) {
+    if (value & bit) {
+      text += std::string(" ") + name;
+      value &= ~bit;
+    }
+  }
+  if (value) text += " and " + Hex(value);
+  return text;
+}
+
+// The host's version packing: major << 19 | minor << 15 | bug << 11 | stage << 9 | build.
+std::string Version(std::uint32_t v) {
+  static const char* const kStages[] = {"development", "alpha", "beta", "release"};
+  return std::to_string(v >> 19) + "." + std::to_string(v >> 15 & 0xF) + "." +
+         std::to_string(v >> 11 & 0xF) + " " + kStages[v >> 9 & 3] + " build " +
+         std::to_string(v & 0x1FF) + " (" + Hex(v) + ")";
+}
+
+std::string ColourText(const PF_Pixel& c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", c.red, c.green, c.blue);
+  return text;
+}
+
+std::string ParamText(Effect& effect, int index) {
+  const PF_ParamDef& def = effect.host().param(index).def;
+  switch (def.param_type) {
+    case PF_Param_POPUP: {
+      const std::vector<std::string> choices = effect.Choices(index);
+      std::string text = "popup, default ";
+      const int pick = def.u.pd.dephault;
+      text += pick >= 1 && pick <= static_cast<int>(choices.size()) ? choices[pick - 1]
+                                                                    : std::to_string(pick);
+      text += "; choices:";
+      for (const std::string& choice : choices) text += " " + ChoiceKey(choice);
+      return text;
+    }
+    case PF_Param_COLOR:
+      return "colour, default " + ColourText(def.u.cd.dephault);
+    case PF_Param_BUTTON:
+      return "button \"" + effect.host().param(index).names + "\"";
+    case PF_Param_FLOAT_SLIDER: {
+      const PF_FloatSliderDef& s = def.u.fs_d;
+      char text[128];
+      std::snprintf(text, sizeof text, "number, default %g; valid %g to %g", s.dephault,
+                    s.valid_min, s.valid_max);
+      return text;
+    }
+    default:
+      return "type " + std::to_string(def.param_type);
+  }
+}
+
+}  // namespace
+
+int RunRender(const Options& options) {
+  const std::vector<Job> jobs =
+      PlanJobs(options.arguments[0], options.arguments[1], options.frames);
+  CheckJobs(jobs);
+  Effect effect = LoadEffect(options);
+  effect.Apply(options.tone);
+
+  Progress progress(jobs.size(), options.frames.has_value());
+  for (const Job& job : jobs) {
+    try {
+      const Image input = ReadImage(job.input, options.depth);
+      const Image toned = effect.Render(input, options.render);
+      WriteImageAtomically(job.output, toned,
+                           options.depth ? StoredTypeOf(*options.depth) : input.stored);
+    } catch (const Failure& failure) {
+      throw Failure(FramePrefix(job) + failure.what());
+    }
+    progress.FrameDone(job);
+  }
+  return 0;
+}
+
+int RunRamp(const Options& options) {
+  const std::string& output = options.arguments[0];
+  CheckWritableFormat(output);
+  Effect effect = LoadEffect(options);
+  effect.Apply(options.tone);
+  const Depth depth = options.depth.value_or(Depth::U8);
+  const int width = options.width ? options.width : 1024;
+  const int height = options.height ? options.height : options.all_interpolations ? 384 : 64;
+  const Image ramp = options.all_interpolations
+                         ? RenderInterpolationBands(effect, width, height, depth, options.render)
+                         : effect.Render(MakeGreyRamp(width, height, depth), options.render);
+  WriteImageAtomically(output, ramp, StoredTypeOf(depth));
+  return 0;
+}
+
+int RunInfo(const Options& options) {
+  Effect effect = LoadEffect(options);
+  test_host::Host& host = effect.host();
+  const test_host::Registration& reg = host.registration();
+  const PF_OutData& setup = effect.global_setup();
+  const auto kind = static_cast<std::uint32_t>(reg.kind);
+  const char kind_text[] = {static_cast<char>(kind >> 24), static_cast<char>(kind >> 16),
+                            static_cast<char>(kind >> 8), static_cast<char>(kind), '\0'};
+
+  std::cout << reg.name << "\n"
+            << "  match name:   " << reg.match_name << "\n"
+            << "  category:     " << reg.category << "\n"
+            << "  entry point:  " << reg.entry_point << "\n"
+            << "  kind:         " << kind_text << "\n"
+            << "  API version:  " << reg.api_major << "." << reg.api_minor << "\n"
+            << "  support URL:  " << (reg.support_url.empty() ? "(none)" : reg.support_url) << "\n"
+            << "  version:      " << Version(setup.my_version) << "\n"
+            << "  out_flags:    "
+            << Flags(static_cast<std::uint32_t>(setup.out_flags),
+                     {{PF_OutFlag_SEND_UPDATE_PARAMS_UI, "SEND_UPDATE_PARAMS_UI"}})
+            << "\n"
+            << "  out_flags2:   "
+            << Flags(static_cast<std::uint32_t>(setup.out_flags2),
+                     {{PF_OutFlag2_PARAM_GROUP_START_COLLAPSED_FLAG,
+                       "PARAM_GROUP_START_COLLAPSED_FLAG"},
+                      {PF_OutFlag2_SUPPORTS_SMART_RENDER, "SUPPORTS_SMART_RENDER"},
+                      {PF_OutFlag2_FLOAT_COLOR_AWARE, "FLOAT_COLOR_AWARE"},
+                      {PF_OutFlag2_SUPPORTS_THREADED_RENDERING, "SUPPORTS_THREADED_RENDERING"}})
+            << "\n";
+
+  std::cout << "parameters:\n";
+  for (int i = 1; i < host.param_count(); ++i) {
+    const PF_ParamDef& def = host.param(i).def;
+    std::printf("  %2d  %-20s %s\n", i,
+                std::string(def.name, strnlen(def.name, sizeof def.name)).c_str(),
+                ParamText(effect, i).c_str());
+    std::fflush(stdout);
+  }
+
+  if (const PF_Err err = host.About()) {
+    throw Failure("the plug-in failed to give its about text: error " + std::to_string(err));
+  }
+  const PF_OutData& about = host.last_out_data();
+  std::string text(about.return_msg, strnlen(about.return_msg, sizeof about.return_msg));
+  for (std::size_t at = 0; (at = text.find('\r', at)) != std::string::npos;) {
+    text.replace(at, 1, "\n  ");
+  }
+  std::cout << "about:\n  " << text << "\n";
+  return 0;
+}
+
+int RunDemo(const Options& options) {
+  const fs::path folder = fs::path(options.arguments.empty() ? "tavix-demo" : options.arguments[0]);
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error)
+    throw Failure("cannot make the folder " + Quoted(folder.string()) + ": " + error.message());
+
+  Effect effect = LoadEffect(options);
+  effect.Apply(options.tone);
+  const auto write = [&](const std::string& name, const Image& image) {
+    const std::string path = (folder / name).string();
+    WriteImageAtomically(path, image, SampleType::U8);
+    std::cout << "wrote " << path << "\n";
+  };
+
+  constexpr int kWidth = 320, kHeight = 240;
+  const Image chart = MakeTestChart(kWidth, kHeight);
+  write("chart.png", chart);
+  std::vector<Tile> tiles = {{"Original", chart}};
+  const std::vector<std::string> tones = effect.Choices(effect.FindParam("tones", PF_Param_POPUP));
+  for (std::size_t i = 0; i < tones.size(); ++i) {
+    effect.SetChoice("tones", static_cast<int>(i) + 1);
+    Image toned = effect.Render(chart, options.render);
+    write("chart-" + ChoiceKey(tones[i]) + ".png", toned);
+    tiles.push_back({tones[i], std::move(toned)});
+  }
+  // The richest ramp (the last Tones choice) through every interpolation mode.
+  const std::string& richest = tones.back();
+  effect.SetChoice("tones", static_cast<int>(tones.size()));
+  Image bands = RenderInterpolationBands(effect, kWidth, kHeight, Depth::Float, options.render);
+  write("ramp-" + ChoiceKey(richest) + ".png", bands);
+  tiles.push_back({richest + " ramp, each interpolation", std::move(bands)});
+  write("contact-sheet.png", MakeContactSheet(tiles, 3));
+  return 0;
+}
+
+}  // namespace tavix::cli

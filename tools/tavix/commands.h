@@ -1,0 +1,13 @@
+// The four commands of the tool. Each returns the process exit status or throws Failure.
+#pragma once
+
+#include "options.h"
+
+namespace tavix::cli {
+
+int RunRender(const Options& options);
+int RunRamp(const Options& options);
+int RunInfo(const Options& options);
+int RunDemo(const Options& options);
+
+}  // namespace tavix::cli

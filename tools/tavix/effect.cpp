@@ -1,0 +1,175 @@
+#include "effect.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+
+#include "failure.h"
+
+namespace tavix::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+test_host::Depth HostDepth(Depth depth) {
+  switch (depth) {
+    case Depth::U8:
+      return test_host::Depth::k8;
+    case Depth::U16:
+      return test_host::Depth::k16;
+    case Depth::Float:
+      break;
+  }
+  return test_host::Depth::kFloat;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string JoinKeys(const std::vector<std::string>& choices) {
+  std::string joined;
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    joined += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + ChoiceKey(choices[i]);
+  }
+  return joined;
+}
+
+std::string Number(double value) {
+  std::ostringstream text;
+  text << value;
+  return text.str();
+}
+
+}  // namespace
+
+std::string DefaultPluginPath() {
+  std::error_code error;
+  const fs::path self = fs::read_symlink("/proc/self/exe", error);
+  const fs::path beside = (error ? fs::path(".") : self.parent_path()) / "QV_Tavix.so";
+  if (fs::exists(beside, error)) return beside.string();
+#ifdef TAVIX_BUILD_TREE_PLUGIN
+  // Only in the build tree: where the build put the library (never an installed path).
+  if (fs::exists(TAVIX_BUILD_TREE_PLUGIN, error)) return TAVIX_BUILD_TREE_PLUGIN;
+#endif
+  return beside.string();
+}
+
+Effect::Effect(const std::string& plugin_path, int threads) {
+  test_host::HostOptions options;
+  options.threads = threads;
+  std::error_code error;
+  if (!fs::exists(plugin_path, error)) {
+    throw Failure("plug-in " + Quoted(plugin_path) + " does not exist (use --plugin PATH)");
+  }
+  try {
+    host_ = std::make_unique<test_host::Host>(plugin_path, options);
+  } catch (const std::exception& e) {
+    throw Failure("cannot load the plug-in " + Quoted(plugin_path) + ": " + e.what());
+  }
+  if (host_->registration().result != 0) {
+    throw Failure("the plug-in refused registration: error " +
+                  std::to_string(host_->registration().result));
+  }
+  if (const PF_Err err = host_->GlobalSetup()) {
+    throw Failure("the plug-in failed global setup: error " + std::to_string(err));
+  }
+  global_setup_ = host_->last_out_data();
+  if (const PF_Err err = host_->ParamsSetup()) {
+    throw Failure("the plug-in failed to define its parameters: error " + std::to_string(err));
+  }
+}
+
+int Effect::FindParam(const std::string& option, PF_ParamType type) const {
+  for (int i = 1; i < host_->param_count(); ++i) {
+    const PF_ParamDef& def = host_->param(i).def;
+    const std::string name = Lower(std::string(def.name, strnlen(def.name, sizeof def.name)));
+    if (name.compare(0, name.find(' '), option) != 0) continue;
+    if (def.param_type != type) {
+      throw Failure("the plug-in's parameter for --" + option + " has an unexpected type");
+    }
+    return i;
+  }
+  throw Failure("the plug-in has no parameter for --" + option);
+}
+
+std::vector<std::string> Effect::Choices(int index) const {
+  std::vector<std::string> choices;
+  std::istringstream names(host_->param(index).names);
+  for (std::string choice; std::getline(names, choice, '|');) choices.push_back(choice);
+  return choices;
+}
+
+void Effect::SetChoice(const std::string& option, int choice) {
+  host_->SetPopup(FindParam(option, PF_Param_POPUP), choice);
+}
+
+void Effect::Apply(const ToneOptions& tone) {
+  const auto set_choice = [&](const std::string& option, const std::string& typed) {
+    const int index = FindParam(option, PF_Param_POPUP);
+    const std::vector<std::string> choices = Choices(index);
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+      if (ChoiceKey(choices[i]) == ChoiceKey(typed)) {
+        host_->SetPopup(index, static_cast<A_long>(i + 1));
+        return;
+      }
+    }
+    throw Failure("--" + option + " wants " + JoinKeys(choices) + ", not " + Quoted(typed));
+  };
+  if (tone.tones) set_choice("tones", *tone.tones);
+  if (tone.interpolation) set_choice("interpolation", *tone.interpolation);
+  for (const ColourOption& colour : tone.colours) {
+    const int index = FindParam(colour.name, PF_Param_COLOR);
+    PF_Pixel value = host_->param(index).def.u.cd.value;
+    value.red = colour.value.red;
+    value.green = colour.value.green;
+    value.blue = colour.value.blue;
+    host_->SetColor(index, value);
+  }
+  if (tone.blend) {
+    const int index = FindParam("blend", PF_Param_FLOAT_SLIDER);
+    const PF_FloatSliderDef& slider = host_->param(index).def.u.fs_d;
+    if (!(*tone.blend >= slider.valid_min && *tone.blend <= slider.valid_max)) {
+      throw Failure("--blend wants a value from " + Number(slider.valid_min) + " to " +
+                    Number(slider.valid_max) + ", not " + Number(*tone.blend));
+    }
+    host_->SetFloat(index, *tone.blend);
+  }
+  if (tone.flip) {
+    if (const PF_Err err = host_->UserChangedParam(FindParam("flip", PF_Param_BUTTON))) {
+      throw Failure("the plug-in failed to flip the colours: error " + std::to_string(err));
+    }
+  }
+}
+
+Image Effect::Render(const Image& input, RenderPath path) {
+  const std::size_t row_bytes = input.RowBytes();
+  test_host::Image world(HostDepth(input.depth), input.width, input.height);
+  for (int y = 0; y < input.height; ++y) {
+    std::memcpy(world.Address(0, y), input.pixels.data() + row_bytes * y, row_bytes);
+  }
+  test_host::Image output(HostDepth(input.depth), input.width, input.height);
+  PF_Err err = 0;
+  if (path == RenderPath::Legacy) {
+    err = host_->LegacyRender(world, output);
+  } else {
+    const test_host::SmartRenderResult result = host_->SmartRender(world, output);
+    err = result.pre_render_err ? result.pre_render_err : result.render_err;
+    if (!err && !result.rendered) err = PF_Err_INTERNAL_STRUCT_DAMAGED;
+  }
+  if (err) throw Failure("the plug-in failed to render: error " + std::to_string(err));
+
+  Image toned = MakeImage(input.width, input.height, input.depth, input.has_alpha);
+  toned.stored = input.stored;
+  for (int y = 0; y < input.height; ++y) {
+    std::memcpy(toned.pixels.data() + row_bytes * y, output.Address(0, y), row_bytes);
+  }
+  return toned;
+}
+
+}  // namespace tavix::cli

@@ -1,0 +1,49 @@
+// The plug-in as the tool uses it: loaded and registered by the test host, its parameters set
+// from the command line (checked against the definitions the plug-in itself added), and images
+// rendered through the host's legacy or smart render protocol.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "image_io.h"
+#include "options.h"
+#include "test_host.h"
+
+namespace tavix::cli {
+
+class Effect {
+ public:
+  // Loads the library, runs global setup and parameter setup. Throws Failure.
+  Effect(const std::string& plugin_path, int threads);
+
+  // The parameter whose name begins with `option` as a word, compared without case ("blend"
+  // finds "Blend w. Original"). Throws Failure if there is none or it has another type.
+  int FindParam(const std::string& option, PF_ParamType type) const;
+  // A popup's choices, from its names string.
+  std::vector<std::string> Choices(int index) const;
+
+  // Sets the values the user gave; validated against the parameter definitions. With `flip`,
+  // presses the Flip button afterwards. Throws Failure.
+  void Apply(const ToneOptions& tone);
+  // Sets the popup behind `option` to the 1-based choice.
+  void SetChoice(const std::string& option, int choice);
+
+  // Tones `input` into a new image of the same size and depth. Throws Failure.
+  Image Render(const Image& input, RenderPath path);
+
+  test_host::Host& host() { return *host_; }
+  // What global setup wrote: version and flags.
+  const PF_OutData& global_setup() const { return global_setup_; }
+
+ private:
+  std::unique_ptr<test_host::Host> host_;
+  PF_OutData global_setup_{};
+};
+
+// The plug-in library used when --plugin is not given: beside the executable, else the build
+// tree's copy.
+std::string DefaultPluginPath();
+
+}  // namespace tavix::cli

@@ -1,0 +1,88 @@
+#include "frame_pattern.h"
+
+#include <charconv>
+#include <cstdio>
+#include <limits>
+
+#include "failure.h"
+
+namespace tavix::cli {
+namespace {
+
+struct Match {
+  std::size_t begin, end;
+  int width;
+};
+
+// A "%d" or "%0Nd" starting at `at`, or nothing when the '%' begins something else.
+std::optional<Match> PrintfPatternAt(const std::string& path, std::size_t at) {
+  std::size_t i = at + 1;
+  int width = 1;
+  if (i < path.size() && path[i] == '0') {
+    std::size_t digits_end = i + 1;
+    while (digits_end < path.size() && path[digits_end] >= '0' && path[digits_end] <= '9') {
+      ++digits_end;
+    }
+    const auto [ptr, ec] = std::from_chars(path.data() + i + 1, path.data() + digits_end, width);
+    if (ec != std::errc{} || ptr == path.data() + i + 1 || width < 1 || width > 18) {
+      throw Failure("malformed frame pattern in " + Quoted(path) + " (use %04d or ####)");
+    }
+    i = digits_end;
+  }
+  if (i < path.size() && path[i] == 'd') return Match{at, i + 1, width};
+  if (i != at + 1) {
+    throw Failure("malformed frame pattern in " + Quoted(path) + " (use %04d or ####)");
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<FramePattern> FindFramePattern(const std::string& path) {
+  std::optional<Match> found;
+  for (std::size_t i = 0; i < path.size();) {
+    std::optional<Match> here;
+    if (path[i] == '#') {
+      std::size_t end = i;
+      while (end < path.size() && path[end] == '#') ++end;
+      here = Match{i, end, static_cast<int>(end - i)};
+    } else if (path[i] == '%') {
+      here = PrintfPatternAt(path, i);
+    }
+    if (!here) {
+      ++i;
+      continue;
+    }
+    if (found) throw Failure(Quoted(path) + " holds more than one frame pattern");
+    found = here;
+    i = here->end;
+  }
+  if (!found) return std::nullopt;
+  return FramePattern{path.substr(0, found->begin), path.substr(found->end), found->width};
+}
+
+std::string FrameName(const FramePattern& pattern, int frame) {
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%0*d", pattern.width, frame);
+  return pattern.prefix + digits + pattern.suffix;
+}
+
+FrameRange ParseFrameRange(const std::string& text) {
+  const auto bad = [&] {
+    return Failure("--frames wants FIRST-LAST with 0 <= FIRST <= LAST, not " + Quoted(text));
+  };
+  const std::size_t dash = text.find('-');
+  if (dash == std::string::npos) throw bad();
+  FrameRange range;
+  const char* begin = text.data();
+  const char* end = text.data() + text.size();
+  auto first = std::from_chars(begin, begin + dash, range.first);
+  auto last = std::from_chars(begin + dash + 1, end, range.last);
+  if (first.ec != std::errc{} || first.ptr != begin + dash || dash == 0 || last.ec != std::errc{} ||
+      last.ptr != end || dash + 1 == text.size() || range.first < 0 || range.last < range.first) {
+    throw bad();
+  }
+  return range;
+}
+
+}  // namespace tavix::cli

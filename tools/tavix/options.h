@@ -1,0 +1,63 @@
+// The command line: `tavix COMMAND [ARGS] [OPTIONS]`. Parsing checks the form of every value;
+// whether a value is one the effect accepts (a Tones choice, a Blend percentage) is checked
+// later against the parameter definitions the loaded plug-in reports.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frame_pattern.h"
+
+namespace tavix::cli {
+
+enum class Command { Render, Ramp, Info, Demo, Help };
+enum class RenderPath { Smart, Legacy };
+enum class Depth { U8, U16, Float };
+
+struct RgbBytes {
+  std::uint8_t red, green, blue;
+};
+
+// A colour option as given: `name` is the option without dashes ("highlights").
+struct ColourOption {
+  std::string name;
+  RgbBytes value;
+};
+
+// The effect's parameter values that the user set; everything else keeps the effect's default.
+struct ToneOptions {
+  std::optional<std::string> tones;          // a Tones choice, as typed
+  std::vector<ColourOption> colours;         // in command-line order
+  std::optional<std::string> interpolation;  // an Interpolation choice, as typed
+  std::optional<double> blend;               // percent
+  bool flip = false;
+};
+
+struct Options {
+  Command command = Command::Help;
+  std::vector<std::string> arguments;  // INPUT OUTPUT, OUTPUT or DIR
+  ToneOptions tone;
+  RenderPath render = RenderPath::Smart;
+  int threads = 0;  // 0: one per processor
+  std::string plugin;
+  std::optional<FrameRange> frames;
+  std::optional<Depth> depth;
+  int width = 0, height = 0;  // --size; 0: the command's default
+  bool all_interpolations = false;
+};
+
+// args excludes the program name. Throws Failure with a one-line message.
+Options ParseArguments(const std::vector<std::string>& args);
+
+// "#rrggbb" or "r,g,b" with bytes 0..255. Throws Failure.
+RgbBytes ParseColour(const std::string& option, const std::string& text);
+
+// A Tones or Interpolation choice as typed on the command line: lower case, spaces as dashes
+// ("Linear RGB" -> "linear-rgb").
+std::string ChoiceKey(const std::string& choice);
+
+std::string UsageText();
+
+}  // namespace tavix::cli
