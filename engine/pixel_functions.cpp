@@ -2,6 +2,7 @@
 // says how a channel is read as a double and written back.
 #include "pixel_functions.h"
 
+#include <array>
 #include <cstddef>
 
 #include "tone_table.h"
@@ -16,9 +17,18 @@ double Clamp01(double v) {
   return v < 1.0 ? v : 1.0;
 }
 
+// v / 255.0 for every byte, worked out once by the compiler. Constant evaluation rounds each
+// quotient exactly as the run-time division does, so reading through the table gives the same
+// bits while sparing four divisions per pixel.
+constexpr std::array<double, 256> kByteToUnit = [] {
+  std::array<double, 256> table{};
+  for (int v = 0; v < 256; ++v) table[v] = v / 255.0;
+  return table;
+}();
+
 struct Depth8 {
   using Pixel = Pixel8;
-  static double Read(std::uint8_t v) { return v / 255.0; }
+  static double Read(std::uint8_t v) { return kByteToUnit[v]; }
   static std::uint8_t Write(double v) {
     return static_cast<std::uint8_t>(static_cast<int>(Clamp01(v) * 255.0 + 0.5));
   }

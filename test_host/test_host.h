@@ -4,6 +4,9 @@
 // owns the parameter values and the images, spreads pixel iteration over threads, injects faults
 // on request and accounts for every reference the effect takes.
 //
+// effect_ref is a pointer to the host's record of the command being run (one per command, and
+// one shared by the pre-render and render of a smart-rendered frame).
+//
 // Threads: one Host may run several SmartRender/LegacyRender calls at once (each call gets its
 // own effect_ref and call state); parameter changes (Set*, PressFlip, ParamsSetup) must not run
 // at the same time as anything else on the same Host.
@@ -186,9 +189,9 @@ class Host {
   HostOptions& options();
 
   // ---- Commands (each returns EffectMain's result) --------------------------------------------
-  // Sends any command with the host's records: in_data filled from the options, `out_data`
-  // (default: host-owned, zero-filled except num_params = current count), the host's parameter
-  // array (index 0 a layer without pixels), `output`, `extra`.
+  // Sends any command with the host's records: in_data filled from the options (layer size 0,
+  // full resolution), `out_data` (default: host-owned, zero-filled except num_params = current
+  // count), the host's parameter array (index 0 a layer without pixels), `output`, `extra`.
   PF_Err Call(PF_Cmd cmd, PF_OutData* out_data = nullptr, PF_LayerDef* output = nullptr,
               void* extra = nullptr);
   // PF_Cmd_ABOUT; the text is in last_out_data().return_msg.
@@ -208,7 +211,8 @@ class Host {
   // SMART_PRE_RENDER then SMART_RENDER of `input` (the full-resolution layer, downsampled by
   // the host by nearest sample); the output world is made by the host.
   SmartRenderResult SmartRender(const Image& input, const SmartRenderOptions& options = {});
-  // As above, rendering into `output`: the request is (0, 0, output width, output height).
+  // As above, rendering into `output` (same depth as `input`): the request is (0, 0, output
+  // width, output height), which should lie within the downsampled layer.
   SmartRenderResult SmartRender(const Image& input, Image& output,
                                 const SmartRenderOptions& options = {});
 

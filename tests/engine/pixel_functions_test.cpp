@@ -75,6 +75,37 @@ TEST(PixelFunc8, ReadsTonesAndWrites) {
   }
 }
 
+// The 8-bit reader uses a precomputed table; every byte value in every channel must give the
+// same output as reading with a plain division, through a ramp that is not the identity.
+TEST(PixelFunc8, TableReadMatchesPlainDivisionForEveryByte) {
+  auto table = std::make_unique<ToneTable>();
+  BuildToneTable(ToneValues{ToneMode::Pentone, PackColor(250, 240, 20), PackColor(30, 200, 90),
+                            PackColor(200, 30, 180), PackColor(10, 40, 220), PackColor(5, 0, 30),
+                            InterpolationMode::Hcl, 37.5},
+                 *table);
+  const auto plain = [&](const Pixel8& p) {
+    Rgba c = MapColor(*table, p.red / 255.0, p.green / 255.0, p.blue / 255.0, p.alpha / 255.0);
+    if (!(c.a > 0.0)) c = Rgba{0.0, 0.0, 0.0, 0.0};
+    const auto write = [](double v) {
+      const double clamped = v < 0.0 ? 0.0 : (v < 1.0 ? v : 1.0);
+      return static_cast<std::uint8_t>(static_cast<int>(clamped * 255.0 + 0.5));
+    };
+    return Pixel8{write(c.a), write(c.r), write(c.g), write(c.b)};
+  };
+  for (int channel = 0; channel < 4; ++channel) {
+    for (int v = 0; v < 256; ++v) {
+      std::uint8_t ch[4] = {200, 90, 160, 30};
+      ch[channel] = static_cast<std::uint8_t>(v);
+      Pixel8 in{ch[0], ch[1], ch[2], ch[3]};
+      Pixel8 out{};
+      PixelFunc8(table.get(), 0, 0, &in, &out);
+      const Pixel8 expected = plain(in);
+      ASSERT_TRUE(Same(out, expected))
+          << "channel " << channel << " value " << v << ": " << out << " vs " << expected;
+    }
+  }
+}
+
 TEST(PixelFunc16, FullScaleIs32768) {
   const auto table = IdentityTable(0.0);
   struct Case {

@@ -251,8 +251,14 @@ TEST_P(ParamCheckoutFailureTest, ReturnsThatErrorAndChecksEverythingIn) {
   const int index = GetParam();
   host_.FailCallback(Callback::kCheckoutParam, 2000 + index, index);
   const SmartRenderResult r = Render();
-  EXPECT_EQ(r.render_err, 2000 + index);
   EXPECT_BALANCED(host_);
+  if (index == 7) {
+    // The Flip button carries no value the render reads: it renders as usual.
+    EXPECT_EQ(r.render_err, PF_Err_NONE);
+    EXPECT_TRUE(SameImage(output_, EngineImage(input_, ValuesOf(host_))));
+    return;
+  }
+  EXPECT_EQ(r.render_err, 2000 + index);
   EXPECT_TRUE(host_.iterate_calls().empty());
   EXPECT_TRUE(SameImage(output_, before_));
 }

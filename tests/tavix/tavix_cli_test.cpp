@@ -200,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(Tavix, Options, testing::ValuesIn(kOptions),
 
 // ---- Render protocol and threads do not change a file --------------------------------------
 
-TEST(Tavix, LegacySmartAndThreadCountsWriteIdenticalFiles) {
+// Identical pixels; OpenEXR files also carry the time they were written, so not their bytes.
+TEST(Tavix, LegacySmartAndThreadCountsWriteIdenticalPixels) {
   for (const auto& [name, type] : std::map<std::string, TypeDesc>{{"in.png", TypeDesc::UINT8},
                                                                   {"in16.png", TypeDesc::UINT16},
                                                                   {"in.exr", TypeDesc::FLOAT}}) {
@@ -212,15 +213,15 @@ TEST(Tavix, LegacySmartAndThreadCountsWriteIdenticalFiles) {
         {"--render", "legacy"},
         {"--threads", "1"},
         {"--render", "legacy", "--threads", "5"}};
-    std::string first;
+    FileImage first;
     for (std::size_t i = 0; i < variants.size(); ++i) {
       const std::string out = dir / ("out" + std::to_string(i) + extension);
       RunOk(Join({"render", dir / name, out, "--tones", "tritone", "--interpolation", "hcl"},
                  variants[i]));
       if (i == 0) {
-        first = ReadBytes(out);
+        first = ReadFile(out);
       } else {
-        EXPECT_TRUE(ReadBytes(out) == first) << name << " with variant " << i;
+        EXPECT_EQ(Difference(first, ReadFile(out)), "") << name << " with variant " << i;
       }
     }
   }
@@ -379,7 +380,9 @@ TEST_P(BadInput, OneLineNonZeroExitAndNothingLost) {
     args.push_back(arg.rfind('@', 0) == 0 ? dir / arg.substr(1) : arg);
   }
   const bool names_plugin = std::find(args.begin(), args.end(), "--plugin") != args.end();
-  if (!names_plugin && args[0] != "paint") args = Join(args, {"--plugin", PluginPath()});
+  if (!names_plugin && args[0] != "paint") {
+    args.insert(args.begin() + 1, {"--plugin", PluginPath()});
+  }
   const RunResult result = RunTavix(args);
 
   EXPECT_NE(result.exit_code, 0);

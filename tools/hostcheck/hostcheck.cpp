@@ -9,10 +9,10 @@
 // library's ".pipl" section) and compares it byte for byte with the encoder's table; registers,
 // runs GlobalSetup and ParamsSetup, and checks the PiPL's flag words against GlobalSetup's. It
 // then renders a fixed set of inputs made here (gradients, zero and partial alpha, out-of-range
-// 16-bit values, out-of-range, infinite and NaN float values, padded rows) with several parameter
-// sets through the legacy and the smart render path at 8-bit, 16-bit and float, and writes an
-// FNV-1a 64 checksum of each output's pixels. Nothing in the report depends on the platform, so
-// equal builds give equal reports.
+// 16-bit values, out-of-range, infinite and NaN float values, dense pseudo-random noise, padded
+// rows) with several parameter sets through the legacy and the smart render path at 8-bit,
+// 16-bit and float, and writes an FNV-1a 64 checksum of each output's pixels. Nothing in the report
+// depends on the platform, so equal builds give equal reports.
 //
 // Exit status: 0 when every check passed, 1 when one failed (the report says which), 2 when the
 // plug-in could not be loaded or the arguments are wrong.
@@ -26,6 +26,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pipl.h"
@@ -296,6 +297,32 @@ th::Image MakeInput(th::Depth depth) {
   return image;
 }
 
+// Every channel of every pixel at its own level from a fixed pseudo-random sequence (floats a
+// little beyond 0..1), so that the renders reach nearly every interval of the ramps.
+th::Image MakeNoise(th::Depth depth) {
+  constexpr int kNoiseWidth = 131;
+  constexpr int kNoiseHeight = 67;
+  th::Image image(depth, kNoiseWidth, kNoiseHeight, kRowPadding);
+  std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+  const auto next = [&state] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) * 0x1.0p-53;  // [0, 1)
+  };
+  const double full = FullScale(depth);
+  const double low = depth == th::Depth::kFloat ? -0.05 : 0.0;
+  const double span = depth == th::Depth::kFloat ? 1.1 : 1.0;
+  for (int y = 0; y < kNoiseHeight; ++y) {
+    for (int x = 0; x < kNoiseWidth; ++x) {
+      const double alpha = next();
+      const double red = low + span * next();
+      const double green = low + span * next();
+      const double blue = low + span * next();
+      image.Set(x, y, {alpha * full, red * full, green * full, blue * full});
+    }
+  }
+  return image;
+}
+
 // ---- Parameter sets -----------------------------------------------------------------------------
 
 struct ParamSet {
@@ -399,29 +426,38 @@ int Run(const std::string& plugin_path, Report& report) {
 
   constexpr std::array<th::Depth, 3> kDepths = {th::Depth::k8, th::Depth::k16, th::Depth::kFloat};
   for (const th::Depth depth : kDepths) {
-    const th::Image input = MakeInput(depth);
-    report.Line(std::string("input ") + DepthName(depth) + " size=" + std::to_string(kWidth) + "x" +
-                std::to_string(kHeight) + " row_bytes=" + std::to_string(input.row_bytes()) +
-                " fnv1a64=" + Hex(Checksum(input), 16));
-    for (const ParamSet& set : kParamSets) {
-      // Each set starts from the defaults that ParamsSetup gives.
-      host.ParamsSetup();
-      Apply(host, set);
+    const th::Image gradient = MakeInput(depth);
+    const th::Image noise = MakeNoise(depth);
+    for (const auto& [kind, input] :
+         {std::pair<const char*, const th::Image&>{"gradient", gradient},
+          std::pair<const char*, const th::Image&>{"noise", noise}}) {
+      report.Line(std::string("input ") + kind + " " + DepthName(depth) +
+                  " size=" + std::to_string(input.width()) + "x" + std::to_string(input.height()) +
+                  " row_bytes=" + std::to_string(input.row_bytes()) +
+                  " fnv1a64=" + Hex(Checksum(input), 16));
+      for (const ParamSet& set : kParamSets) {
+        // Each set starts from the defaults that ParamsSetup gives.
+        host.ParamsSetup();
+        Apply(host, set);
+        const std::string name = std::string(kind) + " " + set.name;
 
-      th::Image legacy(depth, kWidth, kHeight, 2 * kRowPadding);
-      const PF_Err legacy_err = host.LegacyRender(input, legacy);
-      report.Check(legacy_err == 0, RenderLine("legacy", depth, set.name, legacy_err, legacy));
+        th::Image legacy(depth, input.width(), input.height(), 2 * kRowPadding);
+        const PF_Err legacy_err = host.LegacyRender(input, legacy);
+        report.Check(legacy_err == 0, RenderLine("legacy", depth, name, legacy_err, legacy));
 
-      th::SmartRenderOptions smart_options;
-      smart_options.input_row_padding = kRowPadding;
-      smart_options.output_row_padding = 3 * kRowPadding;
-      const th::SmartRenderResult smart = host.SmartRender(input, smart_options);
-      const PF_Err smart_err = smart.pre_render_err != 0 ? smart.pre_render_err : smart.render_err;
-      report.Check(smart_err == 0 && smart.rendered,
-                   RenderLine("smart", depth, set.name, smart_err, smart.output));
+        th::SmartRenderOptions smart_options;
+        smart_options.input_row_padding = kRowPadding;
+        smart_options.output_row_padding = 3 * kRowPadding;
+        const th::SmartRenderResult smart = host.SmartRender(input, smart_options);
+        const PF_Err smart_err =
+            smart.pre_render_err != 0 ? smart.pre_render_err : smart.render_err;
+        report.Check(smart_err == 0 && smart.rendered,
+                     RenderLine("smart", depth, name, smart_err, smart.output));
+      }
     }
 
     // A part of the frame at half resolution, stored bottom-up: the source window's offsets.
+    const th::Image& input = gradient;
     host.ParamsSetup();
     Apply(host, kParamSets[3]);
     th::SmartRenderOptions part;
@@ -433,7 +469,8 @@ int Run(const std::string& plugin_path, Report& report) {
     const th::SmartRenderResult smart = host.SmartRender(input, part);
     const PF_Err smart_err = smart.pre_render_err != 0 ? smart.pre_render_err : smart.render_err;
     report.Check(smart_err == 0 && smart.rendered,
-                 RenderLine("smart-part-half", depth, kParamSets[3].name, smart_err, smart.output));
+                 RenderLine("smart-part-half", depth, std::string("gradient ") + kParamSets[3].name,
+                            smart_err, smart.output));
   }
 
   const std::string imbalance = host.Imbalance();

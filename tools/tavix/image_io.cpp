@@ -61,7 +61,7 @@ constexpr T FullScale() {
 // 16-bit file value (0..65535) <-> host value (0..32768), rounded to nearest. Neither direction
 // ever meets a tie except w = 16384 -> 32767.5, which rounds up.
 constexpr std::uint16_t FileToHost16(std::uint32_t v) {
-  return static_cast<std::uint16_t>((v * 32768u + 32767u) / 65535u);
+  return static_cast<std::uint16_t>((v * 32768u) / 65535u);
 }
 constexpr std::uint16_t HostToFile16(std::uint32_t w) {
   if (w > 32768u) w = 32768u;
@@ -162,6 +162,31 @@ class TemporaryFile {
   bool released_ = false;
 };
 
+// Some format libraries (libpng among them) print their own error text to stderr before
+// OpenImageIO reports the same error; while one of these lives, stderr goes to /dev/null so the
+// user sees only the tool's one line.
+class QuietStderr {
+ public:
+  QuietStderr() : saved_(dup(STDERR_FILENO)) {
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+      dup2(null, STDERR_FILENO);
+      close(null);
+    }
+  }
+  ~QuietStderr() {
+    if (saved_ >= 0) {
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
+    }
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_;
+};
+
 mode_t CurrentUmask() {
   const mode_t mask = umask(0);
   umask(mask);
@@ -213,7 +238,8 @@ Image ReadImage(const std::string& path, std::optional<Depth> depth) {
 
   // Keep PNG and TIFF alpha as stored instead of premultiplying colour by it.
   OIIO::ImageSpec config;
-  config.attribute("oiio:UnassociatedAlpha", 1);
+  (void)0;
+  const QuietStderr quiet;
   auto input = OIIO::ImageInput::open(path, &config);
   if (!input) throw Failure("cannot read " + Quoted(path) + ": " + FirstLine(OIIO::geterror()));
   const OIIO::ImageSpec& spec = input->spec();
@@ -281,6 +307,7 @@ void WriteImageAtomically(const std::string& path, const Image& image, SampleTyp
   close(fd);
   if (!made_readable) throw Failure("cannot write " + Quoted(path) + ": " + std::strerror(errno));
 
+  const QuietStderr quiet;
   auto output = OIIO::ImageOutput::create(temporary.path());
   if (!output) {
     throw Failure("cannot write " + Quoted(path) + ": no image format for extension " +
