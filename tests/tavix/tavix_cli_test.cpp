@@ -49,6 +49,10 @@ struct FormatCase {
   std::vector<std::string> options = {};
 };
 
+void PrintTo(const FormatCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 const FormatCase kFormats[] = {
     {"Png8Rgba", "in.png", 4, TypeDesc::UINT8, "out.png", TypeDesc::UINT8},
     {"Png8Rgb", "in.png", 3, TypeDesc::UINT8, "out.png", TypeDesc::UINT8},
@@ -107,14 +111,14 @@ TEST_P(Formats, EveryPixelMatchesTheEngine) {
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{c.input, c.output}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Tavix, Formats, testing::ValuesIn(kFormats),
+INSTANTIATE_TEST_SUITE_P(TavixCli, Formats, testing::ValuesIn(kFormats),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // ---- Alpha is stored unassociated ---------------------------------------------------------
 
 // A pixel at alpha 128 keeps its colour values: blended fully back to the input it must come
 // out exactly as stored, which premultiplying on reading or writing would break.
-TEST(Tavix, HalfTransparentPixelKeepsItsColour) {
+TEST(TavixCli, HalfTransparentPixelKeepsItsColour) {
   for (const char* extension : {".png", ".tif"}) {
     ScratchFolder dir;
     FileImage image{2, 1, 4, TypeDesc::UINT8, {200, 100, 50, 128, 30, 240, 90, 1}};
@@ -143,6 +147,10 @@ tavix::ToneValues With(void (*change)(tavix::ToneValues&)) {
 void Flip(tavix::ToneValues& v) {
   std::swap(v.highlights, v.shadows);
   std::swap(v.brights, v.darktones);
+}
+
+void PrintTo(const OptionsCase& c, std::ostream* os) {
+  *os << c.name;
 }
 
 const OptionsCase kOptions[] = {
@@ -195,13 +203,13 @@ TEST_P(Options, SetTheEffectsParameters) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tavix, Options, testing::ValuesIn(kOptions),
+INSTANTIATE_TEST_SUITE_P(TavixCli, Options, testing::ValuesIn(kOptions),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // ---- Render protocol and threads do not change a file --------------------------------------
 
 // Identical pixels; OpenEXR files also carry the time they were written, so not their bytes.
-TEST(Tavix, LegacySmartAndThreadCountsWriteIdenticalPixels) {
+TEST(TavixCli, LegacySmartAndThreadCountsWriteIdenticalPixels) {
   for (const auto& [name, type] : std::map<std::string, TypeDesc>{{"in.png", TypeDesc::UINT8},
                                                                   {"in16.png", TypeDesc::UINT16},
                                                                   {"in.exr", TypeDesc::FLOAT}}) {
@@ -229,7 +237,7 @@ TEST(Tavix, LegacySmartAndThreadCountsWriteIdenticalPixels) {
 
 // ---- Sequences ----------------------------------------------------------------------------
 
-TEST(Tavix, SequenceRendersEachFrameInOrder) {
+TEST(TavixCli, SequenceRendersEachFrameInOrder) {
   ScratchFolder dir;
   std::vector<FileImage> frames;
   for (int frame = 7; frame <= 9; ++frame) {
@@ -252,7 +260,7 @@ TEST(Tavix, SequenceRendersEachFrameInOrder) {
   }
 }
 
-TEST(Tavix, FailedFrameStopsTheSequenceNamingTheFile) {
+TEST(TavixCli, FailedFrameStopsTheSequenceNamingTheFile) {
   ScratchFolder dir;
   WriteFile(dir / "f1.png", PatternFile(4, 4, 3, TypeDesc::UINT8, 1));
   WriteBytes(dir / "f2.png", "not a picture");
@@ -265,7 +273,7 @@ TEST(Tavix, FailedFrameStopsTheSequenceNamingTheFile) {
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"f1.png", "f2.png", "f3.png", "g1.png"}));
 }
 
-TEST(Tavix, ExistingOutputThatIsNoInputIsReplaced) {
+TEST(TavixCli, ExistingOutputThatIsNoInputIsReplaced) {
   ScratchFolder dir;
   const FileImage input = PatternFile(6, 6, 4, TypeDesc::UINT8, 9);
   WriteFile(dir / "in.png", input);
@@ -284,6 +292,10 @@ struct BadCase {
   std::vector<std::string> args;  // "@" at the start of an argument stands for the folder
   const char* message;            // must appear in the one line on stderr
 };
+
+void PrintTo(const BadCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const BadCase kBadInput[] = {
     {"UnknownCommand", {"paint", "@in.png"}, "unknown command 'paint'"},
@@ -394,7 +406,7 @@ TEST_P(BadInput, OneLineNonZeroExitAndNothingLost) {
   EXPECT_TRUE(after == before) << "files were added, removed or changed";
 }
 
-INSTANTIATE_TEST_SUITE_P(Tavix, BadInput, testing::ValuesIn(kBadInput),
+INSTANTIATE_TEST_SUITE_P(TavixCli, BadInput, testing::ValuesIn(kBadInput),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // ---- Ramp, info and demo ------------------------------------------------------------------
@@ -415,7 +427,7 @@ FileImage GreyRamp(int width, int height, TypeDesc type) {
   return ramp;
 }
 
-TEST(Tavix, RampIsTheGreyRampToned) {
+TEST(TavixCli, RampIsTheGreyRampToned) {
   for (const auto& [name, type] : std::map<std::string, TypeDesc>{{"ramp.png", TypeDesc::UINT8},
                                                                   {"ramp.exr", TypeDesc::FLOAT}}) {
     ScratchFolder dir;
@@ -430,7 +442,7 @@ TEST(Tavix, RampIsTheGreyRampToned) {
   }
 }
 
-TEST(Tavix, RampStacksOneBandPerInterpolation) {
+TEST(TavixCli, RampStacksOneBandPerInterpolation) {
   ScratchFolder dir;
   RunOk(
       {"ramp", dir / "bands.png", "--size", "33x12", "--tones", "tritone", "--all-interpolations"});
@@ -449,7 +461,7 @@ TEST(Tavix, RampStacksOneBandPerInterpolation) {
   }
 }
 
-TEST(Tavix, InfoReportsTheLoadedLibrary) {
+TEST(TavixCli, InfoReportsTheLoadedLibrary) {
   const RunResult result = RunTavix({"info", "--plugin", PluginPath()});
   ASSERT_EQ(result.exit_code, 0) << result.err;
   for (const char* line :
@@ -465,13 +477,13 @@ TEST(Tavix, InfoReportsTheLoadedLibrary) {
   }
 }
 
-TEST(Tavix, InfoFindsThePluginWithoutBeingTold) {
+TEST(TavixCli, InfoFindsThePluginWithoutBeingTold) {
   const RunResult result = RunTavix({"info"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
   EXPECT_NE(result.out.find("QV_Tavix"), std::string::npos);
 }
 
-TEST(Tavix, DemoWritesTheChartEachToningAndTheContactSheet) {
+TEST(TavixCli, DemoWritesTheChartEachToningAndTheContactSheet) {
   ScratchFolder dir;
   const RunResult result = RunTavix({"demo", dir / "demo", "--plugin", PluginPath()});
   ASSERT_EQ(result.exit_code, 0) << result.err;

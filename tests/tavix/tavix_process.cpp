@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-extern char** environ;
+extern char** environ;  // the tests' own environment, handed on to tavix
 
 namespace tavix_test {
 
@@ -33,8 +33,25 @@ RunResult RunTavix(const std::vector<std::string>& args) {
   for (std::string& arg : argv_strings) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
+  // Under LeakSanitizer, ignore the one known leak inside OpenImageIO (see the file).
+  std::vector<std::string> env_strings;
+  const std::string suppressions = "print_suppressions=0:suppressions=" TAVIX_LSAN_SUPPRESSIONS;
+  bool has_lsan_options = false;
+  for (char** entry = environ; *entry; ++entry) {
+    std::string variable = *entry;
+    if (variable.rfind("LSAN_OPTIONS=", 0) == 0) {
+      variable += ":" + suppressions;
+      has_lsan_options = true;
+    }
+    env_strings.push_back(variable);
+  }
+  if (!has_lsan_options) env_strings.push_back("LSAN_OPTIONS=" + suppressions);
+  std::vector<char*> env;
+  for (std::string& variable : env_strings) env.push_back(variable.data());
+  env.push_back(nullptr);
+
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, TAVIX_BIN, &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, TAVIX_BIN, &actions, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw std::runtime_error("cannot start " + std::string(TAVIX_BIN));
   int status = 0;

@@ -195,7 +195,7 @@ class WineTest : public WindowsBuildTest {
   void SetUp() override {
     WindowsBuildTest::SetUp();
     if (IsSkipped()) return;
-    if (kWine.empty()) GTEST_SKIP() << "Wine not found (Debian packages wine64 and wine)";
+    if (kWine.empty()) GTEST_SKIP() << "Wine not found (Debian package wine64)";
     prefix_ = fs::path(kWorkDir) / "wineprefix";
     fs::create_directories(prefix_);
     // Headless, quiet, and without the Mono and Gecko installers a new prefix would offer.

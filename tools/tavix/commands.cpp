@@ -181,7 +181,7 @@ std::string ParamText(Effect& effect, int index) {
       text += pick >= 1 && pick <= static_cast<int>(choices.size()) ? choices[pick - 1]
                                                                     : std::to_string(pick);
       text += "; choices:";
-      for (const std::string& choice : choices) text += " " + ChoiceKey(choice);
+      for (const std::string& choice : choices) text.append(" ").append(ChoiceKey(choice));
       return text;
     }
     case PF_Param_COLOR:

@@ -61,7 +61,7 @@ constexpr T FullScale() {
 // 16-bit file value (0..65535) <-> host value (0..32768), rounded to nearest. Neither direction
 // ever meets a tie except w = 16384 -> 32767.5, which rounds up.
 constexpr std::uint16_t FileToHost16(std::uint32_t v) {
-  return static_cast<std::uint16_t>((v * 32768u) / 65535u);
+  return static_cast<std::uint16_t>((v * 32768u + 32767u) / 65535u);
 }
 constexpr std::uint16_t HostToFile16(std::uint32_t w) {
   if (w > 32768u) w = 32768u;
@@ -238,7 +238,7 @@ Image ReadImage(const std::string& path, std::optional<Depth> depth) {
 
   // Keep PNG and TIFF alpha as stored instead of premultiplying colour by it.
   OIIO::ImageSpec config;
-  (void)0;
+  config.attribute("oiio:UnassociatedAlpha", 1);
   const QuietStderr quiet;
   auto input = OIIO::ImageInput::open(path, &config);
   if (!input) throw Failure("cannot read " + Quoted(path) + ": " + FirstLine(OIIO::geterror()));
@@ -297,8 +297,9 @@ void WriteImageAtomically(const std::string& path, const Image& image, SampleTyp
   const fs::path target(path);
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   const std::string extension = target.extension().string();
-  std::string pattern =
-      (folder / ("." + target.stem().string() + ".tmp-XXXXXX" + extension)).string();
+  std::string name = ".";  // hidden: ".NAME.tmp-XXXXXX.EXT"
+  name.append(target.stem().string()).append(".tmp-XXXXXX").append(extension);
+  std::string pattern = (folder / name).string();
   const int fd = mkstemps(pattern.data(), static_cast<int>(extension.size()));
   if (fd < 0) throw Failure("cannot write " + Quoted(path) + ": " + std::strerror(errno));
   TemporaryFile temporary(pattern);

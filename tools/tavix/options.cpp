@@ -230,7 +230,8 @@ commands:
   render INPUT OUTPUT    tone one image, or a sequence with --frames
   ramp OUTPUT            draw the tone ramp as a swatch, shadows at the left
   info                   print the effect's registration, parameters and about text
-  demo [DIR]             tone a generated test chart with each Tones choice (default DIR: .)
+  demo [DIR]             tone a generated test chart with each Tones choice
+                         (default DIR: tavix-demo)
   help                   print this text
 
 effect options (defaults are the effect's own):
