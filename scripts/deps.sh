@@ -2,7 +2,7 @@
 TAVIX_PACKAGES=(
   build-essential cmake clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
-  libopenimageio-dev openimageio-tools
+  libopenimageio-dev openimageio-tools fonts-dejavu-core
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64
 )
 
