@@ -33,40 +33,40 @@ typedef struct PF_PluginData* PF_PluginDataPtr;
 // ---- Commands -------------------------------------------------------------------------------
 enum {
   PF_Cmd_ABOUT = 0,
-  PF_Cmd_GLOBAL_SETUP,          // 1
-  PF_Cmd_UNUSED_0,              // 2
-  PF_Cmd_GLOBAL_SETDOWN,        // 3
-  PF_Cmd_PARAMS_SETUP,          // 4
-  PF_Cmd_SEQUENCE_SETUP,        // 5
-  PF_Cmd_SEQUENCE_RESETUP,      // 6
-  PF_Cmd_SEQUENCE_FLATTEN,      // 7
-  PF_Cmd_SEQUENCE_SETDOWN,      // 8
-  PF_Cmd_DO_DIALOG,             // 9
-  PF_Cmd_FRAME_SETUP,           // 10
-  PF_Cmd_RENDER,                // 11
-  PF_Cmd_FRAME_SETDOWN,         // 12
-  PF_Cmd_USER_CHANGED_PARAM,    // 13
-  PF_Cmd_UPDATE_PARAMS_UI,      // 14
-  PF_Cmd_EVENT,                 // 15
-  PF_Cmd_GET_EXTERNAL_DEPENDENCIES,  // 16
-  PF_Cmd_COMPLETELY_GENERAL,    // 17
-  PF_Cmd_QUERY_DYNAMIC_FLAGS,   // 18
-  PF_Cmd_AUDIO_RENDER,          // 19
-  PF_Cmd_AUDIO_SETUP,           // 20
-  PF_Cmd_AUDIO_SETDOWN,         // 21
-  PF_Cmd_ARBITRARY_CALLBACK,    // 22
-  PF_Cmd_SMART_PRE_RENDER,      // 23
-  PF_Cmd_SMART_RENDER,          // 24
-  PF_Cmd_RESERVED1,             // 25
-  PF_Cmd_RESERVED2,             // 26
-  PF_Cmd_RESERVED3,             // 27
+  PF_Cmd_GLOBAL_SETUP,                 // 1
+  PF_Cmd_UNUSED_0,                     // 2
+  PF_Cmd_GLOBAL_SETDOWN,               // 3
+  PF_Cmd_PARAMS_SETUP,                 // 4
+  PF_Cmd_SEQUENCE_SETUP,               // 5
+  PF_Cmd_SEQUENCE_RESETUP,             // 6
+  PF_Cmd_SEQUENCE_FLATTEN,             // 7
+  PF_Cmd_SEQUENCE_SETDOWN,             // 8
+  PF_Cmd_DO_DIALOG,                    // 9
+  PF_Cmd_FRAME_SETUP,                  // 10
+  PF_Cmd_RENDER,                       // 11
+  PF_Cmd_FRAME_SETDOWN,                // 12
+  PF_Cmd_USER_CHANGED_PARAM,           // 13
+  PF_Cmd_UPDATE_PARAMS_UI,             // 14
+  PF_Cmd_EVENT,                        // 15
+  PF_Cmd_GET_EXTERNAL_DEPENDENCIES,    // 16
+  PF_Cmd_COMPLETELY_GENERAL,           // 17
+  PF_Cmd_QUERY_DYNAMIC_FLAGS,          // 18
+  PF_Cmd_AUDIO_RENDER,                 // 19
+  PF_Cmd_AUDIO_SETUP,                  // 20
+  PF_Cmd_AUDIO_SETDOWN,                // 21
+  PF_Cmd_ARBITRARY_CALLBACK,           // 22
+  PF_Cmd_SMART_PRE_RENDER,             // 23
+  PF_Cmd_SMART_RENDER,                 // 24
+  PF_Cmd_RESERVED1,                    // 25
+  PF_Cmd_RESERVED2,                    // 26
+  PF_Cmd_RESERVED3,                    // 27
   PF_Cmd_GET_FLATTENED_SEQUENCE_DATA,  // 28
   PF_Cmd_TRANSLATE_PARAMS_TO_PREFS,    // 29
-  PF_Cmd_RESERVED4,             // 30
-  PF_Cmd_SMART_RENDER_GPU,      // 31
-  PF_Cmd_GPU_DEVICE_SETUP,      // 32
-  PF_Cmd_GPU_DEVICE_SETDOWN,    // 33
-  PF_Cmd_NUM_CMDS               // 34
+  PF_Cmd_RESERVED4,                    // 30
+  PF_Cmd_SMART_RENDER_GPU,             // 31
+  PF_Cmd_GPU_DEVICE_SETUP,             // 32
+  PF_Cmd_GPU_DEVICE_SETDOWN,           // 33
+  PF_Cmd_NUM_CMDS                      // 34
 };
 
 // ---- Errors ---------------------------------------------------------------------------------
@@ -400,8 +400,8 @@ typedef PF_Err (*PF_PluginDataCB2)(PF_PluginDataPtr inPtr, const A_u_char* inNam
                                    A_long inReservedInfo, const A_u_char* inSupportURLZ);
 
 // Version packing of PF_OutData::my_version.
-#define PF_VERSION(vers, subvers, bugvers, stage, build)                            \
-  (((((A_u_long)(vers)) >> 3 & 0xF) << 26) | ((((A_u_long)(vers)) & 0x7) << 19) | \
+#define PF_VERSION(vers, subvers, bugvers, stage, build)                           \
+  (((((A_u_long)(vers)) >> 3 & 0xF) << 26) | ((((A_u_long)(vers)) & 0x7) << 19) |  \
    ((((A_u_long)(subvers)) & 0xF) << 15) | ((((A_u_long)(bugvers)) & 0xF) << 11) | \
    ((((A_u_long)(stage)) & 0x3) << 9) | (((A_u_long)(build)) & 0x1FF))
 enum { PF_Stage_DEVELOP = 0, PF_Stage_ALPHA, PF_Stage_BETA, PF_Stage_RELEASE };

@@ -31,9 +31,8 @@ typedef struct AEGP_StreamSuite11 {
 #define kAEGPDynamicStreamSuite "AEGP Dynamic Stream Suite"
 #define kAEGPDynamicStreamSuiteVersion5 5
 typedef struct AEGP_DynamicStreamSuite5 {
-  PF_UnusedSuiteSlot AEGP_GetNewStreamRefForLayer, AEGP_GetNewStreamRefForMask,
-      AEGP_GetStreamDepth, AEGP_GetStreamGroupingType, AEGP_GetNumStreamsInGroup,
-      AEGP_GetDynamicStreamFlags;
+  PF_UnusedSuiteSlot AEGP_GetNewStreamRefForLayer, AEGP_GetNewStreamRefForMask, AEGP_GetStreamDepth,
+      AEGP_GetStreamGroupingType, AEGP_GetNumStreamsInGroup, AEGP_GetDynamicStreamFlags;
   A_Err (*AEGP_SetDynamicStreamFlag)(AEGP_StreamRefH stream, AEGP_DynStreamFlags one_flag,
                                      A_Boolean undoable, A_Boolean set);
 } AEGP_DynamicStreamSuite5;

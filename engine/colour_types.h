@@ -15,9 +15,15 @@ constexpr PackedColor PackColor(std::uint8_t red, std::uint8_t green, std::uint8
   return PackedColor{alpha} | PackedColor{red} << 8 | PackedColor{green} << 16 |
          PackedColor{blue} << 24;
 }
-constexpr std::uint8_t RedOf(PackedColor c) { return static_cast<std::uint8_t>(c >> 8); }
-constexpr std::uint8_t GreenOf(PackedColor c) { return static_cast<std::uint8_t>(c >> 16); }
-constexpr std::uint8_t BlueOf(PackedColor c) { return static_cast<std::uint8_t>(c >> 24); }
+constexpr std::uint8_t RedOf(PackedColor c) {
+  return static_cast<std::uint8_t>(c >> 8);
+}
+constexpr std::uint8_t GreenOf(PackedColor c) {
+  return static_cast<std::uint8_t>(c >> 16);
+}
+constexpr std::uint8_t BlueOf(PackedColor c) {
+  return static_cast<std::uint8_t>(c >> 24);
+}
 
 // The Tones popup value. A saved project may hold any 32-bit value; values outside the list
 // are carried as they are and behave as documented where they are read.

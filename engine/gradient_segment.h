@@ -8,8 +8,8 @@ namespace tavix {
 
 // Fields not used by the segment's mode stay zero.
 struct GradientSegment {
-  double r0, g0, b0;  // start colour, encoded sRGB, bytes / 255
-  double r1, g1, b1;  // end colour
+  double r0, g0, b0;                    // start colour, encoded sRGB, bytes / 255
+  double r1, g1, b1;                    // end colour
   double lr0, lg0, lb0, lr1, lg1, lb1;  // LinearRgb: both ends through SrgbDecode
   double L0, a0, bb0;                   // Lab, Hcl: start as L*a*b*
   double L1, a1, bb1;                   // Lab, Hcl: end as L*a*b*

@@ -36,14 +36,14 @@ struct ToneTable {
 
 // The effect's parameter values that the table is built from (parameter index in brackets).
 struct ToneValues {
-  ToneMode tones;                    // [1]
-  PackedColor highlights;            // [2]
-  PackedColor brights;               // [3]
-  PackedColor midtones;              // [4]
-  PackedColor darktones;             // [5]
-  PackedColor shadows;               // [6]
-  InterpolationMode interpolation;   // [8]
-  double blend_percent;              // [9] 0..100
+  ToneMode tones;                   // [1]
+  PackedColor highlights;           // [2]
+  PackedColor brights;              // [3]
+  PackedColor midtones;             // [4]
+  PackedColor darktones;            // [5]
+  PackedColor shadows;              // [6]
+  InterpolationMode interpolation;  // [8]
+  double blend_percent;             // [9] 0..100
 };
 
 // Fills a zero-filled table from the values. Always returns 0.

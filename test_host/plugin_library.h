@@ -19,6 +19,9 @@ class PluginLibrary {
     return reinterpret_cast<Fn>(FindAny(name));
   }
 
+  // The system's handle of the loaded library (HMODULE on Windows, the dlopen handle elsewhere).
+  void* native_handle() const { return handle_; }
+
  private:
   using AnyFunction = void (*)();
   AnyFunction FindAny(const char* name) const;

@@ -104,13 +104,13 @@ FileImage PatternFile(int width, int height, int channels, TypeDesc type, unsign
 void WriteFile(const std::string& path, const FileImage& image) {
   auto output = OIIO::ImageOutput::create(path);
   if (!output) throw std::runtime_error("no writer for " + path);
-  OIIO::ImageSpec spec(image.width, image.height, image.channels, image.type);
+  OIIO::ImageSpec image_spec(image.width, image.height, image.channels, image.type);
   if (image.channels == 2) {
-    spec.channelnames = {"Y", "A"};
-    spec.alpha_channel = 1;
+    image_spec.channelnames = {"Y", "A"};
+    image_spec.alpha_channel = 1;
   }
-  if (image.channels == 2 || image.channels == 4) spec.attribute("oiio:UnassociatedAlpha", 1);
-  bool ok = output->open(path, spec);
+  if (image.channels == 2 || image.channels == 4) image_spec.attribute("oiio:UnassociatedAlpha", 1);
+  bool ok = output->open(path, image_spec);
   switch (image.type.basetype) {
     case TypeDesc::UINT8:
       ok = ok && output->write_image(TypeDesc::UINT8, Narrow<std::uint8_t>(image.samples).data());
@@ -134,34 +134,38 @@ FileImage ReadFile(const std::string& path, TypeDesc as) {
   config.attribute("oiio:UnassociatedAlpha", 1);
   auto input = OIIO::ImageInput::open(path, &config);
   if (!input) throw std::runtime_error("cannot read " + path + ": " + OIIO::geterror());
-  const OIIO::ImageSpec& spec = input->spec();
-  FileImage image{
-      spec.width, spec.height, spec.nchannels, as == TypeDesc::UNKNOWN ? spec.format : as, {}};
-  const std::size_t count = static_cast<std::size_t>(spec.width) * spec.height * spec.nchannels;
+  const OIIO::ImageSpec& image_spec = input->spec();
+  FileImage image{image_spec.width,
+                  image_spec.height,
+                  image_spec.nchannels,
+                  as == TypeDesc::UNKNOWN ? image_spec.format : as,
+                  {}};
+  const std::size_t count =
+      static_cast<std::size_t>(image_spec.width) * image_spec.height * image_spec.nchannels;
   bool ok = true;
   switch (image.type.basetype) {
     case TypeDesc::UINT8: {
       std::vector<std::uint8_t> typed(count);
-      ok = input->read_image(0, 0, 0, spec.nchannels, TypeDesc::UINT8, typed.data());
+      ok = input->read_image(0, 0, 0, image_spec.nchannels, TypeDesc::UINT8, typed.data());
       Widen(typed, image.samples);
       break;
     }
     case TypeDesc::UINT16: {
       std::vector<std::uint16_t> typed(count);
-      ok = input->read_image(0, 0, 0, spec.nchannels, TypeDesc::UINT16, typed.data());
+      ok = input->read_image(0, 0, 0, image_spec.nchannels, TypeDesc::UINT16, typed.data());
       Widen(typed, image.samples);
       break;
     }
     case TypeDesc::HALF: {
       std::vector<Imath::half> typed(count);
-      ok = input->read_image(0, 0, 0, spec.nchannels, TypeDesc::HALF, typed.data());
+      ok = input->read_image(0, 0, 0, image_spec.nchannels, TypeDesc::HALF, typed.data());
       Widen(typed, image.samples);
       break;
     }
     default: {
       image.type = TypeDesc::FLOAT;
       std::vector<float> typed(count);
-      ok = input->read_image(0, 0, 0, spec.nchannels, TypeDesc::FLOAT, typed.data());
+      ok = input->read_image(0, 0, 0, image_spec.nchannels, TypeDesc::FLOAT, typed.data());
       Widen(typed, image.samples);
       break;
     }

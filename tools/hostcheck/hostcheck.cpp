@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "pipl.h"
+#include "plugin_library.h"
 #include "test_host.h"
 
 #ifdef _WIN32
@@ -37,7 +38,6 @@
 #include <io.h>
 #include <windows.h>
 #else
-#include <dlfcn.h>
 #include <elf.h>
 #endif
 
@@ -116,44 +116,26 @@ struct LoadedPlugin {
 
 #ifdef _WIN32
 
-std::wstring Widen(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int n =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-  return wide;
-}
-
-LoadedPlugin LoadPlugin(const std::string& path) {
-  LoadedPlugin plugin;
-  HMODULE module = LoadLibraryW(Widen(path).c_str());
-  if (module == nullptr) {
-    plugin.problem = "LoadLibraryW error " + std::to_string(GetLastError());
-    return plugin;
-  }
-  plugin.loaded = true;
-  plugin.effect_main = GetProcAddress(module, "EffectMain") != nullptr;
-  plugin.plugin_data_entry = GetProcAddress(module, "PluginDataEntryFunction2") != nullptr;
-
-  const std::wstring type = Widen(tavix::pipl::kResourceType);
-  HRSRC resource = FindResourceExW(module, type.c_str(), MAKEINTRESOURCEW(tavix::pipl::kResourceId),
+// The PiPL resource as the host application finds it: type "PiPL", id 16000, US English.
+std::optional<Bytes> ReadPipl(const th::PluginLibrary& library, const std::string& /*path*/,
+                              std::string& problem) {
+  const auto module = static_cast<HMODULE>(library.native_handle());
+  HRSRC resource = FindResourceExA(module, tavix::pipl::kResourceType,
+                                   MAKEINTRESOURCEA(tavix::pipl::kResourceId),
                                    static_cast<WORD>(tavix::pipl::kResourceLanguage));
   if (resource == nullptr) {
-    plugin.problem = "FindResourceExW error " + std::to_string(GetLastError());
-  } else {
-    const DWORD size = SizeofResource(module, resource);
-    HGLOBAL loaded = LoadResource(module, resource);
-    const void* data = loaded != nullptr ? LockResource(loaded) : nullptr;
-    if (data == nullptr) {
-      plugin.problem = "LoadResource error " + std::to_string(GetLastError());
-    } else {
-      const auto* first = static_cast<const unsigned char*>(data);
-      plugin.pipl = Bytes(first, first + size);
-    }
+    problem = "FindResourceEx error " + std::to_string(GetLastError());
+    return std::nullopt;
   }
-  FreeLibrary(module);
-  return plugin;
+  const DWORD size = SizeofResource(module, resource);
+  HGLOBAL loaded = LoadResource(module, resource);
+  const void* data = loaded != nullptr ? LockResource(loaded) : nullptr;
+  if (data == nullptr) {
+    problem = "LoadResource error " + std::to_string(GetLastError());
+    return std::nullopt;
+  }
+  const auto* first = static_cast<const unsigned char*>(data);
+  return Bytes(first, first + size);
 }
 
 #else
@@ -189,24 +171,29 @@ std::optional<Bytes> ElfSection(const std::string& path, const std::string& name
   return std::nullopt;
 }
 
-LoadedPlugin LoadPlugin(const std::string& path) {
-  LoadedPlugin plugin;
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* why = dlerror();
-    plugin.problem = why != nullptr ? why : "dlopen failed";
-    return plugin;
-  }
-  plugin.loaded = true;
-  plugin.effect_main = dlsym(handle, "EffectMain") != nullptr;
-  plugin.plugin_data_entry = dlsym(handle, "PluginDataEntryFunction2") != nullptr;
-  dlclose(handle);
-  plugin.pipl = ElfSection(path, ".pipl");
-  if (!plugin.pipl) plugin.problem = "no .pipl section";
-  return plugin;
+// On Linux the library carries the same bytes in its .pipl section.
+std::optional<Bytes> ReadPipl(const th::PluginLibrary& /*library*/, const std::string& path,
+                              std::string& problem) {
+  std::optional<Bytes> pipl = ElfSection(path, ".pipl");
+  if (!pipl) problem = "no .pipl section";
+  return pipl;
 }
 
 #endif
+
+LoadedPlugin LoadPlugin(const std::string& path) {
+  LoadedPlugin plugin;
+  try {
+    const th::PluginLibrary library(path);
+    plugin.loaded = true;
+    plugin.effect_main = library.Find<void (*)()>("EffectMain") != nullptr;
+    plugin.plugin_data_entry = library.Find<void (*)()>("PluginDataEntryFunction2") != nullptr;
+    plugin.pipl = ReadPipl(library, path, plugin.problem);
+  } catch (const std::exception& e) {
+    plugin.problem = e.what();
+  }
+  return plugin;
+}
 
 // The 32-bit value of PiPL property `key` (stored byte-reversed), if present with 4 bytes.
 std::optional<std::uint32_t> PiplWord(const Bytes& pipl, std::string_view key) {

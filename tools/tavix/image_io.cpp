@@ -112,18 +112,19 @@ std::vector<T> ToFileLayout(const Image& image, int channels) {
 
 template <typename T>
 void ReadAs(OIIO::ImageInput& input, const std::string& path, int alpha, Image& image) {
-  const OIIO::ImageSpec& spec = input.spec();
-  std::vector<T> file(static_cast<std::size_t>(spec.width) * spec.height * spec.nchannels);
-  if (!input.read_image(0, 0, 0, spec.nchannels, TypeOf(image.depth), file.data())) {
+  const OIIO::ImageSpec& image_spec = input.spec();
+  std::vector<T> file(static_cast<std::size_t>(image_spec.width) * image_spec.height *
+                      image_spec.nchannels);
+  if (!input.read_image(0, 0, 0, image_spec.nchannels, TypeOf(image.depth), file.data())) {
     throw Failure("cannot read " + Quoted(path) + ": " + FirstLine(input.geterror()));
   }
-  ToHostLayout(file, spec.nchannels, alpha, image);
+  ToHostLayout(file, image_spec.nchannels, alpha, image);
 }
 
 template <typename T>
 void WriteAs(OIIO::ImageOutput& output, const std::string& path, const Image& image,
-             const OIIO::ImageSpec& spec) {
-  const std::vector<T> file = ToFileLayout<T>(image, spec.nchannels);
+             const OIIO::ImageSpec& image_spec) {
+  const std::vector<T> file = ToFileLayout<T>(image, image_spec.nchannels);
   if (!output.write_image(TypeOf(image.depth), file.data())) {
     throw Failure("cannot write " + Quoted(path) + ": " + FirstLine(output.geterror()));
   }
@@ -242,18 +243,21 @@ Image ReadImage(const std::string& path, std::optional<Depth> depth) {
   const QuietStderr quiet;
   auto input = OIIO::ImageInput::open(path, &config);
   if (!input) throw Failure("cannot read " + Quoted(path) + ": " + FirstLine(OIIO::geterror()));
-  const OIIO::ImageSpec& spec = input->spec();
-  if (spec.deep) throw Failure("cannot read " + Quoted(path) + ": deep images are not supported");
-  if (spec.width < 1 || spec.height < 1 || spec.nchannels < 1 || spec.depth > 1) {
+  const OIIO::ImageSpec& image_spec = input->spec();
+  if (image_spec.deep)
+    throw Failure("cannot read " + Quoted(path) + ": deep images are not supported");
+  if (image_spec.width < 1 || image_spec.height < 1 || image_spec.nchannels < 1 ||
+      image_spec.depth > 1) {
     throw Failure("cannot read " + Quoted(path) + ": not a flat 2D image");
   }
 
-  int alpha = spec.alpha_channel;
-  if (alpha < 0 && (spec.nchannels == 2 || spec.nchannels == 4)) alpha = spec.nchannels - 1;
-  if (alpha >= spec.nchannels) alpha = -1;
+  int alpha = image_spec.alpha_channel;
+  if (alpha < 0 && (image_spec.nchannels == 2 || image_spec.nchannels == 4))
+    alpha = image_spec.nchannels - 1;
+  if (alpha >= image_spec.nchannels) alpha = -1;
 
   SampleType stored = SampleType::Float;
-  switch (spec.format.basetype) {
+  switch (image_spec.format.basetype) {
     case TypeDesc::UINT8:
       stored = SampleType::U8;
       break;
@@ -269,7 +273,8 @@ Image ReadImage(const std::string& path, std::optional<Depth> depth) {
   const Depth file_depth = stored == SampleType::U8    ? Depth::U8
                            : stored == SampleType::U16 ? Depth::U16
                                                        : Depth::Float;
-  Image image = MakeImage(spec.width, spec.height, depth.value_or(file_depth), alpha >= 0);
+  Image image =
+      MakeImage(image_spec.width, image_spec.height, depth.value_or(file_depth), alpha >= 0);
   image.stored = stored;
   switch (image.depth) {
     case Depth::U8:
@@ -315,20 +320,20 @@ void WriteImageAtomically(const std::string& path, const Image& image, SampleTyp
                   Quoted(extension));
   }
   const bool alpha = image.has_alpha && output->supports("alpha");
-  OIIO::ImageSpec spec(image.width, image.height, alpha ? 4 : 3, TypeOf(stored));
-  if (alpha) spec.attribute("oiio:UnassociatedAlpha", 1);
-  if (!output->open(temporary.path(), spec)) {
+  OIIO::ImageSpec image_spec(image.width, image.height, alpha ? 4 : 3, TypeOf(stored));
+  if (alpha) image_spec.attribute("oiio:UnassociatedAlpha", 1);
+  if (!output->open(temporary.path(), image_spec)) {
     throw Failure("cannot write " + Quoted(path) + ": " + FirstLine(output->geterror()));
   }
   switch (image.depth) {
     case Depth::U8:
-      WriteAs<std::uint8_t>(*output, path, image, spec);
+      WriteAs<std::uint8_t>(*output, path, image, image_spec);
       break;
     case Depth::U16:
-      WriteAs<std::uint16_t>(*output, path, image, spec);
+      WriteAs<std::uint16_t>(*output, path, image, image_spec);
       break;
     case Depth::Float:
-      WriteAs<float>(*output, path, image, spec);
+      WriteAs<float>(*output, path, image, image_spec);
       break;
   }
   if (!output->close()) {

@@ -190,14 +190,14 @@ Options ParseArguments(const std::vector<std::string>& args) {
     if (arg[1] != '-') throw Failure("unknown option " + Quoted(arg));
     const std::size_t equals = arg.find('=');
     const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
-    const auto spec = std::find_if(std::begin(kOptions), std::end(kOptions),
-                                   [&](const OptionSpec& o) { return name == o.name; });
-    if (spec == std::end(kOptions)) throw Failure("unknown option " + Quoted("--" + name));
-    if (!(spec->commands & bit)) {
+    const auto entry = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                    [&](const OptionSpec& o) { return name == o.name; });
+    if (entry == std::end(kOptions)) throw Failure("unknown option " + Quoted("--" + name));
+    if (!(entry->commands & bit)) {
       throw Failure("--" + name + " is not an option of '" + command->name + "'");
     }
     std::string value;
-    if (spec->takes_value) {
+    if (entry->takes_value) {
       if (equals != std::string::npos) {
         value = arg.substr(equals + 1);
       } else if (i + 1 < args.size()) {
@@ -208,7 +208,7 @@ Options ParseArguments(const std::vector<std::string>& args) {
     } else if (equals != std::string::npos) {
       throw Failure("--" + name + " takes no value");
     }
-    spec->apply(options, name, value);
+    entry->apply(options, name, value);
   }
 
   if (options.arguments.size() < command->min_args ||

@@ -94,9 +94,9 @@ double Unit(const Image& image, int x, int y, int channel) {
 
 // Coverage (0..1) of `text` drawn in a width x height box, or nothing when no font is found.
 std::vector<float> TextCoverage(const std::string& text, int width, int height) {
-  const OIIO::ImageSpec spec(width, height, 1, OIIO::TypeDesc::FLOAT);
+  const OIIO::ImageSpec image_spec(width, height, 1, OIIO::TypeDesc::FLOAT);
   for (const char* font : {"DejaVuSans", "LiberationSans-Regular", "FreeSans"}) {
-    OIIO::ImageBuf buffer(spec, OIIO::InitializePixels::Yes);
+    OIIO::ImageBuf buffer(image_spec, OIIO::InitializePixels::Yes);
     const float white = 1.0f;
     if (OIIO::ImageBufAlgo::render_text(buffer, 2, height - 7, text, height - 8, font, white)) {
       std::vector<float> coverage(static_cast<std::size_t>(width) * height);
