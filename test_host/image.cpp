@@ -272,19 +272,24 @@ void Image::FillPattern(std::uint32_t seed) {
 
 void Image::CopyFrom(const Image& source, int x, int y) {
   if (source.depth_ != depth_) throw std::invalid_argument("CopyFrom between depths");
-  const int px = pixel_size();
+  const std::size_t px = static_cast<std::size_t>(pixel_size());
+  // The columns of this image that fall inside the source, [first, last).
+  const long long first = std::clamp<long long>(-static_cast<long long>(x), 0, width_);
+  const long long last =
+      std::clamp<long long>(static_cast<long long>(source.width_) - x, first, width_);
   for (int j = 0; j < height_; ++j) {
-    for (int i = 0; i < width_; ++i) {
-      const long long sx = static_cast<long long>(x) + i;
-      const long long sy = static_cast<long long>(y) + j;
-      void* dst = Address(i, j);
-      if (sx >= 0 && sy >= 0 && sx < source.width_ && sy < source.height_) {
-        std::memcpy(dst, source.Address(static_cast<int>(sx), static_cast<int>(sy)),
-                    static_cast<std::size_t>(px));
-      } else {
-        std::memset(dst, 0, static_cast<std::size_t>(px));
-      }
+    auto* row = static_cast<unsigned char*>(Address(0, j));
+    const long long sy = static_cast<long long>(y) + j;
+    if (sy < 0 || sy >= source.height_ || first == last) {
+      std::memset(row, 0, px * static_cast<std::size_t>(width_));
+      continue;
     }
+    std::memset(row, 0, px * static_cast<std::size_t>(first));
+    std::memcpy(row + px * static_cast<std::size_t>(first),
+                source.Address(static_cast<int>(x + first), static_cast<int>(sy)),
+                px * static_cast<std::size_t>(last - first));
+    std::memset(row + px * static_cast<std::size_t>(last), 0,
+                px * static_cast<std::size_t>(width_ - last));
   }
 }
 

@@ -60,7 +60,8 @@ struct Frame {
   int input_row_padding = 0;
   std::map<A_long, PF_LRect> granted;               // checkout id -> rectangle granted
   std::set<A_long> refused;                         // checkout ids whose pre-render checkout failed
-  std::map<A_long, std::unique_ptr<Image>> inputs;  // checkout id -> input world
+  std::map<A_long, std::unique_ptr<Image>> inputs;  // checkout id -> input world of its own
+  std::map<A_long, PF_EffectWorld> input_views;     // checkout id -> world over the layer
   Image* output = nullptr;
   std::vector<LayerCheckout> checkouts;
 };
@@ -108,11 +109,12 @@ int DownsampledExtent(int extent, PF_RationalScale scale) {
   return v < 1.0 ? 1 : static_cast<int>(std::min(v, 1.0e6));
 }
 
-// Nearest-sample downsampling of the full-resolution layer.
-Image Downsample(const Image& full, PF_RationalScale sx, PF_RationalScale sy) {
+// Nearest-sample downsampling of the full-resolution layer; nothing when the layer is already at
+// that size (the caller then uses the layer itself rather than a copy).
+std::optional<Image> Downsample(const Image& full, PF_RationalScale sx, PF_RationalScale sy) {
   const int w = DownsampledExtent(full.width(), sx);
   const int h = DownsampledExtent(full.height(), sy);
-  if (w == full.width() && h == full.height()) return full;
+  if (w == full.width() && h == full.height()) return std::nullopt;
   Image out(full.depth(), w, h);
   const long long nx = sx.num > 0 ? sx.num : 1, dx = sx.den > 0 ? sx.den : 1;
   const long long ny = sy.num > 0 ? sy.num : 1, dy = sy.den > 0 ? sy.den : 1;
@@ -801,15 +803,31 @@ PF_Err CheckoutLayerPixels(PF_ProgPtr effect_ref, A_long checkout_id, PF_EffectW
                " not checked out at pre-render");
       return PF_Err_BAD_CALLBACK_PARAM;
     }
-    std::unique_ptr<Image>& input = frame->inputs[checkout_id];
-    if (!input) {
-      // Exactly the rectangle granted at pre-render, holding the layer's pixels at its offset.
-      const PF_LRect& r = granted->second;
-      input = std::make_unique<Image>(frame->layer->depth(), r.right - r.left, r.bottom - r.top,
-                                      frame->input_row_padding);
-      input->CopyFrom(*frame->layer, r.left, r.top);
+    // Exactly the rectangle granted at pre-render, holding the layer's pixels at its offset.
+    const PF_LRect& r = granted->second;
+    const Image& layer = *frame->layer;
+    const bool inside_layer = r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
+                              r.right <= layer.width() && r.bottom <= layer.height();
+    if (inside_layer && frame->input_row_padding == 0) {
+      // As the application does, a world over the layer's own pixels: no copy. The effect only
+      // reads its input.
+      PF_EffectWorld& view = frame->input_views[checkout_id];
+      view = *layer.world();
+      view.data = static_cast<PF_PixelPtr>(const_cast<void*>(layer.Address(r.left, r.top)));
+      view.width = r.right - r.left;
+      view.height = r.bottom - r.top;
+      view.extent_hint = PF_Rect{0, 0, view.width, view.height};
+      *pixels = &view;
+    } else {
+      // A world of its own, with the row padding asked for.
+      std::unique_ptr<Image>& input = frame->inputs[checkout_id];
+      if (!input) {
+        input = std::make_unique<Image>(layer.depth(), r.right - r.left, r.bottom - r.top,
+                                        frame->input_row_padding);
+        input->CopyFrom(layer, r.left, r.top);
+      }
+      *pixels = input->world();
     }
-    *pixels = input->world();
     ++s.layers_held[checkout_id];
     return PF_Err_NONE;
   });
@@ -1068,7 +1086,9 @@ namespace {
 SmartRenderResult RunSmartRender(State& s, const Image& input, const SmartRenderOptions& options,
                                  Image* given_output) {
   SmartRenderResult result;
-  const Image layer = Downsample(input, options.downsample_x, options.downsample_y);
+  const std::optional<Image> downsampled =
+      Downsample(input, options.downsample_x, options.downsample_y);
+  const Image& layer = downsampled ? *downsampled : input;
   Frame frame;
   frame.layer = &layer;
   frame.full_width = input.width();
