@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian, as root), then configures, builds and runs every test in the
-# release preset and under AddressSanitizer + UndefinedBehaviorSanitizer. Non-zero on any failure.
+# release preset, under AddressSanitizer + UndefinedBehaviorSanitizer and under ThreadSanitizer.
+# Non-zero on any failure.
 # The Windows plug-in (preset windows, MinGW-w64) is built first: both Linux presets check its
 # import and export tables and run it under Wine against their own build (tests/windows).
 set -euo pipefail
@@ -14,7 +15,9 @@ echo "==> windows"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
 
-for preset in release asan; do
+# release and asan run everything; tsan runs the engine and plug-in tests, whose renders spread
+# pixels over several threads as the host does.
+for preset in release asan tsan; do
   echo "==> $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
