@@ -94,16 +94,28 @@ struct RequestCase {
 };
 
 class RequestTest : public RenderTest,
-                    public ::testing::WithParamInterface<std::tuple<Depth, RequestCase>> {};
+                    public ::testing::WithParamInterface<std::tuple<Depth, RequestCase>> {
+ protected:
+  void ExpectClippedRender(Depth depth, const RequestCase& c, int input_padding);
+};
 
-// A 20 x 15 layer.
+// A 20 x 15 layer. The input world is either the host's view of the layer itself (rows as long
+// as the layer's, starting inside it) or a padded world of its own.
 TEST_P(RequestTest, ClipsTheRequestAndRendersItsPart) {
   const auto [depth, c] = GetParam();
+  for (const int input_padding : {0, OddPadding(depth)}) {
+    SCOPED_TRACE("input row padding " + std::to_string(input_padding));
+    host_.ClearRecords();
+    ExpectClippedRender(depth, c, input_padding);
+  }
+}
+
+void RequestTest::ExpectClippedRender(Depth depth, const RequestCase& c, int input_padding) {
   Apply(kLooks[1]);
   const Image input = PatternImage(depth, 20, 15, 3, OddPadding(depth));
   SmartRenderOptions options;
   options.request = c.request;
-  options.input_row_padding = OddPadding(depth);
+  options.input_row_padding = input_padding;
   const SmartRenderResult r = host_.SmartRender(input, options);
   ASSERT_EQ(r.pre_render_err, PF_Err_NONE);
   EXPECT_EQ(r.render_err, PF_Err_NONE);
