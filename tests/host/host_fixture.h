@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "pixel_functions.h"
 #include "test_host.h"
@@ -93,6 +94,11 @@ inline Image Crop(const Image& image, int x, int y, int width, int height) {
 }
 
 // Row padding of a few pixels plus one channel, so rows are never a whole number of pixels.
+// A rectangle as {left, top, right, bottom}, so a mismatch prints all four sides.
+inline std::vector<A_long> Sides(const PF_LRect& r) {
+  return {r.left, r.top, r.right, r.bottom};
+}
+
 inline int OddPadding(Depth depth) {
   const int channel = depth == Depth::k8 ? 1 : depth == Depth::k16 ? 2 : 4;
   return 9 * channel;

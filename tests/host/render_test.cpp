@@ -122,20 +122,16 @@ void RequestTest::ExpectClippedRender(Depth depth, const RequestCase& c, int inp
   EXPECT_BALANCED(host_);
 
   const PF_LRect& got = r.pre_render.result_rect;
-  EXPECT_EQ(std::vector<A_long>({got.left, got.top, got.right, got.bottom}),
-            std::vector<A_long>({c.result.left, c.result.top, c.result.right, c.result.bottom}));
+  EXPECT_EQ(Sides(got), Sides(c.result));
   const PF_LRect& max = r.pre_render.max_result_rect;
-  EXPECT_EQ(std::vector<A_long>({max.left, max.top, max.right, max.bottom}),
-            std::vector<A_long>({0, 0, 20, 15}));
+  EXPECT_EQ(Sides(max), std::vector<A_long>({0, 0, 20, 15}));
   EXPECT_FALSE(r.pre_render.solid);
 
   ASSERT_EQ(r.layer_checkouts.size(), 1u);
   const LayerCheckout& lc = r.layer_checkouts[0];
   EXPECT_EQ(lc.index, 0);
   EXPECT_EQ(lc.checkout_id, 0);
-  EXPECT_EQ(std::vector<A_long>({lc.request.rect.left, lc.request.rect.top, lc.request.rect.right,
-                                 lc.request.rect.bottom}),
-            std::vector<A_long>({c.result.left, c.result.top, c.result.right, c.result.bottom}));
+  EXPECT_EQ(Sides(lc.request.rect), Sides(c.result));
   EXPECT_EQ(lc.what_time, host_.options().current_time);
   EXPECT_EQ(lc.time_step, host_.options().time_step);
   EXPECT_EQ(lc.time_scale, host_.options().time_scale);
@@ -186,11 +182,9 @@ TEST_F(RenderTest, HalfResolutionRoundsTheLayerSizeUp) {
   ASSERT_EQ(r.render_err, PF_Err_NONE);
   EXPECT_BALANCED(host_);
   const PF_LRect& max = r.pre_render.max_result_rect;
-  EXPECT_EQ(std::vector<A_long>({max.left, max.top, max.right, max.bottom}),
-            std::vector<A_long>({0, 0, 51, 21}));  // 50.5 and 20.5 rounded up
+  EXPECT_EQ(Sides(max), std::vector<A_long>({0, 0, 51, 21}));  // 50.5 and 20.5 rounded up
   const PF_LRect& res = r.pre_render.result_rect;
-  EXPECT_EQ(std::vector<A_long>({res.left, res.top, res.right, res.bottom}),
-            std::vector<A_long>({0, 0, 51, 21}));
+  EXPECT_EQ(Sides(res), std::vector<A_long>({0, 0, 51, 21}));
   // The host's half-resolution layer takes every second pixel.
   Image half(Depth::k16, 51, 21);
   for (int y = 0; y < 21; ++y) {
