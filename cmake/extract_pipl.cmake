@@ -2,10 +2,10 @@
 # encoder laid them out:
 #   cmake -DOBJCOPY=<objcopy> -DOBJECT=<object file> -DOUTPUT=<pipl.bin> -P extract_pipl.cmake
 #
-# The COFF assembler pads every section to a multiple of 4 bytes, and a PiPL is always 2 bytes
-# past one (a 10-byte header, then properties of 16 bytes plus data padded to 4), so the section
-# is longer than the resource. The true length is found by walking the header and the properties'
-# own length fields; the bytes past it must be zero padding.
+# The COFF assembler pads every section to a multiple of 4 bytes, so the section is longer than
+# the resource. The object states the resource's length in its `.pipl_size` section (a
+# little-endian 32-bit number, from the encoder); the bytes past that length must be zero padding.
+# The layout of the resource itself is read only by resources/pipl_reader.h.
 foreach(var OBJCOPY OBJECT OUTPUT)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "extract_pipl.cmake: ${var} is not set")
@@ -13,64 +13,41 @@ foreach(var OBJCOPY OBJECT OUTPUT)
 endforeach()
 
 set(section_file "${OUTPUT}.section")
-execute_process(
-  COMMAND "${OBJCOPY}" -O binary --only-section=.pipl "${OBJECT}" "${section_file}"
-  RESULT_VARIABLE result)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "objcopy failed (${result}) on ${OBJECT}")
-endif()
-
-file(READ "${section_file}" hex HEX)
-string(LENGTH "${hex}" hex_length)
-math(EXPR size "${hex_length} / 2")
-
-# Little-endian unsigned number of `count` bytes at byte `offset`.
-function(read_le out offset count)
-  math(EXPR end "${offset} + ${count}")
-  if(end GREATER size)
-    message(FATAL_ERROR "PiPL section of ${OBJECT} ends inside a field at byte ${offset}")
-  endif()
-  set(value 0)
-  math(EXPR i "${count} - 1")
-  while(i GREATER_EQUAL 0)
-    math(EXPR at "(${offset} + ${i}) * 2")
-    string(SUBSTRING "${hex}" ${at} 2 byte)
-    math(EXPR value "(${value} << 8) + 0x${byte}")
-    math(EXPR i "${i} - 1")
-  endwhile()
-  set(${out} ${value} PARENT_SCOPE)
-endfunction()
-
-read_le(version 0 2)
-read_le(count 6 4)
-if(NOT version EQUAL 1 OR count EQUAL 0)
-  message(FATAL_ERROR "The .pipl section of ${OBJECT} does not start with a PiPL header "
-                      "(version ${version}, ${count} properties)")
-endif()
-
-set(offset 10)
-foreach(index RANGE 1 ${count})
-  read_le(vendor ${offset} 4)
-  if(NOT vendor EQUAL 0x3842494D)  # "8BIM" stored byte-reversed
-    message(FATAL_ERROR "PiPL property ${index} of ${OBJECT} has no 8BIM vendor code")
-  endif()
-  math(EXPR length_at "${offset} + 12")
-  read_le(length ${length_at} 4)
-  math(EXPR offset "${offset} + 16 + ((${length} + 3) / 4) * 4")
-  if(offset GREATER size)
-    message(FATAL_ERROR "PiPL property ${index} of ${OBJECT} runs past the section")
+set(size_file "${OUTPUT}.size")
+foreach(pair ".pipl=${section_file}" ".pipl_size=${size_file}")
+  string(REPLACE "=" ";" pair "${pair}")
+  list(GET pair 0 section)
+  list(GET pair 1 file)
+  execute_process(
+    COMMAND "${OBJCOPY}" -O binary --only-section=${section} "${OBJECT}" "${file}"
+    RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "objcopy failed (${result}) copying ${section} out of ${OBJECT}")
   endif()
 endforeach()
 
-math(EXPR padding_at "${offset} * 2")
+file(READ "${size_file}" size_hex HEX)
+if(NOT size_hex MATCHES "^(..)(..)(..)(..)")
+  message(FATAL_ERROR "${OBJECT} has no 4-byte .pipl_size section")
+endif()
+math(EXPR size "0x${CMAKE_MATCH_4}${CMAKE_MATCH_3}${CMAKE_MATCH_2}${CMAKE_MATCH_1}")
+
+file(READ "${section_file}" hex HEX)
+string(LENGTH "${hex}" hex_length)
+math(EXPR section_size "${hex_length} / 2")
+if(size EQUAL 0 OR size GREATER section_size)
+  message(FATAL_ERROR "The .pipl section of ${OBJECT} holds ${section_size} bytes, "
+                      "not the ${size} of the resource")
+endif()
+math(EXPR padding_at "${size} * 2")
 string(SUBSTRING "${hex}" ${padding_at} -1 padding)
 if(NOT padding MATCHES "^(00)*$")
-  message(FATAL_ERROR "The .pipl section of ${OBJECT} holds bytes after its ${count} properties")
+  message(FATAL_ERROR "The .pipl section of ${OBJECT} holds bytes after its ${size}-byte resource")
 endif()
 
-execute_process(COMMAND head -c ${offset} "${section_file}" OUTPUT_FILE "${OUTPUT}"
+execute_process(COMMAND head -c ${size} "${section_file}" OUTPUT_FILE "${OUTPUT}"
                 RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "Could not write ${OUTPUT}")
 endif()
-file(REMOVE "${section_file}")
+file(REMOVE "${section_file}" "${size_file}")

@@ -4,7 +4,8 @@
 #
 # - The PiPL becomes the Win32 resource "PiPL" 16000, language 1033. Its bytes are those that
 #   the one encoder puts into the `.pipl` section of the `tavix_pipl` object: objcopy pulls the
-#   section out into pipl.bin, and windres compiles a generated .rc that names that file.
+#   section out into pipl.bin, cut to the length the object states (extract_pipl.cmake), and
+#   windres compiles a generated .rc that names that file.
 # - Exactly two exports, undecorated, from cmake/QV_Tavix.def.
 # - Static runtime (set in the toolchain file), so only DLLs that ship with Windows are imported.
 # - `cmake --install` puts the .aex into "Plug-ins/QV Tavix" under the install prefix.

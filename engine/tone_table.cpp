@@ -34,9 +34,7 @@ std::int32_t BuildToneTable(const ToneValues& values, ToneTable& table) {
   if (pentone) stops[count++] = values.brights;
   stops[count++] = values.highlights;
 
-  int n = count - 1;
-  if (n < 1) n = 1;
-  if (n > kMaxSegments) n = kMaxSegments;
+  const int n = count - 1;  // segments: 1 (Duotone) to 4 (Pentone)
 
   const InterpolationMode mode = values.interpolation;
   GradientSegment segments[kMaxSegments];

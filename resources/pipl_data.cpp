@@ -2,6 +2,8 @@
 // resource and nothing else. On Linux the section travels inside the library; the Windows build
 // copies it out of this object (objcopy --only-section=.pipl) and hands it to the resource
 // compiler as resource "PiPL" 16000.
+#include <cstdint>
+
 #include "pipl.h"
 
 static_assert(sizeof(tavix::pipl::Bytes) == tavix::pipl::kSize && alignof(tavix::pipl::Bytes) == 1,
@@ -11,3 +13,11 @@ static_assert(sizeof(tavix::pipl::Bytes) == tavix::pipl::kSize && alignof(tavix:
 // array of bytes (nothing else), so that it can be initialised from the compile-time encoder.
 extern "C" __attribute__((section(".pipl"), used, aligned(1)))
 const tavix::pipl::Bytes tavix_pipl_resource = tavix::pipl::kPiPL;
+
+#if defined(_WIN32)
+// The resource's length in bytes, as a little-endian 32-bit number in a section ".pipl_size".
+// The COFF assembler pads every section to a multiple of 4 bytes, so the ".pipl" section is
+// longer than the resource; cmake/extract_pipl.cmake cuts it to this length.
+extern "C" __attribute__((section(".pipl_size"), used))
+const std::uint32_t tavix_pipl_resource_size = tavix::pipl::kSize;
+#endif

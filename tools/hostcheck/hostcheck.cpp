@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "pipl.h"
+#include "pipl_reader.h"
 #include "plugin_library.h"
 #include "test_host.h"
 
@@ -193,25 +194,6 @@ LoadedPlugin LoadPlugin(const std::string& path) {
     plugin.problem = e.what();
   }
   return plugin;
-}
-
-// The 32-bit value of PiPL property `key` (stored byte-reversed), if present with 4 bytes.
-std::optional<std::uint32_t> PiplWord(const Bytes& pipl, std::string_view key) {
-  const auto u32 = [&](std::size_t at) {
-    return std::uint32_t{pipl[at]} | std::uint32_t{pipl[at + 1]} << 8 |
-           std::uint32_t{pipl[at + 2]} << 16 | std::uint32_t{pipl[at + 3]} << 24;
-  };
-  if (pipl.size() < 10) return std::nullopt;
-  const std::uint32_t count = u32(6);
-  std::size_t at = 10;
-  for (std::uint32_t i = 0; i < count && at + 16 <= pipl.size(); ++i) {
-    const std::uint32_t length = u32(at + 12);
-    if (u32(at + 4) == tavix::pipl::FourCC(key) && length == 4 && at + 20 <= pipl.size()) {
-      return u32(at + 16);
-    }
-    at += 16 + (std::size_t{length} + 3) / 4 * 4;
-  }
-  return std::nullopt;
 }
 
 // ---- Inputs -------------------------------------------------------------------------------------
@@ -398,8 +380,10 @@ int Run(const std::string& plugin_path, Report& report) {
                                 Hex(out.my_version, 8) + " out_flags=" + Hex(out_flags, 8) +
                                 " out_flags2=" + Hex(out_flags2, 8));
   if (plugin.pipl) {
-    const auto glo = PiplWord(*plugin.pipl, "eGLO");
-    const auto gl2 = PiplWord(*plugin.pipl, "eGL2");
+    std::string problem;
+    const auto resource = tavix::pipl::ReadPiPL(*plugin.pipl, problem);
+    const auto glo = resource ? resource->Word(tavix::pipl::FourCC("eGLO")) : std::nullopt;
+    const auto gl2 = resource ? resource->Word(tavix::pipl::FourCC("eGL2")) : std::nullopt;
     report.Check(glo == out_flags && gl2 == out_flags2,
                  "pipl flags eGLO=" + (glo ? Hex(*glo, 8) : "missing") +
                      " eGL2=" + (gl2 ? Hex(*gl2, 8) : "missing"));
