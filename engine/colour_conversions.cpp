@@ -10,9 +10,8 @@
 namespace tavix {
 namespace {
 
-// CIE L*a*b* companding. f(t) = cbrt(t) above (6/29)^3, else the linear toe t / (3 (6/29)^2) +
-// 4/29; the inverse cubes above 6/29. The truncated decimals are part of the result: with them
-// sRGB white lands at a ~ -1.67e-5, b ~ 6.67e-6 instead of exactly zero.
+// The CIE L*a*b* companding constants as truncated decimals. They are part of the result: with
+// them sRGB white lands at a ~ -1.67e-5, b ~ 6.67e-6 instead of exactly zero.
 constexpr double kLabEpsilon = 0.008856452;  // (6/29)^3, truncated
 constexpr double kLabDelta = 0.2068966;      // 6/29, truncated
 constexpr double kLabSlope = 7.787037;       // 841/108, truncated
@@ -22,10 +21,12 @@ constexpr double kLabOffset = 0.137931;      // 4/29, truncated
 constexpr double kWhiteX = 0.95047;
 constexpr double kWhiteZ = 1.08883;
 
+// CIE L*a*b* companding: cbrt(t) above (6/29)^3, else the linear toe t / (3 (6/29)^2) + 4/29.
 double LabF(double t) {
   return t > kLabEpsilon ? std::cbrt(t) : kLabSlope * t + kLabOffset;
 }
 
+// The inverse of LabF: the cube above 6/29, else the inverse of the linear toe.
 double LabFInverse(double t) {
   return t > kLabDelta ? t * t * t : (t - kLabOffset) / kLabSlope;
 }

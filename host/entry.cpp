@@ -39,7 +39,8 @@ PF_Err About(PF_InData* in_data, PF_OutData* out_data) {
   return PF_Err_NONE;
 }
 
-// The same flag words as the PiPL resource; the host refuses the effect if they differ.
+// Reports the identity's version and flag words. The PiPL resource carries the same flag words
+// (both read identity.h); the host refuses the effect if they differ.
 PF_Err GlobalSetup(PF_OutData* out_data) {
   out_data->my_version = identity::kMyVersion;
   out_data->out_flags = identity::kOutFlags;

@@ -58,7 +58,7 @@ PackedColor Packed(const PF_Pixel& pixel) {
   return PackColor(pixel.red, pixel.green, pixel.blue, pixel.alpha);
 }
 
-// The nine values the table is built from; `params` is indexed by parameter index.
+// The values the table is built from; `params` is indexed by parameter index.
 ToneValues ReadToneValues(const PF_ParamDef* const params[]) {
   return ToneValues{
       static_cast<ToneMode>(params[kParamTones]->u.pd.value),
@@ -100,8 +100,8 @@ class InputPixels {
   PF_EffectWorld* world_ = nullptr;
 };
 
-// Parameters 1 to 9 checked out at the current time. Each one that was checked out is checked in
-// by CheckIn or, failing that, when the object goes out of scope.
+// Parameters kParamTones to kParamBlend checked out at the current time. Each one that was checked
+// out is checked in by CheckIn or, failing that, when the object goes out of scope.
 class CheckedOutParams {
  public:
   explicit CheckedOutParams(PF_InData* in_data) : in_data_(in_data) {

@@ -47,7 +47,7 @@ inline constexpr char kResourceType[] = "PiPL";
 inline constexpr int kResourceId = 16000;
 inline constexpr int kResourceLanguage = 1033;
 
-// Every property's data size as occupied in the resource.
+// The resource's size: the header, then each property's header and its data as occupied.
 inline constexpr std::size_t kSize =
     kHeaderSize + kPropertyCount * kPropertyHeaderSize + 4 /* kind */ +
     PascalSize(identity::kDisplayName) + PascalSize(identity::kCategory) +
@@ -135,7 +135,7 @@ static_assert(std::string_view(identity::kDisplayName).size() <= 255 &&
                   std::string_view(identity::kSupportUrl).size() <= 255,
               "Pascal strings hold at most 255 characters");
 
-// The complete resource: header and the 13 properties in the host's expected order.
+// The complete resource: the header and the kPropertyCount properties in the host's order.
 constexpr Bytes EncodePiPL() {
   namespace id = identity;
   detail::Writer w;

@@ -107,6 +107,10 @@ inline int OddPadding(Depth depth) {
 inline const char* DepthLabel(Depth depth) {
   return depth == Depth::k8 ? "8bit" : depth == Depth::k16 ? "16bit" : "float";
 }
+// Test output names the depth rather than dumping its bytes.
+inline void PrintTo(Depth depth, std::ostream* os) {
+  *os << DepthLabel(depth);
+}
 
 // Reports the first differing pixel of two images of one size.
 inline ::testing::AssertionResult SameImage(const Image& actual, const Image& expected) {

@@ -204,6 +204,10 @@ struct UiCase {
   bool streams_hidden;        // whether the HIDDEN flags are set
   const char* imbalance;      // what is left over
 };
+// Test output names the case rather than dumping its bytes.
+void PrintTo(const UiCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const UiCase kUiCases[] = {
     {"AllSuites", nullptr, true, ""},
@@ -274,6 +278,10 @@ struct UiFaultCase {
   std::vector<int> hidden_set;  // indices whose HIDDEN flag still arrives
   std::vector<int> ui_updated;  // indices PF_UpdateParamUI still receives
 };
+// Test output names the case rather than dumping its bytes.
+void PrintTo(const UiFaultCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class UpdateParamsUiFaultTest : public HostTest,
                                 public ::testing::WithParamInterface<UiFaultCase> {};

@@ -16,6 +16,10 @@ struct Look {
   A_long interpolation;
   double blend;
 };
+// Test output names the case rather than dumping its bytes.
+void PrintTo(const Look& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const Look kLooks[] = {
     {"DuotoneRgb", 2, 1, 0.0},   // the defaults
@@ -92,6 +96,10 @@ struct RequestCase {
   PF_LRect request;
   PF_LRect result;  // what the effect reports and asks of the input
 };
+// Test output names the case rather than dumping its bytes.
+void PrintTo(const RequestCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RequestTest : public RenderTest,
                     public ::testing::WithParamInterface<std::tuple<Depth, RequestCase>> {
@@ -287,6 +295,10 @@ struct IterateSuiteCase {
   Depth depth;
   const char* suite;
 };
+// Test output names the case rather than dumping its bytes.
+void PrintTo(const IterateSuiteCase& c, std::ostream* os) {
+  *os << DepthLabel(c.depth) << " without " << c.suite;
+}
 
 class MissingIterateSuiteTest : public RenderTest,
                                 public ::testing::WithParamInterface<IterateSuiteCase> {};
@@ -316,6 +328,10 @@ struct FormatFallbackCase {
   const char* name;
   enum { kOddFormat, kNoWorldSuite, kGetPixelFormatFails } how;
 };
+// Test output names the case rather than dumping its bytes.
+void PrintTo(const FormatFallbackCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FormatFallbackTest : public RenderTest,
                            public ::testing::WithParamInterface<FormatFallbackCase> {
