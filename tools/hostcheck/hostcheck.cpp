@@ -381,10 +381,13 @@ int Run(const std::string& plugin_path, Report& report) {
                                 " out_flags2=" + Hex(out_flags2, 8));
   if (plugin.pipl) {
     std::string problem;
-    const auto resource = tavix::pipl::ReadPiPL(*plugin.pipl, problem);
-    const auto glo = resource ? resource->Word(tavix::pipl::FourCC("eGLO")) : std::nullopt;
-    const auto gl2 = resource ? resource->Word(tavix::pipl::FourCC("eGL2")) : std::nullopt;
-    report.Check(glo == out_flags && gl2 == out_flags2,
+    std::optional<std::uint32_t> glo, gl2;
+    if (const auto resource = tavix::pipl::ReadPiPL(*plugin.pipl, problem)) {
+      glo = resource->Word(tavix::pipl::FourCC("eGLO"));
+      gl2 = resource->Word(tavix::pipl::FourCC("eGL2"));
+    }
+    // A missing word stands in as the complement of GlobalSetup's, which never matches.
+    report.Check(glo.value_or(~out_flags) == out_flags && gl2.value_or(~out_flags2) == out_flags2,
                  "pipl flags eGLO=" + (glo ? Hex(*glo, 8) : "missing") +
                      " eGL2=" + (gl2 ? Hex(*gl2, 8) : "missing"));
   }
