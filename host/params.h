@@ -27,12 +27,13 @@ bool IsHiddenFor(PF_ParamIndex index, A_long tones);
 // (num_params untouched), else writes num_params = 10 and returns 0.
 PF_Err ParamsSetup(PF_InData* in_data, PF_OutData* out_data);
 
-// PF_Cmd_USER_CHANGED_PARAM: Flip (index 7) swaps Highlights/Shadows and Brights/Darktones and
+// PF_Cmd_USER_CHANGED_PARAM: Flip (kParamFlip) swaps Highlights/Shadows and Brights/Darktones and
 // marks those four changed; any other index changes nothing.
 PF_Err UserChangedParam(PF_ParamDef* params[], const PF_UserChangedParamExtra* extra);
 
 // PF_Cmd_UPDATE_PARAMS_UI: sets or clears PF_PUI_DISABLED on the six Tones-dependent controls
-// and hides or shows their streams. Only a missing "PF Param Utils Suite" fails (throws 516).
+// and hides or shows their streams. Only a missing "PF Param Utils Suite" fails (throws
+// PF_Err_BAD_CALLBACK_PARAM).
 PF_Err UpdateParamsUI(PF_InData* in_data, PF_ParamDef* params[]);
 
 }  // namespace tavix::host

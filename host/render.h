@@ -17,7 +17,7 @@ void DeletePreRenderRecord(void* record);
 
 // Iterates over `dst` with the pixel function of dst's pixel format (8-bit when the format is
 // unknown or the world suite is missing) and `table` as the refcon. Returns the iterate result;
-// throws 516 when the iterate suite is missing.
+// throws PF_Err_BAD_CALLBACK_PARAM when the iterate suite is missing.
 PF_Err IterateWithToneTable(PF_InData* in_data, const ToneTable& table, PF_EffectWorld* src,
                             PF_EffectWorld* dst);
 

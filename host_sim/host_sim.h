@@ -165,7 +165,8 @@ class Host {
   // PF_Cmd_RENDER with `input` as the layer parameter and `output` as the output world.
   PF_Err LegacyRender(const Image& input, Image& output);
   // SMART_PRE_RENDER then SMART_RENDER of `input` (the full-resolution layer, downsampled by
-  // the host by nearest sample); the output world is made by the host.
+  // the host by nearest sample to the size the effect computes from in_data: each side
+  // truncate(extent * num / max(1, den) + 0.5), at least 1); the output world is made by the host.
   SmartRenderResult SmartRender(const Image& input, const SmartRenderOptions& options = {});
   // As above, rendering into `output` (same depth as `input`): the request is (0, 0, output
   // width, output height), which should lie within the downsampled layer.
