@@ -106,7 +106,7 @@ class Report {
 
 // ---- The plug-in as the operating system's loader sees it ---------------------------------------
 
-// Loads the library a second time, independently of the test host, to look up the two exports
+// Loads the library a second time, independently of the simulation, to look up the two exports
 // and the PiPL as the host application does.
 struct LoadedPlugin {
   bool loaded = false;
