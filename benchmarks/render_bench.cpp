@@ -1,17 +1,19 @@
-// Whole renders of a 3840x2160 frame through the plug-in library, loaded and driven by the test
-// host: legacy and smart render at each depth, with the host's iterate threads. A plain copy of
-// the same frame is measured alongside as the memory-speed reference.
+// Whole renders of a 3840x2160 frame through the plug-in library, loaded and driven by the host
+// simulation: legacy and smart render at each depth, with the host's iterate threads. A plain copy
+// of the same frame is measured alongside as the memory-speed reference.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstring>
 #include <thread>
 
-#include "test_host.h"
+#include "host_sim.h"
+#include "params.h"
 
 namespace {
 
-namespace th = tavix::test_host;
+namespace th = tavix::host_sim;
+namespace effect = tavix::host;  // the effect's parameter indices
 
 constexpr int kWidth = 3840;
 constexpr int kHeight = 2160;
@@ -35,9 +37,9 @@ th::Host& PentoneHost() {
   static const bool ready = [] {
     host.GlobalSetup();
     host.ParamsSetup();
-    host.SetTones(4);
-    host.SetInterpolation(4);
-    host.SetBlend(25.0);
+    host.SetPopup(effect::kParamTones, 4);          // Pentone
+    host.SetPopup(effect::kParamInterpolation, 4);  // HCL
+    host.SetFloat(effect::kParamBlend, 25.0);
     return true;
   }();
   (void)ready;

@@ -1,8 +1,8 @@
 # Cross-compiles for 64-bit Windows with MinGW-w64 (Debian's g++-mingw-w64-x86-64 and
 # binutils-mingw-w64-x86-64), e.g. `cmake --preset windows`.
 #
-# The POSIX thread model of the compiler is chosen because the test host runs pixel iteration on
-# std::thread, which GCC's win32 thread model lacks before GCC 13. Everything is linked
+# The POSIX thread model of the compiler is chosen because the host simulation runs pixel
+# iteration on std::thread, which GCC's win32 thread model lacks before GCC 13. Everything is linked
 # statically (libgcc, libstdc++, winpthread), so the .aex and the programs import only DLLs that
 # ship with Windows.
 set(CMAKE_SYSTEM_NAME Windows)

@@ -1,5 +1,5 @@
 // Pins the host's record layouts on 64-bit targets: every size and every field offset that this
-// plug-in or the test host relies on. A mismatch here means the library would not be
+// plug-in or the host simulation relies on. A mismatch here means the library would not be
 // binary-compatible with the host.
 #include <cstddef>
 

@@ -5,7 +5,7 @@
 
 #include "host_fixture.h"
 
-namespace tavix::test_host {
+namespace tavix::host_sim {
 namespace {
 
 PF_OutData PatternOutData() {
@@ -53,7 +53,7 @@ TEST_F(HostTest, AboutFormatsItsTextThroughTheAnsiSuite) {
   EXPECT_EQ(std::string(host_.last_out_data().return_msg),
             "QV Tavix v1.0.0 - " + host_.registration().category +
                 "\rMaps luminance to colour: Solid / Duotone / Tritone / Pentone.");
-  EXPECT_EQ(host_.suite_acquisitions().at("PF ANSI Suite/1"), 1);
+  EXPECT_EQ(host_.records().suite_acquisitions.at("PF ANSI Suite/1"), 1);
 }
 
 TEST_F(HostTest, AboutWithoutTheAnsiSuiteFailsAndWritesNoText) {
@@ -70,7 +70,7 @@ class UnhandledCommandTest : public HostTest, public ::testing::WithParamInterfa
 
 TEST_P(UnhandledCommandTest, ReturnsZeroAndChangesNothing) {
   SetUpEffect();
-  host_.SetTones(4);
+  SetTones(host_, 4);
   std::vector<PF_ParamDef> before;
   for (int i = 0; i < host_.param_count(); ++i) before.push_back(host_.param(i).def);
   host_.ClearRecords();
@@ -79,7 +79,7 @@ TEST_P(UnhandledCommandTest, ReturnsZeroAndChangesNothing) {
   EXPECT_EQ(host_.Call(GetParam(), &out), PF_Err_NONE);
   EXPECT_BALANCED(host_);
   EXPECT_TRUE(SameBytes(out, PatternOutData()));
-  EXPECT_TRUE(host_.suite_acquisitions().empty());
+  EXPECT_TRUE(host_.records().suite_acquisitions.empty());
   ASSERT_EQ(host_.param_count(), static_cast<int>(before.size()));
   for (int i = 0; i < host_.param_count(); ++i) {
     EXPECT_EQ(
@@ -118,4 +118,4 @@ INSTANTIATE_TEST_SUITE_P(AllOthers, UnhandledCommandTest, ::testing::ValuesIn(Un
                          });
 
 }  // namespace
-}  // namespace tavix::test_host
+}  // namespace tavix::host_sim

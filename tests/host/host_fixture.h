@@ -1,17 +1,21 @@
-// Shared set-up of the end-to-end tests: a freshly loaded plug-in per test, the engine applied
-// directly as the reference for rendered pixels, and the balance check after every command.
+// Shared set-up of the end-to-end tests: a freshly loaded plug-in per test, this effect's controls
+// by name, the engine applied directly as the reference for rendered pixels, and the balance
+// check after every command.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
+#include <string>
 #include <vector>
 
+#include "host_sim.h"
+#include "params.h"
 #include "pixel_functions.h"
-#include "test_host.h"
 #include "tone_table.h"
 
-namespace tavix::test_host {
+namespace tavix::host_sim {
 
 // Every acquired suite released, every checkout checked in, every reference disposed.
 #define EXPECT_BALANCED(host) EXPECT_EQ((host).Imbalance(), "")
@@ -35,11 +39,27 @@ class HostTest : public ::testing::Test {
     EXPECT_BALANCED(host_);
     ASSERT_EQ(host_.ParamsSetup(), PF_Err_NONE);
     EXPECT_BALANCED(host_);
-    ASSERT_EQ(host_.param_count(), 10);
+    ASSERT_EQ(host_.param_count(), host::kParamCount);
   }
 
   Host host_;
 };
+
+// ---- This effect's controls ---------------------------------------------------------------------
+
+inline void SetTones(Host& host, A_long tones) {
+  host.SetPopup(host::kParamTones, tones);
+}
+inline void SetInterpolation(Host& host, A_long mode) {
+  host.SetPopup(host::kParamInterpolation, mode);
+}
+inline void SetBlend(Host& host, double percent) {
+  host.SetFloat(host::kParamBlend, percent);
+}
+// The Flip button.
+inline PF_Err PressFlip(Host& host) {
+  return host.UserChangedParam(host::kParamFlip);
+}
 
 // The parameter values as the engine takes them.
 inline ToneValues ValuesOf(const Host& host) {
@@ -48,14 +68,15 @@ inline ToneValues ValuesOf(const Host& host) {
     return PackColor(p.red, p.green, p.blue, p.alpha);
   };
   ToneValues v{};
-  v.tones = static_cast<ToneMode>(host.param(1).def.u.pd.value);
-  v.highlights = colour(2);
-  v.brights = colour(3);
-  v.midtones = colour(4);
-  v.darktones = colour(5);
-  v.shadows = colour(6);
-  v.interpolation = static_cast<InterpolationMode>(host.param(8).def.u.pd.value);
-  v.blend_percent = host.param(9).def.u.fs_d.value;
+  v.tones = static_cast<ToneMode>(host.param(host::kParamTones).def.u.pd.value);
+  v.highlights = colour(host::kParamHighlights);
+  v.brights = colour(host::kParamBrights);
+  v.midtones = colour(host::kParamMidtones);
+  v.darktones = colour(host::kParamDarktones);
+  v.shadows = colour(host::kParamShadows);
+  v.interpolation =
+      static_cast<InterpolationMode>(host.param(host::kParamInterpolation).def.u.pd.value);
+  v.blend_percent = host.param(host::kParamBlend).def.u.fs_d.value;
   return v;
 }
 
@@ -93,19 +114,26 @@ inline Image Crop(const Image& image, int x, int y, int width, int height) {
   return out;
 }
 
-// Row padding of a few pixels plus one channel, so rows are never a whole number of pixels.
 // A rectangle as {left, top, right, bottom}, so a mismatch prints all four sides.
 inline std::vector<A_long> Sides(const PF_LRect& r) {
   return {r.left, r.top, r.right, r.bottom};
 }
 
+// Row padding of two pixels and one channel, so rows are never a whole number of pixels.
 inline int OddPadding(Depth depth) {
-  const int channel = depth == Depth::k8 ? 1 : depth == Depth::k16 ? 2 : 4;
-  return 9 * channel;
+  return 9 * ChannelSize(depth);
 }
 
-inline const char* DepthLabel(Depth depth) {
-  return depth == Depth::k8 ? "8bit" : depth == Depth::k16 ? "16bit" : "float";
+// The depth's name as a test name takes it: "8bit", "16bit", "float".
+inline std::string DepthLabel(Depth depth) {
+  std::string label = DepthName(depth);
+  std::erase(label, '-');
+  return label;
+}
+
+// Test parameters print by name.
+inline void PrintTo(Depth depth, std::ostream* os) {
+  *os << DepthName(depth);
 }
 // Test output names the depth rather than dumping its bytes.
 inline void PrintTo(Depth depth, std::ostream* os) {
@@ -136,4 +164,4 @@ inline ::testing::AssertionResult SameImage(const Image& actual, const Image& ex
   return ::testing::AssertionFailure() << "images differ";
 }
 
-}  // namespace tavix::test_host
+}  // namespace tavix::host_sim

@@ -6,7 +6,7 @@
 
 #include "host_fixture.h"
 
-namespace tavix::test_host {
+namespace tavix::host_sim {
 namespace {
 
 // ---- Definitions --------------------------------------------------------------------------------
@@ -147,7 +147,7 @@ class FlipTest : public HostTest {
 };
 
 TEST_F(FlipTest, ReversesTheColoursAroundMidtonesAndMarksThemChanged) {
-  ASSERT_EQ(host_.PressFlip(), PF_Err_NONE);
+  ASSERT_EQ(PressFlip(host_), PF_Err_NONE);
   EXPECT_BALANCED(host_);
   const auto flipped = Colours();
   for (const auto& [from, to] : std::map<int, int>{{2, 6}, {3, 5}, {4, 4}, {5, 3}, {6, 2}}) {
@@ -157,9 +157,9 @@ TEST_F(FlipTest, ReversesTheColoursAroundMidtonesAndMarksThemChanged) {
                                               {3, PF_ChangeFlag_CHANGED_VALUE},
                                               {5, PF_ChangeFlag_CHANGED_VALUE},
                                               {6, PF_ChangeFlag_CHANGED_VALUE}};
-  EXPECT_EQ(host_.last_change_flags(), changed);
+  EXPECT_EQ(host_.records().change_flags, changed);
 
-  ASSERT_EQ(host_.PressFlip(), PF_Err_NONE);
+  ASSERT_EQ(PressFlip(host_), PF_Err_NONE);
   EXPECT_BALANCED(host_);
   const auto restored = Colours();
   for (int i = 2; i <= 6; ++i) EXPECT_TRUE(Same(restored.at(i), colours_.at(i))) << i;
@@ -170,7 +170,7 @@ TEST_F(FlipTest, OtherParametersChangeNothing) {
     SCOPED_TRACE("index " + std::to_string(index));
     EXPECT_EQ(host_.UserChangedParam(index), PF_Err_NONE);
     EXPECT_BALANCED(host_);
-    EXPECT_TRUE(host_.last_change_flags().empty());
+    EXPECT_TRUE(host_.records().change_flags.empty());
     const auto now = Colours();
     for (int i = 2; i <= 6; ++i) EXPECT_TRUE(Same(now.at(i), colours_.at(i))) << i;
   }
@@ -209,6 +209,10 @@ void PrintTo(const UiCase& c, std::ostream* os) {
   *os << c.name;
 }
 
+void PrintTo(const UiCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 const UiCase kUiCases[] = {
     {"AllSuites", nullptr, true, ""},
     {"NoPfInterface", "AEGP PF Interface Suite", false, ""},
@@ -224,14 +228,14 @@ class UpdateParamsUiTest : public HostTest,
 TEST_P(UpdateParamsUiTest, DisablesAndHidesWhatTheTonesChoiceLeavesOut) {
   const auto [tones, c] = GetParam();
   SetUpEffect();
-  host_.SetTones(tones);
+  SetTones(host_, tones);
   if (c.missing_suite != nullptr) host_.RemoveSuite(c.missing_suite);
   ASSERT_EQ(host_.UpdateParamsUI(), PF_Err_NONE);
   EXPECT_EQ(host_.Imbalance(), c.imbalance);
 
-  const auto updates = host_.ui_updates();
-  const auto counts = host_.ui_update_counts();
-  const auto hidden = host_.hidden_flags();
+  const auto updates = host_.records().ui_updates;
+  const auto counts = host_.records().ui_update_counts;
+  const auto hidden = host_.records().hidden_flags;
   EXPECT_EQ(updates.size(), std::size(kRuledIndices));
   for (int index : kRuledIndices) {
     SCOPED_TRACE("index " + std::to_string(index));
@@ -265,7 +269,7 @@ TEST_F(HostTest, UpdateParamsUiWithoutParamUtilsSuiteFails) {
   host_.RemoveSuite("PF Param Utils Suite");
   EXPECT_EQ(host_.UpdateParamsUI(), PF_Err_BAD_CALLBACK_PARAM);
   EXPECT_BALANCED(host_);
-  EXPECT_TRUE(host_.ui_updates().empty());
+  EXPECT_TRUE(host_.records().ui_updates.empty());
 }
 
 // A failing host call in the interface update is skipped; the command still succeeds and every
@@ -279,6 +283,10 @@ struct UiFaultCase {
   std::vector<int> ui_updated;  // indices PF_UpdateParamUI still receives
 };
 // Test output names the case rather than dumping its bytes.
+void PrintTo(const UiFaultCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 void PrintTo(const UiFaultCase& c, std::ostream* os) {
   *os << c.name;
 }
@@ -297,8 +305,8 @@ TEST_P(UpdateParamsUiFaultTest, StillSucceeds) {
   ASSERT_EQ(host_.UpdateParamsUI(), PF_Err_NONE);
   EXPECT_BALANCED(host_);
   std::vector<int> hidden, updated;
-  for (const auto& [index, set] : host_.hidden_flags()) hidden.push_back(index);
-  for (const auto& [index, def] : host_.ui_updates()) updated.push_back(index);
+  for (const auto& [index, set] : host_.records().hidden_flags) hidden.push_back(index);
+  for (const auto& [index, def] : host_.records().ui_updates) updated.push_back(index);
   EXPECT_EQ(hidden, c.hidden_set);
   EXPECT_EQ(updated, c.ui_updated);
 }
@@ -322,4 +330,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
-}  // namespace tavix::test_host
+}  // namespace tavix::host_sim

@@ -7,7 +7,7 @@
 
 #include "host_fixture.h"
 
-namespace tavix::test_host {
+namespace tavix::host_sim {
 namespace {
 
 struct Look {
@@ -27,19 +27,23 @@ const Look kLooks[] = {
     {"TritoneHsvCcw", 3, 6, 60.0}, {"SolidLab", 1, 3, 0.0}, {"TritoneLinearFullBlend", 3, 2, 100.0},
 };
 
+void PrintTo(const Look& look, std::ostream* os) {
+  *os << look.name;
+}
+
 const Depth kDepths[] = {Depth::k8, Depth::k16, Depth::kFloat};
 
 class RenderTest : public HostTest {
  protected:
   void SetUp() override { SetUpEffect(); }
   void Apply(const Look& look) {
-    host_.SetTones(look.tones);
-    host_.SetInterpolation(look.interpolation);
-    host_.SetBlend(look.blend);
+    SetTones(host_, look.tones);
+    SetInterpolation(host_, look.interpolation);
+    SetBlend(host_, look.blend);
   }
   // Checks every checkout the render made used the host's time, with a step of at least 1.
   void ExpectCheckoutTimes() {
-    for (const ParamCheckout& c : host_.param_checkouts()) {
+    for (const ParamCheckout& c : host_.records().param_checkouts) {
       EXPECT_EQ(c.what_time, host_.options().current_time);
       EXPECT_EQ(c.time_step, std::max<A_long>(1, host_.options().time_step));
       EXPECT_EQ(c.time_scale, host_.options().time_scale);
@@ -62,8 +66,8 @@ TEST_P(LookTest, LegacyRenderMatchesTheEngine) {
   ASSERT_EQ(host_.LegacyRender(input, output), PF_Err_NONE);
   EXPECT_BALANCED(host_);
   EXPECT_TRUE(SameImage(output, EngineImage(input, ValuesOf(host_))));
-  EXPECT_EQ(host_.iterate_calls(), (std::map<Depth, int>{{depth, 1}}));
-  EXPECT_EQ(host_.pixel_calls(), 13 * 7);
+  EXPECT_EQ(host_.records().iterate_calls, (std::map<Depth, int>{{depth, 1}}));
+  EXPECT_EQ(host_.records().pixel_calls, 13 * 7);
 }
 
 TEST_P(LookTest, SmartRenderMatchesTheEngine) {
@@ -77,10 +81,10 @@ TEST_P(LookTest, SmartRenderMatchesTheEngine) {
   ASSERT_EQ(r.pre_render_err, PF_Err_NONE);
   ASSERT_EQ(r.render_err, PF_Err_NONE);
   EXPECT_BALANCED(host_);
-  EXPECT_EQ(host_.pre_render_deletions(), 1);
+  EXPECT_EQ(host_.records().pre_render_deletions, 1);
   EXPECT_TRUE(SameImage(r.output, EngineImage(input, ValuesOf(host_))));
-  EXPECT_EQ(host_.iterate_calls(), (std::map<Depth, int>{{depth, 1}}));
-  EXPECT_EQ(host_.param_checkouts().size(), 9u);
+  EXPECT_EQ(host_.records().iterate_calls, (std::map<Depth, int>{{depth, 1}}));
+  EXPECT_EQ(host_.records().param_checkouts.size(), 9u);
   ExpectCheckoutTimes();
 }
 
@@ -97,6 +101,10 @@ struct RequestCase {
   PF_LRect result;  // what the effect reports and asks of the input
 };
 // Test output names the case rather than dumping its bytes.
+void PrintTo(const RequestCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 void PrintTo(const RequestCase& c, std::ostream* os) {
   *os << c.name;
 }
@@ -218,6 +226,26 @@ TEST_F(RenderTest, ZeroVerticalDownsampleDenominatorDoesNotCrash) {
   EXPECT_LE(res.bottom, max.bottom);
 }
 
+// The host's layer and the size the effect reports agree at any numerator: one of 0 or below
+// gives a layer of one pixel, the first pixel of the frame.
+TEST_F(RenderTest, NumeratorOfZeroOrBelowGivesAOnePixelLayer) {
+  Apply(kLooks[1]);
+  const Image input = PatternImage(Depth::k8, 12, 10, 6);
+  for (const A_long num : {0, -3}) {
+    SCOPED_TRACE("numerator " + std::to_string(num));
+    SmartRenderOptions options;
+    options.downsample_x = {num, 1};
+    options.downsample_y = {num, 2};
+    const SmartRenderResult r = host_.SmartRender(input, options);
+    ASSERT_EQ(r.pre_render_err, PF_Err_NONE);
+    ASSERT_EQ(r.render_err, PF_Err_NONE);
+    EXPECT_BALANCED(host_);
+    EXPECT_EQ(Sides(r.pre_render.max_result_rect), std::vector<A_long>({0, 0, 1, 1}));
+    EXPECT_EQ(Sides(r.output_rect), std::vector<A_long>({0, 0, 1, 1}));
+    EXPECT_TRUE(SameImage(r.output, EngineImage(Crop(input, 0, 0, 1, 1), ValuesOf(host_))));
+  }
+}
+
 // Renders into an output of the caller's that starts out full of colour.
 class SmartFaultTest : public RenderTest {
  protected:
@@ -253,8 +281,8 @@ TEST_F(SmartFaultTest, OutputCheckoutFailingReturnsItsErrorAfterCheckingInTheInp
   const SmartRenderResult r = Render();
   EXPECT_EQ(r.render_err, 4321);
   EXPECT_BALANCED(host_);
-  EXPECT_TRUE(host_.param_checkouts().empty());
-  EXPECT_TRUE(host_.iterate_calls().empty());
+  EXPECT_TRUE(host_.records().param_checkouts.empty());
+  EXPECT_TRUE(host_.records().iterate_calls.empty());
   EXPECT_TRUE(SameImage(output_, before_));
 }
 
@@ -273,7 +301,7 @@ TEST_P(ParamCheckoutFailureTest, ReturnsThatErrorAndChecksEverythingIn) {
     return;
   }
   EXPECT_EQ(r.render_err, 2000 + index);
-  EXPECT_TRUE(host_.iterate_calls().empty());
+  EXPECT_TRUE(host_.records().iterate_calls.empty());
   EXPECT_TRUE(SameImage(output_, before_));
 }
 
@@ -300,6 +328,10 @@ void PrintTo(const IterateSuiteCase& c, std::ostream* os) {
   *os << DepthLabel(c.depth) << " without " << c.suite;
 }
 
+void PrintTo(const IterateSuiteCase& c, std::ostream* os) {
+  *os << c.suite;
+}
+
 class MissingIterateSuiteTest : public RenderTest,
                                 public ::testing::WithParamInterface<IterateSuiteCase> {};
 
@@ -313,7 +345,7 @@ TEST_P(MissingIterateSuiteTest, BothRendersFail) {
   const SmartRenderResult r = host_.SmartRender(input);
   EXPECT_EQ(r.render_err, PF_Err_BAD_CALLBACK_PARAM);
   EXPECT_BALANCED(host_);
-  EXPECT_TRUE(host_.iterate_calls().empty());
+  EXPECT_TRUE(host_.records().iterate_calls.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(EachDepth, MissingIterateSuiteTest,
@@ -329,6 +361,10 @@ struct FormatFallbackCase {
   enum { kOddFormat, kNoWorldSuite, kGetPixelFormatFails } how;
 };
 // Test output names the case rather than dumping its bytes.
+void PrintTo(const FormatFallbackCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 void PrintTo(const FormatFallbackCase& c, std::ostream* os) {
   *os << c.name;
 }
@@ -364,7 +400,7 @@ TEST_P(FormatFallbackTest, RendersAsEightBit) {
   ASSERT_EQ(r.render_err, PF_Err_NONE);
   EXPECT_BALANCED(host_);
   EXPECT_TRUE(SameImage(r.output, expected));
-  EXPECT_EQ(host_.iterate_calls(), (std::map<Depth, int>{{Depth::k8, 2}}));
+  EXPECT_EQ(host_.records().iterate_calls, (std::map<Depth, int>{{Depth::k8, 2}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -388,7 +424,7 @@ TEST_F(RenderTest, ConcurrentFramesEachMatchTheEngine) {
   }
   for (std::thread& t : threads) t.join();
   EXPECT_BALANCED(host_);
-  EXPECT_EQ(host_.pre_render_deletions(), 4);
+  EXPECT_EQ(host_.records().pre_render_deletions, 4);
   const ToneValues values = ValuesOf(host_);
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     EXPECT_EQ(results[i].render_err, PF_Err_NONE);
@@ -397,4 +433,4 @@ TEST_F(RenderTest, ConcurrentFramesEachMatchTheEngine) {
 }
 
 }  // namespace
-}  // namespace tavix::test_host
+}  // namespace tavix::host_sim

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "pixel_depth.h"
 #include "pixel_functions.h"
 
 namespace tavix_test {
@@ -75,12 +76,17 @@ void Widen(const std::vector<T>& typed, std::vector<double>& samples) {
   for (std::size_t i = 0; i < typed.size(); ++i) samples[i] = static_cast<double>(typed[i]);
 }
 
-// 16-bit file <-> host scale (full at 32768), rounded to nearest.
-std::uint16_t FileToHost16(double v) {
-  return static_cast<std::uint16_t>((static_cast<std::uint32_t>(v) * 32768u + 32767u) / 65535u);
+// A 16-bit file sample stands for the same fraction of full scale in the host's 16-bit pixel
+// (full at 32768) and back: the nearest value each way. TavixCli.SixteenBitSamples pins literal
+// values of both directions.
+constexpr double kFileFull16 = 65535.0;
+constexpr double kHostFull16 = tavix::host_sim::FullScale(tavix::host_sim::Depth::k16);
+
+std::uint16_t HostValue(double file_sample) {
+  return static_cast<std::uint16_t>(std::lround(file_sample / kFileFull16 * kHostFull16));
 }
-double HostToFile16(std::uint16_t w) {
-  return (static_cast<std::uint32_t>(w) * 65535u + 16384u) >> 15;
+double FileValue(std::uint16_t host_value) {
+  return static_cast<double>(std::lround(host_value / kHostFull16 * kFileFull16));
 }
 
 }  // namespace
@@ -210,11 +216,11 @@ FileImage ExpectedOutput(const FileImage& input, const tavix::ToneValues& values
         }
         case TypeDesc::UINT16: {
           tavix::Pixel16 p{}, o{};
-          p = {has_alpha ? FileToHost16(argb[0]) : std::uint16_t{32768}, FileToHost16(argb[1]),
-               FileToHost16(argb[2]), FileToHost16(argb[3])};
+          p = {has_alpha ? HostValue(argb[0]) : static_cast<std::uint16_t>(kHostFull16),
+               HostValue(argb[1]), HostValue(argb[2]), HostValue(argb[3])};
           tavix::PixelFunc16(table.get(), x, y, &p, &o);
-          result[0] = HostToFile16(o.alpha), result[1] = HostToFile16(o.red);
-          result[2] = HostToFile16(o.green), result[3] = HostToFile16(o.blue);
+          result[0] = FileValue(o.alpha), result[1] = FileValue(o.red);
+          result[2] = FileValue(o.green), result[3] = FileValue(o.blue);
           break;
         }
         default: {

@@ -130,6 +130,35 @@ TEST(TavixCli, HalfTransparentPixelKeepsItsColour) {
   }
 }
 
+// ---- 16-bit files and the host's 16-bit scale ----------------------------------------------
+
+// A 16-bit file sample v becomes the host value nearest v * 32768 / 65535, and a host value w
+// the file sample nearest w * 65535 / 32768 (32767.5 rounding up). Blended fully back to the
+// input, each sample comes out as that round trip: even samples near the ends, odd ones moved.
+TEST(TavixCli, SixteenBitSamples) {
+  struct RoundTrip {
+    double read, written;
+  };
+  const RoundTrip kSamples[] = {
+      {0, 0},         {1, 2},         {2, 2},         {3, 4},         {255, 256},
+      {257, 258},     {1000, 1000},   {12345, 12346}, {16383, 16384}, {32767, 32768},
+      {32768, 32768}, {32769, 32769}, {40000, 39999}, {45678, 45677}, {49151, 49151},
+      {60000, 59999}, {65533, 65533}, {65534, 65533}, {65535, 65535},
+  };
+  FileImage input{static_cast<int>(std::size(kSamples)), 1, 3, TypeDesc::UINT16, {}};
+  FileImage expected = input;
+  for (const RoundTrip& sample : kSamples) {
+    for (int c = 0; c < 3; ++c) {
+      input.samples.push_back(sample.read);
+      expected.samples.push_back(sample.written);
+    }
+  }
+  ScratchFolder dir;
+  WriteFile(dir / "in.png", input);
+  RunOk({"render", dir / "in.png", dir / "out.png", "--blend", "100"});
+  EXPECT_EQ(Difference(expected, ReadFile(dir / "out.png")), "");
+}
+
 // ---- Effect options -----------------------------------------------------------------------
 
 struct OptionsCase {

@@ -29,10 +29,11 @@
 #include <utility>
 #include <vector>
 
+#include "host_sim.h"
+#include "params.h"
 #include "pipl.h"
 #include "pipl_reader.h"
 #include "plugin_library.h"
-#include "test_host.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -44,7 +45,8 @@
 
 namespace {
 
-namespace th = tavix::test_host;
+namespace th = tavix::host_sim;
+namespace effect = tavix::host;  // the effect's parameter indices
 
 using Bytes = std::vector<unsigned char>;
 
@@ -105,7 +107,7 @@ class Report {
 
 // ---- The plug-in as the operating system's loader sees it ---------------------------------------
 
-// Loads the library a second time, independently of the test host, to look up the two exports
+// Loads the library a second time, independently of the simulation, to look up the two exports
 // and the PiPL as the host application does.
 struct LoadedPlugin {
   bool loaded = false;
@@ -202,35 +204,11 @@ constexpr int kWidth = 37;
 constexpr int kHeight = 23;
 constexpr int kRowPadding = 12;  // bytes; a multiple of every channel size
 
-const char* DepthName(th::Depth depth) {
-  switch (depth) {
-    case th::Depth::k8:
-      return "8-bit";
-    case th::Depth::k16:
-      return "16-bit";
-    case th::Depth::kFloat:
-      return "float";
-  }
-  return "?";
-}
-
-double FullScale(th::Depth depth) {
-  switch (depth) {
-    case th::Depth::k8:
-      return 255.0;
-    case th::Depth::k16:
-      return 32768.0;
-    case th::Depth::kFloat:
-      return 1.0;
-  }
-  return 1.0;
-}
-
 // Red runs along x, green down y, blue in a saw tooth; every ninth column has alpha 0 and every
 // fifth row half alpha. The first rows carry the out-of-range values the depth can hold.
 th::Image MakeInput(th::Depth depth) {
   th::Image image(depth, kWidth, kHeight, kRowPadding);
-  const double full = FullScale(depth);
+  const double full = th::FullScale(depth);
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       const double red = x / (kWidth - 1.0);
@@ -241,10 +219,10 @@ th::Image MakeInput(th::Depth depth) {
     }
   }
   if (depth == th::Depth::k16) {
-    // Above the host's full scale of 32768: read as more than 1.
+    // Above the host's full scale: read as more than 1.
     for (int x = 0; x < kWidth; ++x) {
       auto* p = static_cast<std::uint16_t*>(image.Address(x, 0));
-      p[1 + x % 3] = static_cast<std::uint16_t>(32768 + x * 900);
+      p[1 + x % 3] = static_cast<std::uint16_t>(th::FullScale(depth) + x * 900);
     }
   }
   if (depth == th::Depth::kFloat) {
@@ -277,7 +255,7 @@ th::Image MakeNoise(th::Depth depth) {
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;
     return static_cast<double>(state >> 11) * 0x1.0p-53;  // [0, 1)
   };
-  const double full = FullScale(depth);
+  const double full = th::FullScale(depth);
   const double low = depth == th::Depth::kFloat ? -0.05 : 0.0;
   const double span = depth == th::Depth::kFloat ? 1.1 : 1.0;
   for (int y = 0; y < kNoiseHeight; ++y) {
@@ -316,22 +294,22 @@ constexpr std::array<ParamSet, 7> kParamSets = {{
 
 void Apply(th::Host& host, const ParamSet& set) {
   if (set.custom_colours) {
-    host.SetColor(2, PF_Pixel{255, 250, 240, 20});  // Highlights
-    host.SetColor(3, PF_Pixel{255, 40, 220, 90});   // Brights
-    host.SetColor(4, PF_Pixel{255, 200, 30, 160});  // Midtones
-    host.SetColor(5, PF_Pixel{255, 10, 90, 230});   // Darktones
-    host.SetColor(6, PF_Pixel{255, 60, 0, 20});     // Shadows
+    host.SetColor(effect::kParamHighlights, PF_Pixel{255, 250, 240, 20});
+    host.SetColor(effect::kParamBrights, PF_Pixel{255, 40, 220, 90});
+    host.SetColor(effect::kParamMidtones, PF_Pixel{255, 200, 30, 160});
+    host.SetColor(effect::kParamDarktones, PF_Pixel{255, 10, 90, 230});
+    host.SetColor(effect::kParamShadows, PF_Pixel{255, 60, 0, 20});
   }
-  host.SetTones(set.tones);
-  host.SetInterpolation(set.interpolation);
-  host.SetBlend(set.blend);
-  if (set.flip) host.PressFlip();
+  host.SetPopup(effect::kParamTones, set.tones);
+  host.SetPopup(effect::kParamInterpolation, set.interpolation);
+  host.SetFloat(effect::kParamBlend, set.blend);
+  if (set.flip) host.UserChangedParam(effect::kParamFlip);
   host.UpdateParamsUI();
 }
 
 std::string RenderLine(const char* path, th::Depth depth, const std::string& params, PF_Err err,
                        const th::Image& output) {
-  return std::string("render ") + path + " " + DepthName(depth) + " " + params +
+  return std::string("render ") + path + " " + th::DepthName(depth) + " " + params +
          " result=" + std::to_string(err) + " size=" + std::to_string(output.width()) + "x" +
          std::to_string(output.height()) + " fnv1a64=" + Hex(Checksum(output), 16);
 }
@@ -393,7 +371,7 @@ int Run(const std::string& plugin_path, Report& report) {
   }
 
   const PF_Err params = host.ParamsSetup();
-  report.Check(params == 0 && host.param_count() == 10,
+  report.Check(params == 0 && host.param_count() == effect::kParamCount,
                "params_setup result=" + std::to_string(params) +
                    " params=" + std::to_string(host.param_count()));
   if (params != 0 || host.param_count() != 10) return 1;
@@ -405,7 +383,7 @@ int Run(const std::string& plugin_path, Report& report) {
     for (const auto& [kind, input] :
          {std::pair<const char*, const th::Image&>{"gradient", gradient},
           std::pair<const char*, const th::Image&>{"noise", noise}}) {
-      report.Line(std::string("input ") + kind + " " + DepthName(depth) +
+      report.Line(std::string("input ") + kind + " " + th::DepthName(depth) +
                   " size=" + std::to_string(input.width()) + "x" + std::to_string(input.height()) +
                   " row_bytes=" + std::to_string(input.row_bytes()) +
                   " fnv1a64=" + Hex(Checksum(input), 16));

@@ -126,13 +126,15 @@ Image RenderInterpolationBands(Effect& effect, int width, int height, Depth dept
     throw Failure("--size needs a height of at least " + std::to_string(count) +
                   " for one band per interpolation");
   }
-  Image bands = MakeImage(width, height, depth, false);
+  Image bands(depth, width, height);
+  const std::size_t row_bytes = static_cast<std::size_t>(width) * bands.pixel_size();
   for (int band = 0; band < count; ++band) {
     const int top = band * height / count, bottom = (band + 1) * height / count;
     effect.SetChoice("interpolation", band + 1);
     const Image toned = effect.Render(MakeGreyRamp(width, bottom - top, depth), path);
-    std::memcpy(bands.pixels.data() + bands.RowBytes() * top, toned.pixels.data(),
-                toned.pixels.size());
+    for (int y = 0; y < toned.height(); ++y) {
+      std::memcpy(bands.Address(0, top + y), toned.Address(0, y), row_bytes);
+    }
   }
   return bands;
 }
@@ -212,10 +214,11 @@ int RunRender(const Options& options) {
   Progress progress(jobs.size(), options.frames.has_value());
   for (const Job& job : jobs) {
     try {
-      const Image input = ReadImage(job.input, options.depth);
-      const Image toned = effect.Render(input, options.render);
+      const ImageFile input = ReadImage(job.input, options.depth);
+      const Image toned = effect.Render(input.image, options.render);
       WriteImageAtomically(job.output, toned,
-                           options.depth ? StoredTypeOf(*options.depth) : input.stored);
+                           options.depth ? StoredTypeOf(*options.depth) : input.stored,
+                           input.has_alpha);
     } catch (const Failure& failure) {
       throw Failure(FramePrefix(job) + failure.what());
     }
@@ -229,20 +232,20 @@ int RunRamp(const Options& options) {
   CheckWritableFormat(output);
   Effect effect = LoadEffect(options);
   effect.Apply(options.tone);
-  const Depth depth = options.depth.value_or(Depth::U8);
+  const Depth depth = options.depth.value_or(Depth::k8);
   const int width = options.width ? options.width : 1024;
   const int height = options.height ? options.height : options.all_interpolations ? 384 : 64;
   const Image ramp = options.all_interpolations
                          ? RenderInterpolationBands(effect, width, height, depth, options.render)
                          : effect.Render(MakeGreyRamp(width, height, depth), options.render);
-  WriteImageAtomically(output, ramp, StoredTypeOf(depth));
+  WriteImageAtomically(output, ramp, StoredTypeOf(depth), false);
   return 0;
 }
 
 int RunInfo(const Options& options) {
   Effect effect = LoadEffect(options);
-  test_host::Host& host = effect.host();
-  const test_host::Registration& reg = host.registration();
+  host_sim::Host& host = effect.host();
+  const host_sim::Registration& reg = host.registration();
   const PF_OutData& setup = effect.global_setup();
   const auto kind = static_cast<std::uint32_t>(reg.kind);
   const char kind_text[] = {static_cast<char>(kind >> 24), static_cast<char>(kind >> 16),
@@ -301,7 +304,7 @@ int RunDemo(const Options& options) {
   effect.Apply(options.tone);
   const auto write = [&](const std::string& name, const Image& image) {
     const std::string path = (folder / name).string();
-    WriteImageAtomically(path, image, SampleType::U8);
+    WriteImageAtomically(path, image, SampleType::U8, false);
     std::cout << "wrote " << path << "\n";
   };
 
@@ -319,7 +322,7 @@ int RunDemo(const Options& options) {
   // The richest ramp (the last Tones choice) through every interpolation mode.
   const std::string& richest = tones.back();
   effect.SetChoice("tones", static_cast<int>(tones.size()));
-  Image bands = RenderInterpolationBands(effect, kWidth, kHeight, Depth::Float, options.render);
+  Image bands = RenderInterpolationBands(effect, kWidth, kHeight, Depth::kFloat, options.render);
   write("ramp-" + ChoiceKey(richest) + ".png", bands);
   tiles.push_back({richest + " ramp, each interpolation", std::move(bands)});
   write("contact-sheet.png", MakeContactSheet(tiles, 3));

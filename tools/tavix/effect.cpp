@@ -15,18 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-test_host::Depth HostDepth(Depth depth) {
-  switch (depth) {
-    case Depth::U8:
-      return test_host::Depth::k8;
-    case Depth::U16:
-      return test_host::Depth::k16;
-    case Depth::Float:
-      break;
-  }
-  return test_host::Depth::kFloat;
-}
-
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -61,14 +49,14 @@ std::string DefaultPluginPath() {
 }
 
 Effect::Effect(const std::string& plugin_path, int threads) {
-  test_host::HostOptions options;
+  host_sim::HostOptions options;
   options.threads = threads;
   std::error_code error;
   if (!fs::exists(plugin_path, error)) {
     throw Failure("plug-in " + Quoted(plugin_path) + " does not exist (use --plugin PATH)");
   }
   try {
-    host_ = std::make_unique<test_host::Host>(plugin_path, options);
+    host_ = std::make_unique<host_sim::Host>(plugin_path, options);
   } catch (const std::exception& e) {
     throw Failure("cannot load the plug-in " + Quoted(plugin_path) + ": " + e.what());
   }
@@ -148,28 +136,17 @@ void Effect::Apply(const ToneOptions& tone) {
 }
 
 Image Effect::Render(const Image& input, RenderPath path) {
-  const std::size_t row_bytes = input.RowBytes();
-  test_host::Image world(HostDepth(input.depth), input.width, input.height);
-  for (int y = 0; y < input.height; ++y) {
-    std::memcpy(world.Address(0, y), input.pixels.data() + row_bytes * y, row_bytes);
-  }
-  test_host::Image output(HostDepth(input.depth), input.width, input.height);
+  Image output(input.depth(), input.width(), input.height());
   PF_Err err = 0;
   if (path == RenderPath::Legacy) {
-    err = host_->LegacyRender(world, output);
+    err = host_->LegacyRender(input, output);
   } else {
-    const test_host::SmartRenderResult result = host_->SmartRender(world, output);
+    const host_sim::SmartRenderResult result = host_->SmartRender(input, output);
     err = result.pre_render_err ? result.pre_render_err : result.render_err;
     if (!err && !result.rendered) err = PF_Err_INTERNAL_STRUCT_DAMAGED;
   }
   if (err) throw Failure("the plug-in failed to render: error " + std::to_string(err));
-
-  Image toned = MakeImage(input.width, input.height, input.depth, input.has_alpha);
-  toned.stored = input.stored;
-  for (int y = 0; y < input.height; ++y) {
-    std::memcpy(toned.pixels.data() + row_bytes * y, output.Address(0, y), row_bytes);
-  }
-  return toned;
+  return output;
 }
 
 }  // namespace tavix::cli

@@ -1,4 +1,4 @@
-// The plug-in as the tool uses it: loaded and registered by the test host, its parameters set
+// The plug-in as the tool uses it: loaded and registered by the host simulation, its parameters set
 // from the command line (checked against the definitions the plug-in itself added), and images
 // rendered through the host's legacy or smart render protocol.
 #pragma once
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "host_sim.h"
 #include "image_io.h"
 #include "options.h"
-#include "test_host.h"
 
 namespace tavix::cli {
 
@@ -30,15 +30,16 @@ class Effect {
   // Sets the popup behind `option` to the 1-based choice.
   void SetChoice(const std::string& option, int choice);
 
-  // Tones `input` into a new image of the same size and depth. Throws Failure.
+  // Tones `input` into a new image of the same size and depth, the output world the host renders
+  // into. Throws Failure.
   Image Render(const Image& input, RenderPath path);
 
-  test_host::Host& host() { return *host_; }
+  host_sim::Host& host() { return *host_; }
   // What global setup wrote: version and flags.
   const PF_OutData& global_setup() const { return global_setup_; }
 
  private:
-  std::unique_ptr<test_host::Host> host_;
+  std::unique_ptr<host_sim::Host> host_;
   PF_OutData global_setup_{};
 };
 

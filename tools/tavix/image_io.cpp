@@ -13,6 +13,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <type_traits>
+#include <vector>
 
 #include "failure.h"
 
@@ -46,86 +48,88 @@ TypeDesc TypeOf(Depth depth) {
   return TypeOf(StoredTypeOf(depth));
 }
 
-// Full-scale value of each depth's channel, in the host's scale.
-template <typename T>
-constexpr T FullScale() {
-  if constexpr (std::is_same_v<T, std::uint8_t>) {
-    return 255;
-  } else if constexpr (std::is_same_v<T, std::uint16_t>) {
-    return 32768;
-  } else {
-    return 1.0f;
-  }
-}
-
-// 16-bit file value (0..65535) <-> host value (0..32768), rounded to nearest. Neither direction
-// ever meets a tie except w = 16384 -> 32767.5, which rounds up.
+// 16-bit file value (0..65535) <-> host value (0..full scale, 32768), rounded to nearest. Neither
+// direction ever meets a tie except w = 16384 -> 32767.5, which rounds up.
+constexpr std::uint32_t kHostFull16 = static_cast<std::uint32_t>(host_sim::FullScale(Depth::k16));
+constexpr std::uint32_t kFileFull16 = 65535;
 constexpr std::uint16_t FileToHost16(std::uint32_t v) {
-  return static_cast<std::uint16_t>((v * 32768u + 32767u) / 65535u);
+  return static_cast<std::uint16_t>((v * kHostFull16 + kFileFull16 / 2) / kFileFull16);
 }
 constexpr std::uint16_t HostToFile16(std::uint32_t w) {
-  if (w > 32768u) w = 32768u;
-  return static_cast<std::uint16_t>((w * 65535u + 16384u) >> 15);
+  if (w > kHostFull16) w = kHostFull16;
+  return static_cast<std::uint16_t>((w * kFileFull16 + kHostFull16 / 2) / kHostFull16);
 }
 static_assert(FileToHost16(65535) == 32768 && HostToFile16(32768) == 65535);
 static_assert(FileToHost16(1) == 1 && HostToFile16(1) == 2 && HostToFile16(16384) == 32768);
 
-// File samples (T per channel, `channels` per pixel) -> host pixels (alpha, red, green, blue).
-template <typename T>
-void ToHostLayout(const std::vector<T>& file, int channels, int alpha, Image& image) {
-  T* out = reinterpret_cast<T*>(image.pixels.data());
-  const std::size_t count = static_cast<std::size_t>(image.width) * image.height;
+// The channel type of each depth.
+template <Depth depth>
+using Channel = std::conditional_t<depth == Depth::k8, std::uint8_t,
+                                   std::conditional_t<depth == Depth::k16, std::uint16_t, float>>;
+
+// File samples (`channels` per pixel) -> the image's pixels (alpha, red, green, blue), row by row.
+template <Depth depth>
+void ToHostLayout(const std::vector<Channel<depth>>& file, int channels, int alpha, Image& image) {
+  using T = Channel<depth>;
   const bool grey = channels - (alpha >= 0 ? 1 : 0) < 3;
-  for (std::size_t i = 0; i < count; ++i) {
-    const T* in = &file[i * channels];
-    T* px = &out[i * 4];
-    px[0] = alpha >= 0 ? in[alpha] : FullScale<T>();
-    px[1] = in[0];
-    px[2] = grey ? in[0] : in[1];
-    px[3] = grey ? in[0] : in[2];
-    if constexpr (std::is_same_v<T, std::uint16_t>) {
-      for (int c = 0; c < 4; ++c) px[c] = c == 0 && alpha < 0 ? px[c] : FileToHost16(px[c]);
+  const auto full = static_cast<T>(host_sim::FullScale(depth));
+  const std::size_t width = static_cast<std::size_t>(image.width());
+  for (int y = 0; y < image.height(); ++y) {
+    T* row = static_cast<T*>(image.Address(0, y));
+    for (std::size_t x = 0; x < width; ++x) {
+      const T* in = &file[(y * width + x) * channels];
+      T* px = &row[x * 4];
+      px[0] = alpha >= 0 ? in[alpha] : full;
+      px[1] = in[0];
+      px[2] = grey ? in[0] : in[1];
+      px[3] = grey ? in[0] : in[2];
+      if constexpr (depth == Depth::k16) {
+        for (int c = 0; c < 4; ++c) px[c] = c == 0 && alpha < 0 ? px[c] : FileToHost16(px[c]);
+      }
     }
   }
 }
 
-// Host pixels -> file samples, `channels` 3 (red, green, blue) or 4 (and alpha).
-template <typename T>
-std::vector<T> ToFileLayout(const Image& image, int channels) {
-  const T* in = reinterpret_cast<const T*>(image.pixels.data());
-  const std::size_t count = static_cast<std::size_t>(image.width) * image.height;
-  std::vector<T> file(count * channels);
-  for (std::size_t i = 0; i < count; ++i) {
-    const T* px = &in[i * 4];
-    T* out = &file[i * channels];
-    for (int c = 0; c < channels; ++c) {
-      const T value = px[c == 3 ? 0 : c + 1];
-      if constexpr (std::is_same_v<T, std::uint16_t>) {
-        out[c] = HostToFile16(value);
-      } else {
-        out[c] = value;
+// The image's pixels -> file samples, `channels` 3 (red, green, blue) or 4 (and alpha).
+template <Depth depth>
+std::vector<Channel<depth>> ToFileLayout(const Image& image, int channels) {
+  using T = Channel<depth>;
+  const std::size_t width = static_cast<std::size_t>(image.width());
+  std::vector<T> file(width * image.height() * channels);
+  for (int y = 0; y < image.height(); ++y) {
+    const T* row = static_cast<const T*>(image.Address(0, y));
+    for (std::size_t x = 0; x < width; ++x) {
+      const T* px = &row[x * 4];
+      T* out = &file[(y * width + x) * channels];
+      for (int c = 0; c < channels; ++c) {
+        const T value = px[c == 3 ? 0 : c + 1];
+        if constexpr (depth == Depth::k16) {
+          out[c] = HostToFile16(value);
+        } else {
+          out[c] = value;
+        }
       }
     }
   }
   return file;
 }
 
-template <typename T>
+template <Depth depth>
 void ReadAs(OIIO::ImageInput& input, const std::string& path, int alpha, Image& image) {
   const OIIO::ImageSpec& image_spec = input.spec();
-  std::vector<T> file(static_cast<std::size_t>(image_spec.width) * image_spec.height *
-                      image_spec.nchannels);
-  if (!input.read_image(0, 0, 0, image_spec.nchannels, TypeOf(image.depth), file.data())) {
+  std::vector<Channel<depth>> file(static_cast<std::size_t>(image_spec.width) * image_spec.height *
+                                   image_spec.nchannels);
+  if (!input.read_image(0, 0, 0, image_spec.nchannels, TypeOf(depth), file.data())) {
     throw Failure("cannot read " + Quoted(path) + ": " + FirstLine(input.geterror()));
   }
-  ToHostLayout(file, image_spec.nchannels, alpha, image);
+  ToHostLayout<depth>(file, image_spec.nchannels, alpha, image);
 }
 
-template <typename T>
+template <Depth depth>
 void WriteAs(OIIO::ImageOutput& output, const std::string& path, const Image& image,
              const OIIO::ImageSpec& image_spec) {
-  const std::vector<T> file = ToFileLayout<T>(image, image_spec.nchannels);
-  if (!output.write_image(TypeOf(image.depth), file.data())) {
+  const std::vector<Channel<depth>> file = ToFileLayout<depth>(image, image_spec.nchannels);
+  if (!output.write_image(TypeOf(depth), file.data())) {
     throw Failure("cannot write " + Quoted(path) + ": " + FirstLine(output.geterror()));
   }
 }
@@ -196,42 +200,19 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
-std::size_t Image::BytesPerPixel() const {
-  switch (depth) {
-    case Depth::U8:
-      return 4;
-    case Depth::U16:
-      return 8;
-    case Depth::Float:
-      break;
-  }
-  return 16;
-}
-
 SampleType StoredTypeOf(Depth depth) {
   switch (depth) {
-    case Depth::U8:
+    case Depth::k8:
       return SampleType::U8;
-    case Depth::U16:
+    case Depth::k16:
       return SampleType::U16;
-    case Depth::Float:
+    case Depth::kFloat:
       break;
   }
   return SampleType::Float;
 }
 
-Image MakeImage(int width, int height, Depth depth, bool has_alpha) {
-  Image image;
-  image.width = width;
-  image.height = height;
-  image.depth = depth;
-  image.has_alpha = has_alpha;
-  image.stored = StoredTypeOf(depth);
-  image.pixels.resize(image.RowBytes() * static_cast<std::size_t>(height));
-  return image;
-}
-
-Image ReadImage(const std::string& path, std::optional<Depth> depth) {
+ImageFile ReadImage(const std::string& path, std::optional<Depth> depth) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
   if (!fs::exists(status)) throw Failure(Quoted(path) + " does not exist");
@@ -270,24 +251,23 @@ Image ReadImage(const std::string& path, std::optional<Depth> depth) {
     default:
       break;
   }
-  const Depth file_depth = stored == SampleType::U8    ? Depth::U8
-                           : stored == SampleType::U16 ? Depth::U16
-                                                       : Depth::Float;
-  Image image =
-      MakeImage(image_spec.width, image_spec.height, depth.value_or(file_depth), alpha >= 0);
-  image.stored = stored;
-  switch (image.depth) {
-    case Depth::U8:
-      ReadAs<std::uint8_t>(*input, path, alpha, image);
+  const Depth file_depth = stored == SampleType::U8    ? Depth::k8
+                           : stored == SampleType::U16 ? Depth::k16
+                                                       : Depth::kFloat;
+  ImageFile file{Image(depth.value_or(file_depth), image_spec.width, image_spec.height), alpha >= 0,
+                 stored};
+  switch (file.image.depth()) {
+    case Depth::k8:
+      ReadAs<Depth::k8>(*input, path, alpha, file.image);
       break;
-    case Depth::U16:
-      ReadAs<std::uint16_t>(*input, path, alpha, image);
+    case Depth::k16:
+      ReadAs<Depth::k16>(*input, path, alpha, file.image);
       break;
-    case Depth::Float:
-      ReadAs<float>(*input, path, alpha, image);
+    case Depth::kFloat:
+      ReadAs<Depth::kFloat>(*input, path, alpha, file.image);
       break;
   }
-  return image;
+  return file;
 }
 
 void CheckWritableFormat(const std::string& path) {
@@ -298,7 +278,8 @@ void CheckWritableFormat(const std::string& path) {
   }
 }
 
-void WriteImageAtomically(const std::string& path, const Image& image, SampleType stored) {
+void WriteImageAtomically(const std::string& path, const Image& image, SampleType stored,
+                          bool alpha) {
   const fs::path target(path);
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   const std::string extension = target.extension().string();
@@ -319,21 +300,21 @@ void WriteImageAtomically(const std::string& path, const Image& image, SampleTyp
     throw Failure("cannot write " + Quoted(path) + ": no image format for extension " +
                   Quoted(extension));
   }
-  const bool alpha = image.has_alpha && output->supports("alpha");
-  OIIO::ImageSpec image_spec(image.width, image.height, alpha ? 4 : 3, TypeOf(stored));
-  if (alpha) image_spec.attribute("oiio:UnassociatedAlpha", 1);
+  const bool with_alpha = alpha && output->supports("alpha");
+  OIIO::ImageSpec image_spec(image.width(), image.height(), with_alpha ? 4 : 3, TypeOf(stored));
+  if (with_alpha) image_spec.attribute("oiio:UnassociatedAlpha", 1);
   if (!output->open(temporary.path(), image_spec)) {
     throw Failure("cannot write " + Quoted(path) + ": " + FirstLine(output->geterror()));
   }
-  switch (image.depth) {
-    case Depth::U8:
-      WriteAs<std::uint8_t>(*output, path, image, image_spec);
+  switch (image.depth()) {
+    case Depth::k8:
+      WriteAs<Depth::k8>(*output, path, image, image_spec);
       break;
-    case Depth::U16:
-      WriteAs<std::uint16_t>(*output, path, image, image_spec);
+    case Depth::k16:
+      WriteAs<Depth::k16>(*output, path, image, image_spec);
       break;
-    case Depth::Float:
-      WriteAs<float>(*output, path, image, image_spec);
+    case Depth::kFloat:
+      WriteAs<Depth::kFloat>(*output, path, image, image_spec);
       break;
   }
   if (!output->close()) {
@@ -344,13 +325,6 @@ void WriteImageAtomically(const std::string& path, const Image& image, SampleTyp
     throw Failure("cannot write " + Quoted(path) + ": " + std::strerror(errno));
   }
   temporary.Release();
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa {};
-  struct stat sb {};
-  if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 void RemoveTemporaryOutputOnSignals() {

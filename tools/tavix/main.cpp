@@ -1,5 +1,5 @@
 // tavix: tones image files and sequences from the command line through the QV Tavix plug-in,
-// loaded and driven by the test host exactly as the host application would.
+// loaded and driven by the host simulation exactly as the host application would.
 #include <exception>
 #include <iostream>
 #include <string>

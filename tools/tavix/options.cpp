@@ -45,11 +45,11 @@ void SetSize(Options& o, const std::string& name, const std::string& text) {
 
 void SetDepth(Options& o, const std::string& name, const std::string& text) {
   if (text == "8") {
-    o.depth = Depth::U8;
+    o.depth = Depth::k8;
   } else if (text == "16") {
-    o.depth = Depth::U16;
+    o.depth = Depth::k16;
   } else if (text == "float") {
-    o.depth = Depth::Float;
+    o.depth = Depth::kFloat;
   } else {
     throw Failure("--" + name + " wants 8, 16 or float, not " + Quoted(text));
   }

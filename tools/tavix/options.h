@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "frame_pattern.h"
+#include "pixel_depth.h"
 
 namespace tavix::cli {
 
 enum class Command { Render, Ramp, Info, Demo, Help };
 enum class RenderPath { Smart, Legacy };
-enum class Depth { U8, U16, Float };
+using host_sim::Depth;
 
 struct RgbBytes {
   std::uint8_t red, green, blue;

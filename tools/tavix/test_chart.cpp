@@ -73,23 +73,11 @@ Colour Scene(double u, double v) {
   return {colour.r * vignette, colour.g * vignette, colour.b * vignette};
 }
 
-double Unit(const Image& image, int x, int y, int channel) {
-  const std::size_t at = static_cast<std::size_t>(y) * image.width + x;
-  const std::byte* pixel = image.pixels.data() + at * image.BytesPerPixel();
-  switch (image.depth) {
-    case Depth::U8:
-      return std::to_integer<int>(pixel[channel]) / 255.0;
-    case Depth::U16: {
-      std::uint16_t value;
-      std::memcpy(&value, pixel + 2 * channel, sizeof value);
-      return value / 32768.0;
-    }
-    case Depth::Float:
-      break;
-  }
-  float value;
-  std::memcpy(&value, pixel + 4 * channel, sizeof value);
-  return value;
+// The red, green and blue of a pixel on the 0..1 scale.
+Colour Unit(const Image& image, int x, int y) {
+  const host_sim::Pixel p = image.Get(x, y);
+  const double full = host_sim::FullScale(image.depth());
+  return {p.red / full, p.green / full, p.blue / full};
 }
 
 // Coverage (0..1) of `text` drawn in a width x height box, or nothing when no font is found.
@@ -111,25 +99,15 @@ std::vector<float> TextCoverage(const std::string& text, int width, int height) 
 }  // namespace
 
 void PutUnit(Image& image, int x, int y, double red, double green, double blue, double alpha) {
-  const double channels[4] = {alpha, red, green, blue};
-  const std::size_t at = static_cast<std::size_t>(y) * image.width + x;
-  std::byte* pixel = image.pixels.data() + at * image.BytesPerPixel();
-  for (int c = 0; c < 4; ++c) {
-    const double v = std::clamp(channels[c], 0.0, 1.0);
-    if (image.depth == Depth::U8) {
-      pixel[c] = static_cast<std::byte>(static_cast<int>(v * 255 + 0.5));
-    } else if (image.depth == Depth::U16) {
-      const auto value = static_cast<std::uint16_t>(v * 32768 + 0.5);
-      std::memcpy(pixel + 2 * c, &value, sizeof value);
-    } else {
-      const auto value = static_cast<float>(channels[c]);
-      std::memcpy(pixel + 4 * c, &value, sizeof value);
-    }
-  }
+  const bool integer = image.depth() != Depth::kFloat;
+  const double full = host_sim::FullScale(image.depth());
+  // Set rounds to nearest; floats are stored as given.
+  const auto stored = [&](double v) { return integer ? std::clamp(v, 0.0, 1.0) * full : v; };
+  image.Set(x, y, {stored(alpha), stored(red), stored(green), stored(blue)});
 }
 
 Image MakeGreyRamp(int width, int height, Depth depth) {
-  Image ramp = MakeImage(width, height, depth, false);
+  Image ramp(depth, width, height);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const double grey = width > 1 ? static_cast<double>(x) / (width - 1) : 0.0;
@@ -140,7 +118,7 @@ Image MakeGreyRamp(int width, int height, Depth depth) {
 }
 
 Image MakeTestChart(int width, int height) {
-  Image chart = MakeImage(width, height, Depth::Float, false);
+  Image chart(Depth::kFloat, width, height);
   const int ramp_end = height / 4, sweep_end = height / 2;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
@@ -163,14 +141,15 @@ Image MakeTestChart(int width, int height) {
 Image MakeContactSheet(const std::vector<Tile>& tiles, int columns) {
   constexpr int kMargin = 12;
   constexpr double kBackground = 0.16, kInk = 0.92;
-  const int tile_width = tiles.front().image.width, tile_height = tiles.front().image.height;
+  const int tile_width = tiles.front().image.width();
+  const int tile_height = tiles.front().image.height();
   const int rows = (static_cast<int>(tiles.size()) + columns - 1) / columns;
   const int label_height = TextCoverage("Ag", 8 * 24, 24).empty() ? 0 : 24;
   const int cell_height = label_height + tile_height;
-  Image sheet = MakeImage(columns * tile_width + (columns + 1) * kMargin,
-                          rows * cell_height + (rows + 1) * kMargin, Depth::U8, false);
-  for (int y = 0; y < sheet.height; ++y) {
-    for (int x = 0; x < sheet.width; ++x) {
+  Image sheet(Depth::k8, columns * tile_width + (columns + 1) * kMargin,
+              rows * cell_height + (rows + 1) * kMargin);
+  for (int y = 0; y < sheet.height(); ++y) {
+    for (int x = 0; x < sheet.width(); ++x) {
       PutUnit(sheet, x, y, kBackground, kBackground, kBackground, 1.0);
     }
   }
@@ -189,8 +168,8 @@ Image MakeContactSheet(const std::vector<Tile>& tiles, int columns) {
     const Image& image = tiles[i].image;
     for (int y = 0; y < tile_height; ++y) {
       for (int x = 0; x < tile_width; ++x) {
-        PutUnit(sheet, left + x, top + label_height + y, Unit(image, x, y, 1), Unit(image, x, y, 2),
-                Unit(image, x, y, 3), 1.0);
+        const Colour colour = Unit(image, x, y);
+        PutUnit(sheet, left + x, top + label_height + y, colour.r, colour.g, colour.b, 1.0);
       }
     }
   }

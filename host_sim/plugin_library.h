@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace tavix::test_host {
+namespace tavix::host_sim {
 
 class PluginLibrary {
  public:
@@ -28,4 +28,4 @@ class PluginLibrary {
   void* handle_ = nullptr;
 };
 
-}  // namespace tavix::test_host
+}  // namespace tavix::host_sim

@@ -1,18 +1,20 @@
-// A host for the effect plug-in, used by the end-to-end tests, the command-line renderer and the
-// Windows check. It loads the plug-in library at run time, registers it, and then plays the host
-// application: it fills the per-call records, serves the suites and callbacks the effect uses,
-// owns the parameter values and the images, spreads pixel iteration over threads, injects faults
-// on request and accounts for every reference the effect takes.
+// A simulation of the host application for an effect plug-in, used by the end-to-end tests, the
+// command-line renderer, the Windows check and the benchmarks. It loads the plug-in library at run
+// time, registers it, and then plays the host application: it fills the per-call records, serves
+// the suites and callbacks the effect uses, owns the parameter values and the images, spreads pixel
+// iteration over threads, injects faults on request and accounts for every reference the effect
+// takes.
 //
 // effect_ref is a pointer to the host's record of the command being run (one per command, and
 // one shared by the pre-render and render of a smart-rendered frame).
 //
 // Threads: one Host may run several SmartRender/LegacyRender calls at once (each call gets its
-// own effect_ref and call state); parameter changes (Set*, PressFlip, ParamsSetup) must not run
-// at the same time as anything else on the same Host.
+// own effect_ref and call state); parameter changes (Set*, UserChangedParam, ParamsSetup) must
+// not run at the same time as anything else on the same Host.
+//
+// The simulation knows the host interface, not any one effect: parameters are addressed by index.
 #pragma once
 
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,74 +22,9 @@
 #include <vector>
 
 #include "AE_Effect.h"
+#include "image.h"
 
-namespace tavix::test_host {
-
-// ---- Images -------------------------------------------------------------------------------------
-
-enum class Depth { k8, k16, kFloat };
-
-// One pixel's channels as stored: 0..255 (8-bit), 0..32768 (16-bit) or any float.
-struct Pixel {
-  double alpha, red, green, blue;
-};
-
-// An image owned by the host: alpha, red, green, blue pixels at one depth, rows `row_bytes`
-// apart (width x pixel size + padding; negative when stored bottom-up). Copies are deep.
-class Image {
- public:
-  // An empty 0x0 8-bit image.
-  Image();
-  // A transparent-black image; padding (bytes added to every row) must be a multiple of the
-  // channel size; bottom_up stores row 0 last in memory with a negative row stride.
-  Image(Depth depth, int width, int height, int row_padding_bytes = 0, bool bottom_up = false);
-  Image(const Image& other);
-  Image& operator=(const Image& other);
-  Image(Image&& other) noexcept;
-  Image& operator=(Image&& other) noexcept;
-  ~Image();
-
-  Depth depth() const { return depth_; }
-  int width() const { return width_; }
-  int height() const { return height_; }
-  // Signed distance in bytes from one row to the next.
-  std::int32_t row_bytes() const { return row_bytes_; }
-  // Bytes per pixel: 4, 8 or 16.
-  int pixel_size() const;
-  // The pixel format code of this depth (what PF_GetPixelFormat reports).
-  PF_PixelFormat pixel_format() const;
-
-  // The host world over these pixels (valid while this Image lives and is not reassigned).
-  PF_EffectWorld* world() { return &world_; }
-  const PF_EffectWorld* world() const { return &world_; }
-
-  // Reads one pixel's channels as stored.
-  Pixel Get(int x, int y) const;
-  // Writes one pixel; values are converted to the channel type (8/16-bit: rounded, clamped).
-  void Set(int x, int y, const Pixel& p);
-  // Address of pixel (x, y).
-  void* Address(int x, int y);
-  const void* Address(int x, int y) const;
-  // Fills every pixel with varied deterministic content for `seed`: full-scale, zero and
-  // mid values, zero alpha, and (float) values outside 0..1.
-  void FillPattern(std::uint32_t seed);
-  // Copies the rectangle (x, y, width(), height()) of `source` (same depth) into this image;
-  // pixels outside `source` become transparent black.
-  void CopyFrom(const Image& source, int x, int y);
-  // True when both have the same depth, size and every channel bit-identical (padding ignored).
-  bool SamePixels(const Image& other) const;
-
- private:
-  void Rebuild();
-  Depth depth_ = Depth::k8;
-  int width_ = 0;
-  int height_ = 0;
-  int padding_ = 0;
-  bool bottom_up_ = false;
-  std::int32_t row_bytes_ = 0;
-  std::vector<std::uint64_t> storage_;  // 8-byte aligned
-  PF_EffectWorld world_{};
-};
+namespace tavix::host_sim {
 
 // ---- Faults -------------------------------------------------------------------------------------
 
@@ -140,6 +77,27 @@ struct ParamCheckout {
   A_long what_time = 0, time_step = 0;
   A_u_long time_scale = 0;
   PF_Err result = 0;
+};
+
+// What the host saw the effect do, in one copy (Host::records()).
+struct Records {
+  // Change flags the effect set per index in the last UserChangedParam.
+  std::map<int, PF_ChangeFlags> change_flags;
+  // Last definition PF_UpdateParamUI received per index, and how often it was called per index.
+  std::map<int, PF_ParamDef> ui_updates;
+  std::map<int, int> ui_update_counts;
+  // The HIDDEN dynamic-stream flag as last set per parameter index.
+  std::map<int, bool> hidden_flags;
+  // Every checkout_param call and every checkout_layer call, in order.
+  std::vector<ParamCheckout> param_checkouts;
+  std::vector<LayerCheckout> layer_checkouts;
+  // Iterate calls per depth, and how many pixel-function calls they made in all.
+  std::map<Depth, int> iterate_calls;
+  long long pixel_calls = 0;
+  // How many times each suite was acquired ("name/version").
+  std::map<std::string, int> suite_acquisitions;
+  // Number of times the host called a pre-render data delete function.
+  int pre_render_deletions = 0;
 };
 
 // Smart render of one frame: SMART_PRE_RENDER then SMART_RENDER.
@@ -202,14 +160,13 @@ class Host {
   PF_Err ParamsSetup();
   // PF_Cmd_USER_CHANGED_PARAM for `index`; values marked PF_ChangeFlag_CHANGED_VALUE are kept.
   PF_Err UserChangedParam(PF_ParamIndex index);
-  // The Flip button: UserChangedParam(7).
-  PF_Err PressFlip() { return UserChangedParam(7); }
   // PF_Cmd_UPDATE_PARAMS_UI; received interface flags are applied to the stored definitions.
   PF_Err UpdateParamsUI();
   // PF_Cmd_RENDER with `input` as the layer parameter and `output` as the output world.
   PF_Err LegacyRender(const Image& input, Image& output);
   // SMART_PRE_RENDER then SMART_RENDER of `input` (the full-resolution layer, downsampled by
-  // the host by nearest sample); the output world is made by the host.
+  // the host by nearest sample to the size the effect computes from in_data: each side
+  // truncate(extent * num / max(1, den) + 0.5), at least 1); the output world is made by the host.
   SmartRenderResult SmartRender(const Image& input, const SmartRenderOptions& options = {});
   // As above, rendering into `output` (same depth as `input`): the request is (0, 0, output
   // width, output height), which should lie within the downsampled layer.
@@ -226,32 +183,13 @@ class Host {
   void SetPopup(int index, A_long value);
   void SetColor(int index, PF_Pixel value);
   void SetFloat(int index, double value);
-  // This effect's controls by name.
-  void SetTones(A_long tones) { SetPopup(1, tones); }
-  void SetInterpolation(A_long mode) { SetPopup(8, mode); }
-  void SetBlend(double percent) { SetFloat(9, percent); }
 
   // ---- Records of the last commands -----------------------------------------------------------
   const PF_InData& last_in_data() const;
   const PF_OutData& last_out_data() const;
-  // Change flags the effect set per index in the last UserChangedParam.
-  std::map<int, PF_ChangeFlags> last_change_flags() const;
-  // Last definition PF_UpdateParamUI received per index, and how often it was called per index.
-  std::map<int, PF_ParamDef> ui_updates() const;
-  std::map<int, int> ui_update_counts() const;
-  // The HIDDEN dynamic-stream flag as last set per parameter index.
-  std::map<int, bool> hidden_flags() const;
-  // Every checkout_param call and every checkout_layer call, in order.
-  std::vector<ParamCheckout> param_checkouts() const;
-  std::vector<LayerCheckout> layer_checkouts() const;
-  // Iterate calls per depth, and how many pixel-function calls they made in all.
-  std::map<Depth, int> iterate_calls() const;
-  long long pixel_calls() const;
-  // How many times each suite was acquired ("name/version").
-  std::map<std::string, int> suite_acquisitions() const;
-  // Number of times the host called a pre-render data delete function.
-  int pre_render_deletions() const;
-  // Forgets all the records above (not the accounting).
+  // A copy of everything recorded since the last ClearRecords.
+  Records records() const;
+  // Forgets the records (not the accounting).
   void ClearRecords();
 
   // ---- Faults ---------------------------------------------------------------------------------
@@ -279,8 +217,4 @@ class Host {
   std::unique_ptr<State> state_;
 };
 
-// A `width` x `height` image at `depth` with the given row layout, filled by FillPattern(seed).
-Image PatternImage(Depth depth, int width, int height, std::uint32_t seed, int row_padding = 0,
-                   bool bottom_up = false);
-
-}  // namespace tavix::test_host
+}  // namespace tavix::host_sim

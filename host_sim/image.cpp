@@ -5,22 +5,10 @@
 #include <limits>
 #include <stdexcept>
 
-#include "test_host.h"
+#include "image.h"
 
-namespace tavix::test_host {
+namespace tavix::host_sim {
 namespace {
-
-int ChannelSize(Depth depth) {
-  switch (depth) {
-    case Depth::k8:
-      return 1;
-    case Depth::k16:
-      return 2;
-    case Depth::kFloat:
-      return 4;
-  }
-  return 1;
-}
 
 // Round to nearest and clamp into an unsigned channel of `max`.
 template <typename T>
@@ -123,7 +111,7 @@ Image& Image::operator=(Image&& other) noexcept {
 Image::~Image() = default;
 
 int Image::pixel_size() const {
-  return 4 * ChannelSize(depth_);
+  return PixelSize(depth_);
 }
 
 PF_PixelFormat Image::pixel_format() const {
@@ -244,15 +232,16 @@ void Image::FillPattern(std::uint32_t seed) {
       const std::uint32_t special = Hash(seed, x, y, 7) % 29;
       if (special == 0) c[0] = 0.0;  // transparent pixels keep their colour channels
       Pixel p{};
+      const double full = FullScale(depth_);
       switch (depth_) {
         case Depth::k8:
-          p = {std::floor(c[0] * 255.0 + 0.5), std::floor(c[1] * 255.0 + 0.5),
-               std::floor(c[2] * 255.0 + 0.5), std::floor(c[3] * 255.0 + 0.5)};
+          p = {std::floor(c[0] * full + 0.5), std::floor(c[1] * full + 0.5),
+               std::floor(c[2] * full + 0.5), std::floor(c[3] * full + 0.5)};
           if (special == 1) p.red = p.green = p.blue = 128;
           break;
         case Depth::k16:
-          p = {std::floor(c[0] * 32768.0 + 0.5), std::floor(c[1] * 32768.0 + 0.5),
-               std::floor(c[2] * 32768.0 + 0.5), std::floor(c[3] * 32768.0 + 0.5)};
+          p = {std::floor(c[0] * full + 0.5), std::floor(c[1] * full + 0.5),
+               std::floor(c[2] * full + 0.5), std::floor(c[3] * full + 0.5)};
           if (special == 1) p.green = 40000;  // above full scale
           break;
         case Depth::kFloat: {
@@ -313,4 +302,4 @@ Image PatternImage(Depth depth, int width, int height, std::uint32_t seed, int r
   return image;
 }
 
-}  // namespace tavix::test_host
+}  // namespace tavix::host_sim

@@ -1,0 +1,307 @@
+// The suites the host serves: the PICA basic suite that hands them out, and the ANSI, parameter
+// utility, world and AEGP suites the effect uses. Every slot the effect has no business calling
+// records a misuse.
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "AE_EffectCBSuites.h"
+#include "AE_EffectSuites.h"
+#include "AE_GeneralPlug.h"
+#include "host_state.h"
+
+namespace tavix::host_sim::internal {
+
+thread_local CallContext* t_call = nullptr;
+
+namespace {
+
+constexpr SPErr kSuiteNotFound = 0x53214664;  // the bytes 'S!Fd'
+
+std::string SuiteKey(const char* name, int version) {
+  return std::string(name) + "/" + std::to_string(version);
+}
+
+// A suite slot the effect has no business calling.
+void UnusedSlot() {
+  if (t_call != nullptr) {
+    try {
+      std::lock_guard lock(t_call->state->mu);
+      t_call->state->Misuse("an unimplemented suite function was called");
+    } catch (...) {
+    }
+  }
+}
+
+// ---- PF suites ----------------------------------------------------------------------------------
+
+int AnsiSprintf(A_char* buffer, const A_char* format, ...) {
+  if (buffer == nullptr || format == nullptr) return -1;
+  std::va_list args;
+  va_start(args, format);
+  // The only buffer the effect formats into is PF_OutData::return_msg (256 bytes).
+  const int n = std::vsnprintf(buffer, 256, format, args);
+  va_end(args);
+  return n;
+}
+
+PF_Err UpdateParamUI(PF_ProgPtr effect_ref, PF_ParamIndex index, const PF_ParamDef* def) {
+  return Serve(CallOf(effect_ref), "PF_UpdateParamUI", [&](State& s, CallContext&) -> PF_Err {
+    if (def == nullptr) {
+      s.Misuse("PF_UpdateParamUI without a definition");
+      return PF_Err_BAD_CALLBACK_PARAM;
+    }
+    if (index < 0 || index >= s.ParamCount()) {
+      s.Misuse("PF_UpdateParamUI of index " + std::to_string(index));
+      return PF_Err_INVALID_INDEX;
+    }
+    if (auto f = s.FindFault(Callback::kUpdateParamUI, index)) return f->code;
+    s.records.ui_updates[index] = *def;
+    ++s.records.ui_update_counts[index];
+    s.params[static_cast<std::size_t>(index)].def.ui_flags = def->ui_flags;
+    return PF_Err_NONE;
+  });
+}
+
+PF_Err GetPixelFormat(const PF_EffectWorld* world, PF_PixelFormat* format) {
+  return Serve(t_call, "PF_GetPixelFormat", [&](State& s, CallContext&) -> PF_Err {
+    if (world == nullptr || format == nullptr) {
+      s.Misuse("PF_GetPixelFormat without a world or a result");
+      return PF_Err_BAD_CALLBACK_PARAM;
+    }
+    if (auto f = s.FindFault(Callback::kGetPixelFormat, kAnyIndex)) return f->code;
+    if (s.reported_format) {
+      *format = *s.reported_format;
+      return PF_Err_NONE;
+    }
+    if (!DepthOfFormat(world->reserved_long3)) {
+      s.Misuse("PF_GetPixelFormat of a world the host did not make");
+      return PF_Err_BAD_CALLBACK_PARAM;
+    }
+    *format = world->reserved_long3;
+    return PF_Err_NONE;
+  });
+}
+
+// ---- AEGP suites --------------------------------------------------------------------------------
+
+A_Err GetNewEffectForEffect(AEGP_PluginID, PF_ProgPtr effect_ref, AEGP_EffectRefH* effect) {
+  CallContext* call = CallOf(effect_ref);
+  if (call == nullptr && t_call != nullptr) {
+    // Recorded against the command being run, which passed a reference that is not its own.
+    Serve(t_call, "AEGP_GetNewEffectForEffect", [](State& s, CallContext&) -> A_Err {
+      s.Misuse("AEGP_GetNewEffectForEffect with an unknown effect_ref");
+      return PF_Err_BAD_CALLBACK_PARAM;
+    });
+  }
+  return Serve(call, "AEGP_GetNewEffectForEffect", [&](State& s, CallContext&) -> A_Err {
+    if (effect == nullptr) {
+      s.Misuse("AEGP_GetNewEffectForEffect without a result");
+      return PF_Err_BAD_CALLBACK_PARAM;
+    }
+    *effect = nullptr;
+    if (auto f = s.FindFault(Callback::kGetNewEffectForEffect, kAnyIndex)) {
+      return f->no_reference ? A_Err{0} : f->code;
+    }
+    s.refs.push_back(std::make_unique<AegpRef>());
+    *effect = reinterpret_cast<AEGP_EffectRefH>(s.refs.back().get());
+    return A_Err{0};
+  });
+}
+
+A_Err GetNewEffectStreamByIndex(AEGP_PluginID, AEGP_EffectRefH effect, PF_ParamIndex index,
+                                AEGP_StreamRefH* stream) {
+  return Serve(t_call, "AEGP_GetNewEffectStreamByIndex", [&](State& s, CallContext&) -> A_Err {
+    if (stream == nullptr) {
+      s.Misuse("AEGP_GetNewEffectStreamByIndex without a result");
+      return PF_Err_BAD_CALLBACK_PARAM;
+    }
+    *stream = nullptr;
+    AegpRef* ref = s.FindRef(effect, false);
+    if (ref == nullptr || ref->disposed) {
+      s.Misuse("AEGP_GetNewEffectStreamByIndex on an unknown or disposed effect");
+      return PF_Err_BAD_CALLBACK_PARAM;
+    }
+    if (index < 0 || index >= s.ParamCount()) {
+      s.Misuse("AEGP_GetNewEffectStreamByIndex of index " + std::to_string(index));
+      return PF_Err_INVALID_INDEX;
+    }
+    if (auto f = s.FindFault(Callback::kGetNewEffectStream, index)) {
+      return f->no_reference ? A_Err{0} : f->code;
+    }
+    auto r = std::make_unique<AegpRef>();
+    r->stream = true;
+    r->index = index;
+    s.refs.push_back(std::move(r));
+    *stream = reinterpret_cast<AEGP_StreamRefH>(s.refs.back().get());
+    return A_Err{0};
+  });
+}
+
+A_Err DisposeRef(const void* handle, bool stream, const char* what) {
+  return Serve(t_call, what, [&](State& s, CallContext&) -> A_Err {
+    AegpRef* ref = s.FindRef(handle, stream);
+    if (ref == nullptr || ref->disposed) {
+      s.Misuse(std::string(what) + " of an unknown or already disposed reference");
+      return PF_Err_BAD_CALLBACK_PARAM;
+    }
+    ref->disposed = true;
+    return A_Err{0};
+  });
+}
+
+A_Err DisposeStream(AEGP_StreamRefH stream) {
+  return DisposeRef(stream, true, "AEGP_DisposeStream");
+}
+A_Err DisposeEffect(AEGP_EffectRefH effect) {
+  return DisposeRef(effect, false, "AEGP_DisposeEffect");
+}
+
+A_Err SetDynamicStreamFlag(AEGP_StreamRefH stream, AEGP_DynStreamFlags flag, A_Boolean,
+                           A_Boolean set) {
+  return Serve(t_call, "AEGP_SetDynamicStreamFlag", [&](State& s, CallContext&) -> A_Err {
+    AegpRef* ref = s.FindRef(stream, true);
+    if (ref == nullptr || ref->disposed) {
+      s.Misuse("AEGP_SetDynamicStreamFlag on an unknown or disposed stream");
+      return PF_Err_BAD_CALLBACK_PARAM;
+    }
+    if (auto f = s.FindFault(Callback::kSetDynamicStreamFlag, ref->index)) return f->code;
+    if (flag == AEGP_DynStreamFlag_HIDDEN) s.records.hidden_flags[ref->index] = set != 0;
+    return A_Err{0};
+  });
+}
+
+// ---- Suite records ------------------------------------------------------------------------------
+
+template <typename Suite>
+Suite WithUnusedSlots() {
+  // Every slot starts as UnusedSlot; the used ones are overwritten by the caller.
+  Suite suite;
+  constexpr std::size_t n = sizeof(Suite) / sizeof(PF_UnusedSuiteSlot);
+  static_assert(sizeof(Suite) == n * sizeof(PF_UnusedSuiteSlot));
+  PF_UnusedSuiteSlot slots[n];
+  for (auto& slot : slots) slot = &UnusedSlot;
+  std::memcpy(static_cast<void*>(&suite), slots, sizeof suite);
+  return suite;
+}
+
+struct Suites {
+  PF_ANSICallbacksSuite1 ansi = WithUnusedSlots<PF_ANSICallbacksSuite1>();
+  PF_ParamUtilsSuite3 param_utils{};
+  PF_Iterate8Suite2 iterate8{};
+  PF_iterate16Suite2 iterate16{};
+  PF_iterateFloatSuite1 iterate_float{};
+  PF_WorldSuite2 world = WithUnusedSlots<PF_WorldSuite2>();
+  AEGP_PFInterfaceSuite1 pf_interface = WithUnusedSlots<AEGP_PFInterfaceSuite1>();
+  AEGP_StreamSuite11 stream = WithUnusedSlots<AEGP_StreamSuite11>();
+  AEGP_DynamicStreamSuite5 dynamic_stream = WithUnusedSlots<AEGP_DynamicStreamSuite5>();
+  AEGP_EffectSuite5 effect = WithUnusedSlots<AEGP_EffectSuite5>();
+
+  Suites() {
+    ansi.sprintf = &AnsiSprintf;
+    param_utils.PF_UpdateParamUI = &UpdateParamUI;
+    iterate8.iterate = &Iterate8;
+    iterate16.iterate = &Iterate16;
+    iterate_float.iterate = &IterateFloat;
+    world.PF_GetPixelFormat = &GetPixelFormat;
+    pf_interface.AEGP_GetNewEffectForEffect = &GetNewEffectForEffect;
+    stream.AEGP_GetNewEffectStreamByIndex = &GetNewEffectStreamByIndex;
+    stream.AEGP_DisposeStream = &DisposeStream;
+    dynamic_stream.AEGP_SetDynamicStreamFlag = &SetDynamicStreamFlag;
+    effect.AEGP_DisposeEffect = &DisposeEffect;
+  }
+
+  const void* Find(const std::string& name, int version) const {
+    const std::pair<const char*, int> keys[] = {
+        {kPFANSISuite, kPFANSISuiteVersion1},
+        {kPFParamUtilsSuite, kPFParamUtilsSuiteVersion3},
+        {kPFIterate8Suite, kPFIterate8SuiteVersion2},
+        {kPFIterate16Suite, kPFIterate16SuiteVersion2},
+        {kPFIterateFloatSuite, kPFIterateFloatSuiteVersion1},
+        {kPFWorldSuite, kPFWorldSuiteVersion2},
+        {kAEGPPFInterfaceSuite, kAEGPPFInterfaceSuiteVersion1},
+        {kAEGPStreamSuite, kAEGPStreamSuiteVersion11},
+        {kAEGPDynamicStreamSuite, kAEGPDynamicStreamSuiteVersion5},
+        {kAEGPEffectSuite, kAEGPEffectSuiteVersion5},
+    };
+    const void* records[] = {&ansi,  &param_utils,  &iterate8, &iterate16,      &iterate_float,
+                             &world, &pf_interface, &stream,   &dynamic_stream, &effect};
+    for (std::size_t i = 0; i < std::size(keys); ++i) {
+      if (name == keys[i].first && version == keys[i].second) return records[i];
+    }
+    return nullptr;
+  }
+};
+
+const Suites& TheSuites() {
+  static const Suites suites;
+  return suites;
+}
+
+// ---- PICA basic suite ---------------------------------------------------------------------------
+
+SPErr AcquireSuite(const char* name, int version, const void** suite) {
+  if (suite != nullptr) *suite = nullptr;
+  if (name == nullptr || suite == nullptr) return kSuiteNotFound;
+  return Serve(
+      t_call, "AcquireSuite",
+      [&](State& s, CallContext&) -> SPErr {
+        const void* found = TheSuites().Find(name, version);
+        if (found == nullptr || s.removed_suites.count(name) != 0) return kSuiteNotFound;
+        const std::string key = SuiteKey(name, version);
+        ++s.suites_held[key];
+        ++s.records.suite_acquisitions[key];
+        *suite = found;
+        return kSPNoError;
+      },
+      kSuiteNotFound);
+}
+
+SPErr ReleaseSuite(const char* name, int version) {
+  if (name == nullptr) return kSuiteNotFound;
+  return Serve(
+      t_call, "ReleaseSuite",
+      [&](State& s, CallContext&) -> SPErr {
+        const std::string key = SuiteKey(name, version);
+        auto it = s.suites_held.find(key);
+        if (it == s.suites_held.end() || it->second <= 0) {
+          s.Misuse("suite " + key + " released but not held");
+          return kSuiteNotFound;
+        }
+        --it->second;
+        return kSPNoError;
+      },
+      kSuiteNotFound);
+}
+
+SPBoolean IsEqual(const char* a, const char* b) {
+  return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
+}
+SPErr AllocateBlock(std::size_t size, void** block) {
+  if (block == nullptr) return kSuiteNotFound;
+  *block = std::malloc(size);
+  return *block != nullptr ? SPErr{kSPNoError} : SPErr{PF_Err_OUT_OF_MEMORY};
+}
+SPErr FreeBlock(void* block) {
+  std::free(block);
+  return kSPNoError;
+}
+SPErr ReallocateBlock(void* block, std::size_t size, void** new_block) {
+  if (new_block == nullptr) return kSuiteNotFound;
+  *new_block = std::realloc(block, size);
+  return *new_block != nullptr ? SPErr{kSPNoError} : SPErr{PF_Err_OUT_OF_MEMORY};
+}
+SPErr Undefined() {
+  return kSuiteNotFound;
+}
+
+}  // namespace
+
+SPBasicSuite* BasicSuite() {
+  static SPBasicSuite basic{&AcquireSuite, &ReleaseSuite,    &IsEqual,  &AllocateBlock,
+                            &FreeBlock,    &ReallocateBlock, &Undefined};
+  return &basic;
+}
+
+}  // namespace tavix::host_sim::internal
