@@ -135,10 +135,6 @@ inline std::string DepthLabel(Depth depth) {
 inline void PrintTo(Depth depth, std::ostream* os) {
   *os << DepthName(depth);
 }
-// Test output names the depth rather than dumping its bytes.
-inline void PrintTo(Depth depth, std::ostream* os) {
-  *os << DepthLabel(depth);
-}
 
 // Reports the first differing pixel of two images of one size.
 inline ::testing::AssertionResult SameImage(const Image& actual, const Image& expected) {

@@ -209,10 +209,6 @@ void PrintTo(const UiCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-void PrintTo(const UiCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 const UiCase kUiCases[] = {
     {"AllSuites", nullptr, true, ""},
     {"NoPfInterface", "AEGP PF Interface Suite", false, ""},
@@ -283,10 +279,6 @@ struct UiFaultCase {
   std::vector<int> ui_updated;  // indices PF_UpdateParamUI still receives
 };
 // Test output names the case rather than dumping its bytes.
-void PrintTo(const UiFaultCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 void PrintTo(const UiFaultCase& c, std::ostream* os) {
   *os << c.name;
 }

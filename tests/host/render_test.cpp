@@ -27,10 +27,6 @@ const Look kLooks[] = {
     {"TritoneHsvCcw", 3, 6, 60.0}, {"SolidLab", 1, 3, 0.0}, {"TritoneLinearFullBlend", 3, 2, 100.0},
 };
 
-void PrintTo(const Look& look, std::ostream* os) {
-  *os << look.name;
-}
-
 const Depth kDepths[] = {Depth::k8, Depth::k16, Depth::kFloat};
 
 class RenderTest : public HostTest {
@@ -101,10 +97,6 @@ struct RequestCase {
   PF_LRect result;  // what the effect reports and asks of the input
 };
 // Test output names the case rather than dumping its bytes.
-void PrintTo(const RequestCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 void PrintTo(const RequestCase& c, std::ostream* os) {
   *os << c.name;
 }
@@ -328,10 +320,6 @@ void PrintTo(const IterateSuiteCase& c, std::ostream* os) {
   *os << DepthLabel(c.depth) << " without " << c.suite;
 }
 
-void PrintTo(const IterateSuiteCase& c, std::ostream* os) {
-  *os << c.suite;
-}
-
 class MissingIterateSuiteTest : public RenderTest,
                                 public ::testing::WithParamInterface<IterateSuiteCase> {};
 
@@ -361,10 +349,6 @@ struct FormatFallbackCase {
   enum { kOddFormat, kNoWorldSuite, kGetPixelFormatFails } how;
 };
 // Test output names the case rather than dumping its bytes.
-void PrintTo(const FormatFallbackCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 void PrintTo(const FormatFallbackCase& c, std::ostream* os) {
   *os << c.name;
 }
