@@ -4,6 +4,7 @@
 // mapping a pixel is then one weighted sum, one clamp, one truncation and three lerps.
 #include "tone_table.h"
 
+#include "fast_pixel_functions.h"
 #include "gradient_segment.h"
 
 namespace tavix {
@@ -20,7 +21,10 @@ std::int32_t BuildToneTable(const ToneValues& values, ToneTable& table) {
   table.solid_g = GreenOf(values.midtones) / 255.0;
   table.solid_b = BlueOf(values.midtones) / 255.0;
   table.blend = values.blend_percent / 100.0;
-  if (values.tones == ToneMode::Solid) return 0;
+  if (values.tones == ToneMode::Solid) {
+    PrepareFastPixels(table);
+    return 0;
+  }
 
   // Stops from Shadows (luminance 0) to Highlights (luminance 1). Duotone uses the two ends,
   // Pentone all five; Tritone and any value outside the list use Shadows, Midtones, Highlights.
@@ -52,28 +56,32 @@ std::int32_t BuildToneTable(const ToneValues& values, ToneTable& table) {
     table.ramp_g[i] = c.g;
     table.ramp_b[i] = c.b;
   }
+  PrepareFastPixels(table);
   return 0;
 }
 
+Rgb LookUpRamps(const ToneTable& table, double y) {
+  // Written so that a luminance that is not a number reads as 0 (every comparison with NaN is
+  // false) and never reaches the integer conversion below; +inf becomes 1, -inf 0.
+  if (!(y >= 0)) y = 0;
+  if (y > 1) y = 1;
+  const double u = y * kRampIntervals;
+  int k = static_cast<int>(u);
+  if (k >= kRampIntervals) k = kRampIntervals - 1;  // luminance 1 is sample 1024 at f = 1
+  const double f = u - k;
+  return Rgb{table.ramp_r[k] + (table.ramp_r[k + 1] - table.ramp_r[k]) * f,
+             table.ramp_g[k] + (table.ramp_g[k + 1] - table.ramp_g[k]) * f,
+             table.ramp_b[k] + (table.ramp_b[k + 1] - table.ramp_b[k]) * f};
+}
+
 Rgba MapColor(const ToneTable& table, double r, double g, double b, double a) {
-  double tr = table.solid_r;
-  double tg = table.solid_g;
-  double tb = table.solid_b;
-  if (table.mode != ToneMode::Solid) {
-    // Rec. 709 luminance of the encoded values as they are.
-    double y = 0.7152 * g + 0.2126 * r + 0.0722 * b;
-    // Written so that a luminance that is not a number reads as 0 (every comparison with NaN is
-    // false) and never reaches the integer conversion below; +inf becomes 1, -inf 0.
-    if (!(y >= 0)) y = 0;
-    if (y > 1) y = 1;
-    const double u = y * kRampIntervals;
-    int k = static_cast<int>(u);
-    if (k >= kRampIntervals) k = kRampIntervals - 1;  // luminance 1 is sample 1024 at f = 1
-    const double f = u - k;
-    tr = table.ramp_r[k] + (table.ramp_r[k + 1] - table.ramp_r[k]) * f;
-    tg = table.ramp_g[k] + (table.ramp_g[k + 1] - table.ramp_g[k]) * f;
-    tb = table.ramp_b[k] + (table.ramp_b[k + 1] - table.ramp_b[k]) * f;
-  }
+  Rgb t{table.solid_r, table.solid_g, table.solid_b};
+  // Rec. 709 luminance of the encoded values as they are.
+  if (table.mode != ToneMode::Solid) t = LookUpRamps(table, 0.7152 * g + 0.2126 * r + 0.0722 * b);
+  const double tr = t.r, tg = t.g, tb = t.b;
+  // Blend 0 is the pure toned colour for every input: mixing by 0 would still turn an infinite
+  // or NaN channel into NaN (inf * 0).
+  if (table.blend == 0.0) return Rgba{tr, tg, tb, a};
   // Mix back toward the input; an out-of-range input is carried through in proportion.
   return Rgba{tr + (r - tr) * table.blend, tg + (g - tg) * table.blend, tb + (b - tb) * table.blend,
               a};

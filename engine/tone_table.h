@@ -20,6 +20,26 @@ struct SourceImage {
   std::int32_t height;
 };
 
+// One interval of the ramps, laid out like a pixel (alpha, red, green, blue) so that a single
+// aligned load fetches all three channels: the toned colour at sample k (start) and the step to
+// sample k + 1, so that MapColor's lerp is start + step * f. The alpha lanes hold 0.
+struct alignas(64) RampInterval {
+  double start[4];
+  double step[4];
+};
+
+// How the 8-bit colour of one ramp interval moves at Blend 0. Over the interval each channel is a
+// monotone step function of the scaled luminance u = y * 1024; where it steps at most once, its
+// byte is that of `base`, plus that of `step` (1, or 255 for -1) from u >= its threshold on. The
+// record is 32 bytes, loaded as one vector of four doubles whose first lane, the two words, never
+// counts: byte 0 of `step` is always 0.
+struct alignas(32) ByteSteps {
+  std::uint32_t base;   // bytes (several, red, green, blue) in memory order; `several` is nonzero
+                        // when a channel steps more than once, and the lerp decides instead
+  std::uint32_t step;   // bytes (0, red, green, blue) in memory order
+  double threshold[3];  // red, green, blue; +infinity where the byte does not step
+};
+
 // Zero-filled before use (value-initialise it: `ToneTable table{};`).
 struct ToneTable {
   ToneMode mode;
@@ -32,6 +52,12 @@ struct ToneTable {
   double ramp_r[kRampSamples];
   double ramp_g[kRampSamples];
   double ramp_b[kRampSamples];
+  // Filled by BuildToneTable from the ramps, or in Solid mode from the Solid colour, for the fast
+  // pixel functions (fast_pixel_functions.cpp). Entry k covers the scaled luminance
+  // u = y * 1024 from k up to k + 1; the last entry, k = 1024, is the constant colour MapColor
+  // gives at u = 1024, so that k = trunc(u) needs no clamp.
+  RampInterval ramp_intervals[kRampSamples];
+  ByteSteps byte_steps[kRampSamples];
 };
 
 // The effect's parameter values that the table is built from (parameter index in brackets).
@@ -50,7 +76,12 @@ struct ToneValues {
 std::int32_t BuildToneTable(const ToneValues& values, ToneTable& table);
 
 // Tones one colour given on the encoded 0..1 scale; alpha passes through. Nothing is clamped
-// except the luminance used for the lookup; a luminance that is not a number looks up as 0.
+// except the luminance used for the lookup; a luminance that is not a number looks up as 0. At
+// blend 0 the result is the toned colour whatever the input, infinities and NaN included.
 Rgba MapColor(const ToneTable& table, double r, double g, double b, double a);
+
+// MapColor's lookup outside Solid mode: the three ramps interpolated at luminance y, clamped to
+// [0, 1] first (NaN reads as 0).
+Rgb LookUpRamps(const ToneTable& table, double y);
 
 }  // namespace tavix

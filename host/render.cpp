@@ -1,12 +1,14 @@
 #include "render.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "AE_EffectCBSuites.h"
 #include "AE_EffectSuites.h"
@@ -37,7 +39,7 @@ PIN_SAME_PIXEL_LAYOUT(PF_Pixel16, tavix::Pixel16);
 PIN_SAME_PIXEL_LAYOUT(PF_PixelFloat, tavix::PixelFloat);
 #undef PIN_SAME_PIXEL_LAYOUT
 
-// A pixel callback of the host's exact type that forwards to the engine's function of the same
+// A pixel callback of the host's exact type that forwards to an engine function of the same
 // depth. The function itself is not cast: calling through a mismatched pointer type is undefined.
 template <class HostPixel, class EnginePixel,
           std::int32_t (*EngineFunc)(void*, std::int32_t, std::int32_t, EnginePixel*, EnginePixel*)>
@@ -46,12 +48,27 @@ PF_Err HostPixelFunc(void* refcon, A_long x, A_long y, HostPixel* in, HostPixel*
                     reinterpret_cast<EnginePixel*>(out));
 }
 
-constexpr PF_IteratePixel8Func kPixelFunc8 =
-    &HostPixelFunc<PF_Pixel8, tavix::Pixel8, &tavix::PixelFunc8>;
-constexpr PF_IteratePixel16Func kPixelFunc16 =
-    &HostPixelFunc<PF_Pixel16, tavix::Pixel16, &tavix::PixelFunc16>;
-constexpr PF_IteratePixelFloatFunc kPixelFuncFloat =
-    &HostPixelFunc<PF_PixelFloat, tavix::PixelFloat, &tavix::PixelFuncFloat>;
+// The engine's fast pixel functions of each depth, wrapped, by the index that
+// ChooseFastPixelFunc gives for a table.
+template <std::size_t... kIndex>
+constexpr std::array<PF_IteratePixel8Func, sizeof...(kIndex)> FastPixelFuncs8(
+    std::index_sequence<kIndex...>) {
+  return {&HostPixelFunc<PF_Pixel8, tavix::Pixel8, &tavix::FastPixelFunc8<kIndex>>...};
+}
+template <std::size_t... kIndex>
+constexpr std::array<PF_IteratePixel16Func, sizeof...(kIndex)> FastPixelFuncs16(
+    std::index_sequence<kIndex...>) {
+  return {&HostPixelFunc<PF_Pixel16, tavix::Pixel16, &tavix::FastPixelFunc16<kIndex>>...};
+}
+template <std::size_t... kIndex>
+constexpr std::array<PF_IteratePixelFloatFunc, sizeof...(kIndex)> FastPixelFuncsFloat(
+    std::index_sequence<kIndex...>) {
+  return {&HostPixelFunc<PF_PixelFloat, tavix::PixelFloat, &tavix::FastPixelFuncFloat<kIndex>>...};
+}
+constexpr auto kFastIndices = std::make_index_sequence<tavix::kFastPixelFuncCount>{};
+constexpr auto kFastPixelFuncs8 = FastPixelFuncs8(kFastIndices);
+constexpr auto kFastPixelFuncs16 = FastPixelFuncs16(kFastIndices);
+constexpr auto kFastPixelFuncsFloat = FastPixelFuncsFloat(kFastIndices);
 
 // A colour parameter's pixel as the engine's packed value (alpha, red, green, blue bytes).
 PackedColor Packed(const PF_Pixel& pixel) {
@@ -189,16 +206,18 @@ PF_Err IterateWithToneTable(PF_InData* in_data, const ToneTable& table, PF_Effec
   // The iterate suites take a mutable refcon; the pixel functions only read the table.
   void* refcon = const_cast<ToneTable*>(&table);
   const A_long rows = dst->height;  // progress runs over the output's rows
+  // The fast sibling of the depth's pixel function for this table, chosen once for the frame.
+  const auto fast = static_cast<std::size_t>(ChooseFastPixelFunc(table));
   switch (format) {
     case PF_PixelFormat_ARGB128:
       return suites.Get<PF_iterateFloatSuite1>().iterate(in_data, 0, rows, src, nullptr, refcon,
-                                                         kPixelFuncFloat, dst);
+                                                         kFastPixelFuncsFloat[fast], dst);
     case PF_PixelFormat_ARGB64:
       return suites.Get<PF_iterate16Suite2>().iterate(in_data, 0, rows, src, nullptr, refcon,
-                                                      kPixelFunc16, dst);
+                                                      kFastPixelFuncs16[fast], dst);
     default:
       return suites.Get<PF_Iterate8Suite2>().iterate(in_data, 0, rows, src, nullptr, refcon,
-                                                     kPixelFunc8, dst);
+                                                     kFastPixelFuncs8[fast], dst);
   }
 }
 

@@ -16,8 +16,9 @@ struct PreRenderRecord {
 void DeletePreRenderRecord(void* record);
 
 // Iterates over `dst` with the pixel function of dst's pixel format (8-bit when the format is
-// unknown or the world suite is missing) and `table` as the refcon. Returns the iterate result;
-// throws PF_Err_BAD_CALLBACK_PARAM when the iterate suite is missing.
+// unknown or the world suite is missing) and `table` as the refcon: its fast sibling for this
+// table, chosen once, which writes the same bits. Returns the iterate result; throws
+// PF_Err_BAD_CALLBACK_PARAM when the iterate suite is missing.
 PF_Err IterateWithToneTable(PF_InData* in_data, const ToneTable& table, PF_EffectWorld* src,
                             PF_EffectWorld* dst);
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <ios>
 #include <limits>
 #include <memory>
 #include <ostream>
@@ -148,6 +149,150 @@ TEST(PixelFuncFloat, OutOfRangeLeaksThroughBlendUnclamped) {
     EXPECT_TRUE(Same(out, cases[i].expected)) << "case " << i << " in " << cases[i].in << " out "
                                               << out << " expected " << cases[i].expected;
   }
+}
+
+// The effect's default colours as Pentone with RGB interpolation.
+std::unique_ptr<ToneTable> DefaultPentone(double blend_percent) {
+  auto table = std::make_unique<ToneTable>();
+  BuildToneTable(ToneValues{ToneMode::Pentone, PackColor(255, 255, 255), PackColor(230, 210, 180),
+                            PackColor(180, 130, 80), PackColor(80, 60, 40), PackColor(0, 0, 0),
+                            InterpolationMode::Rgb, blend_percent},
+                 *table);
+  return table;
+}
+
+// Each output below changes if the luminance is summed as 0.7152 g + (0.2126 r + 0.0722 b)
+// (marked "grouping"), or if the arithmetic is done in single precision ("float"). They were found
+// by trying every 8-bit colour and random 16-bit and float ones under the default Pentone.
+TEST(PixelFunctions, OutputsHangOnTheOrderAndPrecisionOfTheArithmetic) {
+  struct Case8 {
+    double blend;
+    Pixel8 in, expected;
+  };
+  const Case8 cases8[] = {
+      {0, {255, 27, 249, 250}, {255, 234, 218, 193}},   // grouping
+      {0, {255, 40, 251, 239}, {255, 235, 220, 196}},   // grouping
+      {0, {255, 66, 242, 75}, {255, 231, 211, 181}},    // grouping
+      {0, {255, 213, 225, 46}, {255, 237, 223, 201}},   // float
+      {37, {255, 34, 101, 112}, {255, 87, 92, 76}},     // grouping
+      {37, {255, 57, 67, 22}, {255, 70, 61, 33}},       // grouping
+      {37, {255, 165, 203, 86}, {255, 204, 204, 140}},  // float
+      {37, {255, 181, 110, 19}, {255, 171, 116, 54}},   // float
+  };
+  struct Case16 {
+    double blend;
+    Pixel16 in, expected;
+  };
+  const Case16 cases16[] = {
+      {0, {32768, 22801, 32386, 11316}, {32768, 31223, 29986, 28132}},   // grouping
+      {0, {32768, 17805, 26671, 31274}, {32768, 29768, 27368, 23769}},   // grouping
+      {0, {32768, 27295, 28935, 1686}, {32768, 30357, 28427, 25534}},    // float
+      {0, {32768, 1009, 23698, 6656}, {32768, 24118, 18286, 12256}},     // float
+      {37, {32768, 22044, 31857, 24136}, {32768, 27922, 30850, 26940}},  // grouping
+      {37, {32768, 730, 6844, 20706}, {32768, 5445, 6413, 10248}},       // grouping
+      {37, {32768, 20714, 24748, 24136}, {32768, 25923, 25581, 22781}},  // float
+      {37, {32768, 26069, 28465, 28943}, {32768, 29109, 29051, 27811}},  // float
+  };
+  struct CaseFloat {
+    double blend;
+    PixelFloat in, expected;
+  };
+  const CaseFloat cases_float[] = {
+      {0,
+       {1, 0x1.6e3d4p-2f, 0x1.c36a3cp-1f, 0x1.a147e2p-1f},
+       {1, 0x1.d0e7fep-1f, 0x1.ab3b32p-1f, 0x1.72b7fcp-1f}},  // grouping
+      {0,
+       {1, 0x1.93b5c8p-1f, 0x1.8ef19ap-1f, 0x1.7415b6p-1f},
+       {1, 0x1.d34d16p-1f, 0x1.af8ac2p-1f, 0x1.79e744p-1f}},  // grouping
+      {0,
+       {1, 0x1.8bccf6p-1f, 0x1.858648p-1f, 0x1.ee12p-1f},
+       {1, 0x1.d37428p-1f, 0x1.afd116p-1f, 0x1.7a5c7ap-1f}},  // float
+      {0,
+       {1, 0x1.1b95fcp-1f, 0x1.39a1cap-2f, 0x1.753c2ep-1f},
+       {1, 0x1.109db6p-1f, 0x1.8db9a8p-2f, 0x1.f46fc8p-3f}},  // float
+      {37,
+       {1, 0x1.54fb18p-1f, 0x1.2af642p-3f, 0x1.d7478ap-2f},
+       {1, 0x1.e448dcp-2f, 0x1.c798e8p-3f, 0x1.1f655ep-2f}},  // grouping
+      {37,
+       {1, 0x1.609e5cp-3f, 0x1.377724p-2f, 0x1.18ea62p-3f},
+       {1, 0x1.19d71cp-2f, 0x1.14fc5ep-2f, 0x1.3db398p-3f}},  // grouping
+      {37,
+       {1, 0x1.6e5904p-2f, 0x1.ec8448p-2f, 0x1.00ecf2p-2f},
+       {1, 0x1.082d8ep-1f, 0x1.d350d8p-2f, 0x1.106ca6p-2f}},  // float
+      {37,
+       {1, 0x1.d1fd22p-1f, 0x1.5076d4p-1f, 0x1.6948f2p-2f},
+       {1, 0x1.bfe95ap-1f, 0x1.6d6c94p-1f, 0x1.07a542p-1f}},  // float
+  };
+  // The plain functions, and the fast sibling chosen for each table, give the listed pixels.
+  for (const Case8& c : cases8) {
+    const auto table = DefaultPentone(c.blend);
+    for (PixelFunc8Type* func : {&PixelFunc8, ChoosePixelFunc8(*table)}) {
+      Pixel8 in = c.in, out{};
+      func(table.get(), 0, 0, &in, &out);
+      EXPECT_TRUE(Same(out, c.expected))
+          << "blend " << c.blend << " in " << c.in << " out " << out << " expected " << c.expected;
+    }
+  }
+  for (const Case16& c : cases16) {
+    const auto table = DefaultPentone(c.blend);
+    for (PixelFunc16Type* func : {&PixelFunc16, ChoosePixelFunc16(*table)}) {
+      Pixel16 in = c.in, out{};
+      func(table.get(), 0, 0, &in, &out);
+      EXPECT_TRUE(Same(out, c.expected))
+          << "blend " << c.blend << " in " << c.in << " out " << out << " expected " << c.expected;
+    }
+  }
+  for (const CaseFloat& c : cases_float) {
+    const auto table = DefaultPentone(c.blend);
+    for (PixelFuncFloatType* func : {&PixelFuncFloat, ChoosePixelFuncFloat(*table)}) {
+      PixelFloat in = c.in, out{};
+      func(table.get(), 0, 0, &in, &out);
+      EXPECT_TRUE(Same(out, c.expected)) << std::hexfloat << "blend " << c.blend << " in " << c.in
+                                         << " out " << out << " expected " << c.expected;
+    }
+  }
+}
+
+// At Blend 0 the output is the pure toned colour for every input, NaN and infinities included:
+// mixing by 0 would still turn such a channel into NaN (inf * 0). The luminance decides the
+// toned colour: NaN and -inf read as 0 (sample 0, the Shadows colour), +inf as 1.
+TEST(PixelFuncFloat, BlendZeroIsThePureTonedColourEvenForNonFiniteInputs) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  auto table = std::make_unique<ToneTable>();
+  BuildToneTable(ToneValues{ToneMode::Pentone, PackColor(255, 250, 10), PackColor(0, 40, 200),
+                            PackColor(200, 30, 180), PackColor(10, 40, 220), PackColor(5, 0, 30),
+                            InterpolationMode::Lab, 0.0},
+                 *table);
+  const PixelFloat shadows{0.5f, static_cast<float>(table->ramp_r[0]),
+                           static_cast<float>(table->ramp_g[0]),
+                           static_cast<float>(table->ramp_b[0])};
+  PixelFloat bright_in{0.5f, 5, 5, 5}, top{};  // luminance above 1: the toned colour at 1
+  PixelFuncFloat(table.get(), 0, 0, &bright_in, &top);
+  ASSERT_TRUE(std::isfinite(top.red) && std::isfinite(top.green) && std::isfinite(top.blue));
+  struct Case {
+    PixelFloat in;
+    bool at_top;  // luminance 1, else 0
+  };
+  const Case cases[] = {
+      {{0.5f, kNaNf, 0.5f, 0.5f}, false}, {{0.5f, 0.2f, 0.3f, kNaNf}, false},
+      {{0.5f, -kInf, 0.3f, 0.3f}, false}, {{0.5f, kInf, -kInf, 0.0f}, false},
+      {{0.5f, kInf, 0.2f, 0.1f}, true},   {{0.5f, 0.2f, 0.3f, kInf}, true},
+      {{0.5f, kNaNf, kInf, 0.1f}, false}, {{0.5f, -kInf, kInf, kInf}, false},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const PixelFloat expected = cases[i].at_top ? top : shadows;
+    for (PixelFuncFloatType* func : {&PixelFuncFloat, ChoosePixelFuncFloat(*table)}) {
+      PixelFloat in = cases[i].in, out{};
+      func(table.get(), 0, 0, &in, &out);
+      EXPECT_TRUE(Same(out, expected))
+          << "case " << i << " in " << cases[i].in << " out " << out << " expected " << expected;
+    }
+  }
+  // Any blend above 0 still carries a non-finite input through.
+  table->blend = 0.25;
+  PixelFloat in{0.5f, kInf, 0.2f, 0.1f}, out{};
+  PixelFuncFloat(table.get(), 0, 0, &in, &out);
+  EXPECT_EQ(out.red, kInf) << out;
 }
 
 TEST(PixelFunctions, NotANumberChannelIsWrittenAsZeroInIntegerDepths) {

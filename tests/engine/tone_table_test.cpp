@@ -162,17 +162,10 @@ TEST(MapColor, LuminanceLookupAtTheEdges) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     const Rgba m = MapColor(*t, c.r, c.g, c.b, 1.0);
-    // Blend 0: a channel is the pure toned colour unless its own input is non-finite, which
-    // blending by 0 still turns into NaN (inf * 0).
-    if (std::isfinite(c.r)) {
-      EXPECT_EQ(m.r, t->ramp_r[c.sample]) << "case " << i;
-    }
-    if (std::isfinite(c.g)) {
-      EXPECT_EQ(m.g, t->ramp_g[c.sample]) << "case " << i;
-    }
-    if (std::isfinite(c.b)) {
-      EXPECT_EQ(m.b, t->ramp_b[c.sample]) << "case " << i;
-    }
+    // Blend 0: every channel is the pure toned colour, non-finite inputs included.
+    EXPECT_EQ(m.r, t->ramp_r[c.sample]) << "case " << i;
+    EXPECT_EQ(m.g, t->ramp_g[c.sample]) << "case " << i;
+    EXPECT_EQ(m.b, t->ramp_b[c.sample]) << "case " << i;
   }
 }
 

@@ -1,0 +1,348 @@
+// The fast siblings of the pixel functions. They do the plain functions' arithmetic, operation for
+// operation, so every output bit is the same, but on a whole colour at a time and with every
+// per-render decision taken once:
+//
+// - A colour travels in vector registers laid out like a pixel (alpha, red, green, blue). A ramp
+//   lookup loads one prepared interval (start, step), and the lerp, the blend, the clamp and the
+//   conversion to the pixel depth are a vector instruction or two each. Vector adds, subtracts,
+//   multiplies and conversions round lane by lane exactly as the scalar ones do (and nothing in
+//   the build contracts them into fused multiply-adds).
+// - At 8 bits the three weighted luminance terms come from tables of the very products
+//   0.2126 * (v / 255) etc. that the plain path computes, pre-scaled by 1024: scaling by a power
+//   of two commutes with rounding, so their sum is exactly the plain luminance times 1024.
+// - At 8 bits and Blend 0 the output bytes are a step function of the luminance within each ramp
+//   interval, and the steps are found once per table: a pixel is a lookup and a compare.
+// - Solid mode is data, not code: its ramp intervals hold the Solid colour.
+// - Blend 0 and the source window are template arguments, chosen once per render.
+//
+// SSE2 is part of every x86-64 processor. Elsewhere the plain functions are chosen.
+#include "fast_pixel_functions.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "pixel_functions.h"
+#include "pixel_io.h"
+#include "tone_table.h"
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+// The AVX2 kernels need GCC's target pragma (Clang and other compilers use SSE2 alone).
+#if defined(__SSE2__) && defined(__GNUC__) && !defined(__clang__)
+#define TAVIX_HAVE_AVX2_KERNELS 1
+#else
+#define TAVIX_HAVE_AVX2_KERNELS 0
+#endif
+
+namespace tavix {
+namespace {
+
+constexpr int kIntervals = kRampSamples - 1;  // 1024
+
+std::uint64_t BitsOf(double v) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits;
+}
+double FromBits(std::uint64_t bits) {
+  double v;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
+// The byte that MapColor and PixelFunc8 give one channel (lane 1 to 3) at Blend 0 for a scaled
+// luminance u = y * 1024 in interval k: the lerp, then the 8-bit writing rule.
+int ByteAt(const RampInterval& interval, int k, int lane, double u) {
+  return detail::ToByte(interval.start[lane] + interval.step[lane] * (u - k));
+}
+
+// Where in interval k, whose u runs from `first` to `last`, a channel's byte steps from `from`
+// to `to`: the smallest u whose byte is `to`. Non-negative doubles order as their bit patterns,
+// and the byte is monotone in u, so this bisects over the patterns. The real solution of
+// start + step * (u - k) = (the higher byte - 0.5) / 255 lies within a few rounding errors of
+// the exact one, so brackets around it, widening eightfold, come first; the whole interval is
+// the last resort.
+double StepPoint(const RampInterval& interval, int k, int lane, double first, double last, int from,
+                 int to) {
+  const auto byte_at = [&](std::uint64_t bits) {
+    return ByteAt(interval, k, lane, FromBits(bits));
+  };
+  std::uint64_t lo = BitsOf(first), hi = BitsOf(last);  // the byte is `from` at lo, `to` at hi
+  const double level = ((from > to ? from : to) - 0.5) / 255.0;
+  const double guess = k + (level - interval.start[lane]) / interval.step[lane];
+  if (guess > first && guess < last) {
+    const std::uint64_t at = BitsOf(guess);
+    for (std::uint64_t reach = 4; reach < (hi - lo) / 2; reach *= 8) {
+      const std::uint64_t below = at - lo > reach ? at - reach : lo;
+      const std::uint64_t above = hi - at > reach ? at + reach : hi;
+      if (byte_at(below) == from && byte_at(above) == to) {
+        lo = below;
+        hi = above;
+        break;
+      }
+    }
+  }
+  while (hi - lo > 1) {
+    const std::uint64_t mid = lo + (hi - lo) / 2;
+    (byte_at(mid) == to ? hi : lo) = mid;
+  }
+  return FromBits(hi);
+}
+
+// Within interval k, u runs from k to just below k + 1, and is exactly 1024 in the last one. Each
+// step of the lerp, the clamp and the writing rule is monotone (IEEE rounding is), so each byte
+// is monotone in u: its values at both ends tell how often it steps.
+ByteSteps StepsOf(const RampInterval& interval, int k) {
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  const double first = k;
+  const double last = k < kIntervals ? std::nextafter(k + 1.0, 0.0) : first;
+  ByteSteps s{0, 0, {kNever, kNever, kNever}};
+  for (int lane = 1; lane < 4; ++lane) {
+    const int from = ByteAt(interval, k, lane, first);
+    const int to = ByteAt(interval, k, lane, last);
+    s.base |= static_cast<std::uint32_t>(from) << (8 * lane);
+    if (to == from) continue;
+    if (to - from > 1 || from - to > 1) {
+      s.base |= 1;  // several
+      continue;
+    }
+    s.step |= static_cast<std::uint32_t>((to - from) & 0xFF) << (8 * lane);
+    s.threshold[lane - 1] = StepPoint(interval, k, lane, first, last, from, to);
+  }
+  return s;
+}
+
+}  // namespace
+
+void PrepareFastPixels(ToneTable& table) {
+  struct Sample {
+    double lane[4];
+  };
+  const bool solid = table.mode == ToneMode::Solid;
+  const auto sample = [&](int i) {
+    return solid ? Sample{{0.0, table.solid_r, table.solid_g, table.solid_b}}
+                 : Sample{{0.0, table.ramp_r[i], table.ramp_g[i], table.ramp_b[i]}};
+  };
+  for (int k = 0; k < kIntervals; ++k) {
+    const Sample lo = sample(k), hi = sample(k + 1);
+    RampInterval& interval = table.ramp_intervals[k];
+    for (int lane = 0; lane < 4; ++lane) {
+      interval.start[lane] = lo.lane[lane];
+      interval.step[lane] = hi.lane[lane] - lo.lane[lane];
+    }
+  }
+  // MapColor takes u = 1024 as the end of interval 1023 (f = 1); here it has an interval of its
+  // own whose start is that value. Its step is -0: adding -0 leaves every value, -0 included, as
+  // it is.
+  const RampInterval& end = table.ramp_intervals[kIntervals - 1];
+  RampInterval& top = table.ramp_intervals[kIntervals];
+  for (int lane = 0; lane < 4; ++lane) {
+    top.start[lane] = end.start[lane] + end.step[lane] * 1.0;
+    top.step[lane] = -0.0;
+  }
+  for (int k = 0; k <= kIntervals; ++k) {
+    table.byte_steps[k] = StepsOf(table.ramp_intervals[k], k);
+  }
+}
+
+#if defined(__SSE2__)
+
+namespace {
+
+// 1024 times each weighted luminance term of a byte.
+struct LumaTerms8 {
+  double r[256], g[256], b[256];
+};
+constexpr LumaTerms8 kLuma8x1024 = [] {
+  LumaTerms8 t{};
+  for (int v = 0; v < 256; ++v) {
+    t.r[v] = 0.2126 * detail::kByteToUnit[v] * kIntervals;
+    t.g[v] = 0.7152 * detail::kByteToUnit[v] * kIntervals;
+    t.b[v] = 0.0722 * detail::kByteToUnit[v] * kIntervals;
+  }
+  return t;
+}();
+
+// Every output pixel transparent black: the source window is empty or has no pixels.
+template <typename Pixel>
+std::int32_t TransparentPixel(void* refcon, std::int32_t, std::int32_t, Pixel*, Pixel* out) {
+  if (refcon != nullptr) *out = Pixel{};
+  return 0;
+}
+
+}  // namespace
+
+namespace sse2 {
+#define TAVIX_KERNELS_AVX2 0
+#include "fast_pixel_kernels.inc"
+#undef TAVIX_KERNELS_AVX2
+}  // namespace sse2
+
+#if TAVIX_HAVE_AVX2_KERNELS
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace avx2 {
+#define TAVIX_KERNELS_AVX2 1
+#include "fast_pixel_kernels.inc"
+#undef TAVIX_KERNELS_AVX2
+}  // namespace avx2
+#pragma GCC pop_options
+namespace wide = avx2;
+#else
+namespace wide = sse2;  // never chosen
+#endif
+
+namespace {
+
+// The fast functions by index: bit 0 is the blend, bit 1 the source window and bit 2 the vector
+// unit (AVX2 when set); kTransparent serves an empty window.
+constexpr int kBlendBit = 1, kWindowBit = 2, kAvx2Bit = 4, kTransparent = 8;
+static_assert(kTransparent + 1 == kFastPixelFuncCount);
+
+// The kernel of an index. An AVX2 kernel cannot be inlined into a function built without AVX2,
+// so those fast functions are a jump to their kernel.
+template <int kIndex, typename Sse2Depth, typename WideDepth, typename Pixel>
+std::int32_t FastPixelOf(void* refcon, std::int32_t x, std::int32_t y, Pixel* in, Pixel* out) {
+  constexpr bool kBlend = (kIndex & kBlendBit) != 0, kWindow = (kIndex & kWindowBit) != 0;
+  if constexpr (kIndex == kTransparent) {
+    return TransparentPixel(refcon, x, y, in, out);
+  } else if constexpr ((kIndex & kAvx2Bit) != 0) {
+    return wide::FastPixel<WideDepth, kBlend, kWindow>(refcon, x, y, in, out);
+  } else {
+    return sse2::FastPixel<Sse2Depth, kBlend, kWindow>(refcon, x, y, in, out);
+  }
+}
+
+}  // namespace
+
+template <int kIndex>
+std::int32_t FastPixelFunc8(void* refcon, std::int32_t x, std::int32_t y, Pixel8* in, Pixel8* out) {
+  return FastPixelOf<kIndex, sse2::Fast8, wide::Fast8>(refcon, x, y, in, out);
+}
+template <int kIndex>
+std::int32_t FastPixelFunc16(void* refcon, std::int32_t x, std::int32_t y, Pixel16* in,
+                             Pixel16* out) {
+  return FastPixelOf<kIndex, sse2::Fast16, wide::Fast16>(refcon, x, y, in, out);
+}
+template <int kIndex>
+std::int32_t FastPixelFuncFloat(void* refcon, std::int32_t x, std::int32_t y, PixelFloat* in,
+                                PixelFloat* out) {
+  return FastPixelOf<kIndex, sse2::FastFloat, wide::FastFloat>(refcon, x, y, in, out);
+}
+
+bool HasAvx2() {
+#if TAVIX_HAVE_AVX2_KERNELS
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+int ChooseFastPixelFunc(const ToneTable& table, VectorUnit unit) {
+  if (table.use_source_window != 0 &&
+      (table.window_width <= 0 || table.window_height <= 0 || table.source_world.data == nullptr)) {
+    return kTransparent;
+  }
+  const bool avx2 = unit == VectorUnit::Avx2 && TAVIX_HAVE_AVX2_KERNELS;
+  return (table.blend == 0.0 ? 0 : kBlendBit) | (table.use_source_window != 0 ? kWindowBit : 0) |
+         (avx2 ? kAvx2Bit : 0);
+}
+
+#else  // no SSE2: every index is the plain function
+
+template <int kIndex>
+std::int32_t FastPixelFunc8(void* refcon, std::int32_t x, std::int32_t y, Pixel8* in, Pixel8* out) {
+  return PixelFunc8(refcon, x, y, in, out);
+}
+template <int kIndex>
+std::int32_t FastPixelFunc16(void* refcon, std::int32_t x, std::int32_t y, Pixel16* in,
+                             Pixel16* out) {
+  return PixelFunc16(refcon, x, y, in, out);
+}
+template <int kIndex>
+std::int32_t FastPixelFuncFloat(void* refcon, std::int32_t x, std::int32_t y, PixelFloat* in,
+                                PixelFloat* out) {
+  return PixelFuncFloat(refcon, x, y, in, out);
+}
+
+bool HasAvx2() {
+  return false;
+}
+
+int ChooseFastPixelFunc(const ToneTable&, VectorUnit) {
+  return 0;
+}
+
+#endif
+
+#define TAVIX_INSTANTIATE_FAST_PIXEL_FUNCS(kIndex)                                                 \
+  template std::int32_t FastPixelFunc8<kIndex>(void*, std::int32_t, std::int32_t, Pixel8*,         \
+                                               Pixel8*);                                           \
+  template std::int32_t FastPixelFunc16<kIndex>(void*, std::int32_t, std::int32_t, Pixel16*,       \
+                                                Pixel16*);                                         \
+  template std::int32_t FastPixelFuncFloat<kIndex>(void*, std::int32_t, std::int32_t, PixelFloat*, \
+                                                   PixelFloat*);
+TAVIX_INSTANTIATE_FAST_PIXEL_FUNCS(0)
+TAVIX_INSTANTIATE_FAST_PIXEL_FUNCS(1)
+TAVIX_INSTANTIATE_FAST_PIXEL_FUNCS(2)
+TAVIX_INSTANTIATE_FAST_PIXEL_FUNCS(3)
+TAVIX_INSTANTIATE_FAST_PIXEL_FUNCS(4)
+TAVIX_INSTANTIATE_FAST_PIXEL_FUNCS(5)
+TAVIX_INSTANTIATE_FAST_PIXEL_FUNCS(6)
+TAVIX_INSTANTIATE_FAST_PIXEL_FUNCS(7)
+TAVIX_INSTANTIATE_FAST_PIXEL_FUNCS(8)
+#undef TAVIX_INSTANTIATE_FAST_PIXEL_FUNCS
+static_assert(kFastPixelFuncCount == 9, "every index is instantiated above");
+
+int ChooseFastPixelFunc(const ToneTable& table) {
+  return ChooseFastPixelFunc(table, HasAvx2() ? VectorUnit::Avx2 : VectorUnit::Sse2);
+}
+
+namespace {
+
+template <std::size_t... kIndex>
+PixelFunc8Type* FastPixelFunc8Of(int index, std::index_sequence<kIndex...>) {
+  static constexpr PixelFunc8Type* kFuncs[] = {&FastPixelFunc8<static_cast<int>(kIndex)>...};
+  return kFuncs[index];
+}
+template <std::size_t... kIndex>
+PixelFunc16Type* FastPixelFunc16Of(int index, std::index_sequence<kIndex...>) {
+  static constexpr PixelFunc16Type* kFuncs[] = {&FastPixelFunc16<static_cast<int>(kIndex)>...};
+  return kFuncs[index];
+}
+template <std::size_t... kIndex>
+PixelFuncFloatType* FastPixelFuncFloatOf(int index, std::index_sequence<kIndex...>) {
+  static constexpr PixelFuncFloatType* kFuncs[] = {
+      &FastPixelFuncFloat<static_cast<int>(kIndex)>...};
+  return kFuncs[index];
+}
+constexpr auto kAllIndices = std::make_index_sequence<kFastPixelFuncCount>{};
+
+}  // namespace
+
+PixelFunc8Type* FastPixelFunc8At(int index) {
+  return FastPixelFunc8Of(index, kAllIndices);
+}
+PixelFunc16Type* FastPixelFunc16At(int index) {
+  return FastPixelFunc16Of(index, kAllIndices);
+}
+PixelFuncFloatType* FastPixelFuncFloatAt(int index) {
+  return FastPixelFuncFloatOf(index, kAllIndices);
+}
+
+PixelFunc8Type* ChoosePixelFunc8(const ToneTable& table) {
+  return FastPixelFunc8At(ChooseFastPixelFunc(table));
+}
+PixelFunc16Type* ChoosePixelFunc16(const ToneTable& table) {
+  return FastPixelFunc16At(ChooseFastPixelFunc(table));
+}
+PixelFuncFloatType* ChoosePixelFuncFloat(const ToneTable& table) {
+  return FastPixelFuncFloatAt(ChooseFastPixelFunc(table));
+}
+
+}  // namespace tavix

@@ -1,0 +1,29 @@
+// The fast siblings of the pixel functions: what they need prepared in the tone table, and their
+// choice by vector unit. Engine-internal; ChoosePixelFunc8 and its siblings in pixel_functions.h
+// are the public face.
+#pragma once
+
+#include "pixel_functions.h"
+#include "tone_table.h"
+
+namespace tavix {
+
+// Fills ramp_intervals and byte_steps from the table's mode, Solid colour and ramps. Called by
+// BuildToneTable once the ramps are sampled.
+void PrepareFastPixels(ToneTable& table);
+
+// The x86-64 vector units the fast functions are built for: SSE2, which every x86-64 processor
+// has, and AVX2, used where the processor has it. Elsewhere both give the plain functions.
+enum class VectorUnit { Sse2, Avx2 };
+bool HasAvx2();
+
+// The index of the fast function for the table with the given unit's kernels (see
+// ChooseFastPixelFunc). The unit must be available.
+int ChooseFastPixelFunc(const ToneTable& table, VectorUnit unit);
+
+// The fast function of an index in 0 .. kFastPixelFuncCount - 1.
+PixelFunc8Type* FastPixelFunc8At(int index);
+PixelFunc16Type* FastPixelFunc16At(int index);
+PixelFuncFloatType* FastPixelFuncFloatAt(int index);
+
+}  // namespace tavix

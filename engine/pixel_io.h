@@ -1,0 +1,60 @@
+// Reading and writing pixels, shared by the plain pixel functions and their fast siblings so that
+// both read the same input pixel and convert channels with the same arithmetic.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "pixel_functions.h"
+#include "tone_table.h"
+
+namespace tavix::detail {
+
+// 0 below 0, 1 above 1; a channel that is not a number is written as 0 rather than converted
+// to an integer (which would be undefined).
+inline double Clamp01(double v) {
+  if (!(v >= 0.0)) return 0.0;
+  return v < 1.0 ? v : 1.0;
+}
+
+// The 8-bit writing rule: truncate(clamp(v) * 255 + 0.5).
+inline std::uint8_t ToByte(double v) {
+  return static_cast<std::uint8_t>(static_cast<int>(Clamp01(v) * 255.0 + 0.5));
+}
+
+// v / 255.0 for every byte, worked out once by the compiler. Constant evaluation rounds each
+// quotient exactly as the run-time division does, so reading through the table gives the same
+// bits while sparing four divisions per pixel.
+inline constexpr std::array<double, 256> kByteToUnit = [] {
+  std::array<double, 256> table{};
+  for (int v = 0; v < 256; ++v) table[v] = v / 255.0;
+  return table;
+}();
+
+// The source image's pixel for output position (x, y): the one at (x - offset_x, y - offset_y),
+// or transparent black outside the window. Addresses are formed in ptrdiff_t with the signed row
+// stride, so bottom-up images and images larger than 2 GiB address correctly.
+template <typename Pixel>
+Pixel FetchThroughWindow(const ToneTable& table, std::int32_t x, std::int32_t y) {
+  const std::ptrdiff_t sx = std::ptrdiff_t{x} - table.window_offset_x;
+  const std::ptrdiff_t sy = std::ptrdiff_t{y} - table.window_offset_y;
+  const SourceImage& src = table.source_world;
+  if (sx < 0 || sx >= table.window_width || sy < 0 || sy >= table.window_height ||
+      src.data == nullptr) {
+    return Pixel{};
+  }
+  const auto* base = static_cast<const unsigned char*>(src.data);
+  const auto* p =
+      base + sy * std::ptrdiff_t{src.row_bytes} + sx * static_cast<std::ptrdiff_t>(sizeof(Pixel));
+  return *reinterpret_cast<const Pixel*>(p);
+}
+
+// The input pixel for output position (x, y): the iterator's, or the one through the window.
+template <typename Pixel>
+Pixel FetchInput(const ToneTable& table, std::int32_t x, std::int32_t y, const Pixel* in) {
+  if (table.use_source_window == 0) return *in;
+  return FetchThroughWindow<Pixel>(table, x, y);
+}
+
+}  // namespace tavix::detail
