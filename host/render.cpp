@@ -9,7 +9,7 @@
 #include <type_traits>
 
 #include "AE_EffectCBSuites.h"
-#include "AE_EffectSuites.h"
+#include "AE_EffectPixelFormat.h"
 #include "params.h"
 #include "pixel_functions.h"
 #include "suite_cache.h"
