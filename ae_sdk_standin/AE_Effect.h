@@ -1,15 +1,18 @@
 // Stand-in for the host SDK's effect interface: per-call records, parameter definitions,
-// pixels and worlds, smart-render records, commands, errors and flags.
+// pixels and worlds, smart-render records, commands, errors and flags. As in the SDK, the pixel
+// formats are in AE_EffectPixelFormat.h, the suites in AE_EffectCBSuites.h, AE_EffectSuites.h
+// and AE_GeneralPlug.h, the registration callback in AE_PluginData.h and the basic suite in
+// SPBasic.h; this header includes none of them.
 #pragma once
 
 #include "A.h"
-#include "SPBasic.h"
+
+typedef struct SPBasicSuite SPBasicSuite;
 
 typedef A_long PF_Err;
 typedef A_long PF_Cmd;
 typedef A_long PF_ParamIndex;
 typedef A_long PF_ParamType;
-typedef A_long PF_PixelFormat;
 typedef A_long PF_Fixed;  // 16.16
 typedef A_long PF_ParamFlags;
 typedef A_long PF_ChangeFlags;
@@ -28,7 +31,6 @@ typedef A_FpShort PF_FpShort;
 typedef void** PF_Handle;
 
 typedef struct _PF_ProgressInfo* PF_ProgPtr;
-typedef struct PF_PluginData* PF_PluginDataPtr;
 
 // ---- Commands -------------------------------------------------------------------------------
 enum {
@@ -103,13 +105,6 @@ enum {
   PF_OutFlag2_SUPPORTS_SMART_RENDER = 0x400,
   PF_OutFlag2_FLOAT_COLOR_AWARE = 0x1000,
   PF_OutFlag2_SUPPORTS_THREADED_RENDERING = 0x08000000,
-};
-
-// ---- Pixel formats: four bytes in memory read "argb", "ae16", "ae32" -------------------------
-enum {
-  PF_PixelFormat_ARGB32 = 0x62677261,
-  PF_PixelFormat_ARGB64 = 0x36316561,
-  PF_PixelFormat_ARGB128 = 0x32336561,
 };
 
 // ---- Geometry -------------------------------------------------------------------------------
@@ -229,12 +224,22 @@ typedef struct PF_ParamDef {
   A_short ui_width;
   A_short ui_height;
   PF_ParamType param_type;
+#if defined(AE_SDK_STANDIN_NAMES_13_28)
   A_char name[32];
+#else
+  A_char name_do_not_use_directly[32];  // reached through PF_DEF_NAME
+#endif
   PF_ParamFlags flags;
   A_long unused;
   PF_ParamDefUnion u;
 } PF_ParamDef;
 typedef PF_ParamDef* PF_ParamDefPtr;
+// API 13.29 reaches a definition's name as def.PF_DEF_NAME; API 13.28 and older call the member
+// `name` and have no such macro. Defining AE_SDK_STANDIN_NAMES_13_28 gives the older naming, so
+// the build can check that the sources compile against both.
+#if !defined(AE_SDK_STANDIN_NAMES_13_28)
+#define PF_DEF_NAME name_do_not_use_directly
+#endif
 typedef PF_ParamDef** PF_ParamList;
 
 // ---- Per-call records -----------------------------------------------------------------------
@@ -243,12 +248,12 @@ typedef struct PF_InteractCallbacks {
                            A_long time_step, A_u_long time_scale, PF_ParamDef* param);
   PF_Err (*checkin_param)(PF_ProgPtr effect_ref, PF_ParamDef* param);
   PF_Err (*add_param)(PF_ProgPtr effect_ref, PF_ParamIndex index, PF_ParamDefPtr def);
-  PF_Err (*abort)(PF_ProgPtr effect_ref);
-  PF_Err (*progress)(PF_ProgPtr effect_ref, A_long current, A_long total);
-  PF_Err (*register_ui)(PF_ProgPtr effect_ref, void* cust_info);
-  PF_Err (*checkout_layer_audio)(PF_ProgPtr effect_ref, ...);  // never called here
-  PF_Err (*checkin_layer_audio)(PF_ProgPtr effect_ref, ...);   // never called here
-  PF_Err (*get_audio_data)(PF_ProgPtr effect_ref, ...);        // never called here
+  AE_StandInUnusedSlot abort;
+  AE_StandInUnusedSlot progress;
+  AE_StandInUnusedSlot register_ui;
+  AE_StandInUnusedSlot checkout_layer_audio;
+  AE_StandInUnusedSlot checkin_layer_audio;
+  AE_StandInUnusedSlot get_audio_data;
   void* reserved_str[3];
   void* reserved[10];
 } PF_InteractCallbacks;
@@ -360,7 +365,7 @@ typedef struct PF_PreRenderCallbacks {
   PF_Err (*checkout_layer)(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long checkout_idL,
                            const PF_RenderRequest* req, A_long what_time, A_long time_step,
                            A_u_long time_scale, PF_CheckoutResult* checkout_result);
-  PF_Err (*GuidMixInPtr)(PF_ProgPtr effect_ref, A_u_long buf_sizeLu, const void* buf);
+  AE_StandInUnusedSlot GuidMixInPtr;
 } PF_PreRenderCallbacks;
 
 typedef struct PF_PreRenderExtra {
@@ -389,15 +394,6 @@ typedef struct PF_SmartRenderExtra {
   PF_SmartRenderInput* input;
   PF_SmartRenderCallbacks* cb;
 } PF_SmartRenderExtra;
-
-// ---- Registration ---------------------------------------------------------------------------
-#define PF_PLUG_IN_KIND_EFFECT 0x65464B54  // "eFKT"
-
-typedef PF_Err (*PF_PluginDataCB2)(PF_PluginDataPtr inPtr, const A_u_char* inNameZ,
-                                   const A_u_char* inMatchNameZ, const A_u_char* inCategoryZ,
-                                   const A_u_char* inEntryPointFuncNameZ, A_long inPluginType,
-                                   A_long inPluginMajorVersion, A_long inPluginMinorVersion,
-                                   A_long inReservedInfo, const A_u_char* inSupportURLZ);
 
 // Version packing of PF_OutData::my_version.
 #define PF_VERSION(vers, subvers, bugvers, stage, build)                           \

@@ -1,4 +1,4 @@
-// Stand-in: the callback records live with the rest of the effect interface.
+// Stand-in: the SDK declares its utility callbacks here, which this project does not use.
 #pragma once
 
 #include "AE_Effect.h"

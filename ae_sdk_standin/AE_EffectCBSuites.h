@@ -1,26 +1,18 @@
-// Stand-in for the PF callback suites used here. A suite is a record of function pointers called
-// by position, so every slot before the last one used is kept; slots never called carry a
-// placeholder type.
+// Stand-in for the PF callback suites used here: ANSI, the three iterate suites and World. A
+// suite is a record of function pointers called by position, so every slot before the last one
+// used is kept; slots never called carry a placeholder type.
 #pragma once
 
 #include "AE_Effect.h"
-
-typedef void (*PF_UnusedSuiteSlot)(void);
+#include "AE_EffectPixelFormat.h"
 
 #define kPFANSISuite "PF ANSI Suite"
 #define kPFANSISuiteVersion1 1
 typedef struct PF_ANSICallbacksSuite1 {
-  PF_UnusedSuiteSlot atan, atan2, ceil, cos, exp, fabs, floor, fmod, hypot, log, log10, pow, sin,
+  AE_StandInUnusedSlot atan, atan2, ceil, cos, exp, fabs, floor, fmod, hypot, log, log10, pow, sin,
       sqrt, tan;
   int (*sprintf)(A_char* buffer, const A_char* format, ...);
 } PF_ANSICallbacksSuite1;
-
-#define kPFParamUtilsSuite "PF Param Utils Suite"
-#define kPFParamUtilsSuiteVersion3 3
-typedef struct PF_ParamUtilsSuite3 {
-  PF_Err (*PF_UpdateParamUI)(PF_ProgPtr effect_ref, PF_ParamIndex param_index,
-                             const PF_ParamDef* defP);
-} PF_ParamUtilsSuite3;
 
 typedef PF_Err (*PF_IteratePixel8Func)(void* refcon, A_long x, A_long y, PF_Pixel* in,
                                        PF_Pixel* out);
@@ -52,3 +44,10 @@ typedef struct PF_iterateFloatSuite1 {
                     PF_EffectWorld* src, const PF_Rect* area, void* refcon,
                     PF_IteratePixelFloatFunc pix_fn, PF_EffectWorld* dst);
 } PF_iterateFloatSuite1;
+
+#define kPFWorldSuite "PF World Suite"
+#define kPFWorldSuiteVersion2 2
+typedef struct PF_WorldSuite2 {
+  AE_StandInUnusedSlot PF_NewWorld, PF_DisposeWorld;
+  PF_Err (*PF_GetPixelFormat)(const PF_EffectWorld* worldP, PF_PixelFormat* pixel_formatP);
+} PF_WorldSuite2;

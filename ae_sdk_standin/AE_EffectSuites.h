@@ -1,12 +1,11 @@
-// Stand-in for the PF World suite (pixel format of a world).
+// Stand-in for the PF suites of the effect interface used here: Param Utils.
 #pragma once
 
 #include "AE_Effect.h"
-#include "AE_EffectCBSuites.h"
 
-#define kPFWorldSuite "PF World Suite"
-#define kPFWorldSuiteVersion2 2
-typedef struct PF_WorldSuite2 {
-  PF_UnusedSuiteSlot PF_NewWorld, PF_DisposeWorld;
-  PF_Err (*PF_GetPixelFormat)(const PF_EffectWorld* worldP, PF_PixelFormat* pixel_formatP);
-} PF_WorldSuite2;
+#define kPFParamUtilsSuite "PF Param Utils Suite"
+#define kPFParamUtilsSuiteVersion3 3
+typedef struct PF_ParamUtilsSuite3 {
+  PF_Err (*PF_UpdateParamUI)(PF_ProgPtr effect_ref, PF_ParamIndex param_index,
+                             const PF_ParamDef* defP);
+} PF_ParamUtilsSuite3;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "AE_Effect.h"
+#include "AE_PluginData.h"
+#include "SPBasic.h"
 
 #if defined(_WIN32)
 #define TAVIX_EXPORT __declspec(dllexport)

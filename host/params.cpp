@@ -4,8 +4,11 @@
 #include <cstring>
 #include <utility>
 
-#include "AE_EffectCBSuites.h"
+#include "AE_EffectSuites.h"
 #include "AE_GeneralPlug.h"
+#include "AE_GeneralPlugOld.h"
+#include "SPBasic.h"
+#include "sdk_bridge.h"
 #include "suite_cache.h"
 
 namespace tavix::host {
@@ -24,12 +27,12 @@ constexpr std::array<PF_ParamIndex, 6> kTonesDependent = {kParamHighlights, kPar
 template <std::size_t N>
 PF_ParamDef Definition(PF_ParamIndex index, PF_ParamType type, const char (&name)[N],
                        PF_ParamFlags flags) {
-  static_assert(N <= sizeof(PF_ParamDef::name), "parameter name too long");
+  static_assert(N <= sizeof(PF_ParamDef::PF_DEF_NAME), "parameter name too long");
   PF_ParamDef def;
   std::memset(&def, 0, sizeof def);
   def.uu.id = index;
   def.param_type = type;
-  std::memcpy(def.name, name, N);
+  std::memcpy(def.PF_DEF_NAME, name, N);
   def.flags = flags;
   return def;
 }
@@ -82,6 +85,17 @@ void SwapColors(PF_ParamDef& a, PF_ParamDef& b) {
   b.uu.change_flags = PF_ChangeFlag_CHANGED_VALUE;
 }
 
+// Gives an effect reference back through "AEGP Effect Suite" version 5 or, on hosts before 24.1,
+// version 4, which has AEGP_DisposeEffect in the same slot. Without either it cannot be given back.
+void DisposeEffect(const SPBasicSuite* basic, AEGP_EffectRefH effect) {
+  if (ScopedSuite<AEGP_EffectSuite5> effects(basic); effects) {
+    effects->AEGP_DisposeEffect(effect);
+    return;
+  }
+  ScopedSuite<AEGP_EffectSuite4> older_effects(basic);
+  if (older_effects) older_effects->AEGP_DisposeEffect(effect);
+}
+
 // Hides or shows the Tones-dependent streams in the effect's controls. Every step is optional:
 // a missing suite, effect or stream only skips what depends on it.
 void SetStreamsHidden(PF_InData* in_data, A_long tones) {
@@ -93,8 +107,8 @@ void SetStreamsHidden(PF_InData* in_data, A_long tones) {
   }
   if (effect == nullptr) return;
   {
-    ScopedSuite<AEGP_StreamSuite11> streams(in_data->pica_basicP);
-    ScopedSuite<AEGP_DynamicStreamSuite5> dynamic_streams(in_data->pica_basicP);
+    ScopedSuite<AEGP_StreamSuite6> streams(in_data->pica_basicP);
+    ScopedSuite<AEGP_DynamicStreamSuite4> dynamic_streams(in_data->pica_basicP);
     if (streams && dynamic_streams) {
       for (const PF_ParamIndex index : kTonesDependent) {
         AEGP_StreamRefH stream = nullptr;
@@ -106,8 +120,7 @@ void SetStreamsHidden(PF_InData* in_data, A_long tones) {
       }
     }
   }
-  ScopedSuite<AEGP_EffectSuite5> effects(in_data->pica_basicP);
-  if (effects) effects->AEGP_DisposeEffect(effect);
+  DisposeEffect(in_data->pica_basicP, effect);
 }
 
 }  // namespace

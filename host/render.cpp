@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "AE_EffectCBSuites.h"
-#include "AE_EffectSuites.h"
+#include "AE_EffectPixelFormat.h"
 #include "params.h"
 #include "pixel_functions.h"
 #include "suite_cache.h"

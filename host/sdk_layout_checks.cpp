@@ -7,6 +7,9 @@
 #include "AE_EffectCBSuites.h"
 #include "AE_EffectSuites.h"
 #include "AE_GeneralPlug.h"
+#include "AE_GeneralPlugOld.h"
+#include "SPBasic.h"
+#include "sdk_bridge.h"
 
 #define PIN_SIZE(T, n) static_assert(sizeof(T) == (n), #T " size")
 #define PIN_AT(T, f, n) static_assert(offsetof(T, f) == (n), #T "::" #f " offset")
@@ -77,7 +80,7 @@ PIN_AT(PF_ParamDef, ui_flags, 4);
 PIN_AT(PF_ParamDef, ui_width, 8);
 PIN_AT(PF_ParamDef, ui_height, 10);
 PIN_AT(PF_ParamDef, param_type, 12);
-PIN_AT(PF_ParamDef, name, 16);
+PIN_AT(PF_ParamDef, PF_DEF_NAME, 16);
 PIN_AT(PF_ParamDef, flags, 48);
 PIN_AT(PF_ParamDef, u, 56);
 PIN_SIZE(PF_ParamDefUnion, 120);
@@ -176,7 +179,8 @@ PIN_AT(PF_iterate16Suite2, iterate, 0);
 PIN_AT(PF_iterateFloatSuite1, iterate, 0);
 PIN_AT(PF_WorldSuite2, PF_GetPixelFormat, 2 * 8);
 PIN_AT(AEGP_PFInterfaceSuite1, AEGP_GetNewEffectForEffect, 1 * 8);
-PIN_AT(AEGP_StreamSuite11, AEGP_GetNewEffectStreamByIndex, 5 * 8);
-PIN_AT(AEGP_StreamSuite11, AEGP_DisposeStream, 7 * 8);
-PIN_AT(AEGP_DynamicStreamSuite5, AEGP_SetDynamicStreamFlag, 6 * 8);
+PIN_AT(AEGP_StreamSuite6, AEGP_GetNewEffectStreamByIndex, 5 * 8);
+PIN_AT(AEGP_StreamSuite6, AEGP_DisposeStream, 7 * 8);
+PIN_AT(AEGP_DynamicStreamSuite4, AEGP_SetDynamicStreamFlag, 6 * 8);
 PIN_AT(AEGP_EffectSuite5, AEGP_DisposeEffect, 8 * 8);
+PIN_AT(AEGP_EffectSuite4, AEGP_DisposeEffect, 8 * 8);

@@ -16,6 +16,7 @@
 #include "AE_EffectCBSuites.h"
 #include "AE_EffectSuites.h"
 #include "AE_GeneralPlug.h"
+#include "AE_GeneralPlugOld.h"
 #include "SPBasic.h"
 
 namespace tavix::host {
@@ -67,12 +68,12 @@ struct SuiteId<AEGP_PFInterfaceSuite1> {
   static constexpr int kVersion = 1;
 };
 template <>
-struct SuiteId<AEGP_StreamSuite11> {
+struct SuiteId<AEGP_StreamSuite6> {
   static constexpr const char* kName = "AEGP Stream Suite";
   static constexpr int kVersion = 11;
 };
 template <>
-struct SuiteId<AEGP_DynamicStreamSuite5> {
+struct SuiteId<AEGP_DynamicStreamSuite4> {
   static constexpr const char* kName = "AEGP Dynamic Stream Suite";
   static constexpr int kVersion = 5;
 };
@@ -80,6 +81,12 @@ template <>
 struct SuiteId<AEGP_EffectSuite5> {
   static constexpr const char* kName = "AEGP Effect Suite";
   static constexpr int kVersion = 5;
+};
+// What hosts before 24.1 serve instead of version 5.
+template <>
+struct SuiteId<AEGP_EffectSuite4> {
+  static constexpr const char* kName = "AEGP Effect Suite";
+  static constexpr int kVersion = 4;
 };
 
 class SuiteCache {

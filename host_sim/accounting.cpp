@@ -27,9 +27,9 @@ void Host::ClearRecords() {
 
 // ---- Faults -------------------------------------------------------------------------------------
 
-void Host::RemoveSuite(const std::string& name) {
+void Host::RemoveSuite(const std::string& name, int version) {
   std::lock_guard lock(state_->mu);
-  state_->removed_suites.insert(name);
+  state_->removed_suites.insert({name, version});
 }
 void Host::FailCallback(Callback callback, PF_Err code, int index) {
   std::lock_guard lock(state_->mu);

@@ -64,19 +64,6 @@ PF_Err AddParam(PF_ProgPtr effect_ref, PF_ParamIndex index, PF_ParamDefPtr def) 
   });
 }
 
-PF_Err Abort(PF_ProgPtr) {
-  return PF_Err_NONE;
-}
-PF_Err Progress(PF_ProgPtr, A_long, A_long) {
-  return PF_Err_NONE;
-}
-PF_Err RegisterUi(PF_ProgPtr, void*) {
-  return PF_Err_NONE;
-}
-PF_Err NoAudio(PF_ProgPtr, ...) {
-  return PF_Err_BAD_CALLBACK_PARAM;
-}
-
 // ---- Smart-render callbacks ---------------------------------------------------------------------
 
 PF_Err CheckoutLayer(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long checkout_id,
@@ -118,10 +105,6 @@ PF_Err CheckoutLayer(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long checkout
     s.records.layer_checkouts.push_back(record);
     return record.result;
   });
-}
-
-PF_Err GuidMixIn(PF_ProgPtr, A_u_long, const void*) {
-  return PF_Err_NONE;
 }
 
 PF_Err CheckoutLayerPixels(PF_ProgPtr effect_ref, A_long checkout_id, PF_EffectWorld** pixels) {
@@ -209,17 +192,21 @@ PF_InteractCallbacks InteractCallbacks() {
   inter.checkout_param = &CheckoutParam;
   inter.checkin_param = &CheckinParam;
   inter.add_param = &AddParam;
-  inter.abort = &Abort;
-  inter.progress = &Progress;
-  inter.register_ui = &RegisterUi;
-  inter.checkout_layer_audio = &NoAudio;
-  inter.checkin_layer_audio = &NoAudio;
-  inter.get_audio_data = &NoAudio;
+  // The effect neither reports progress nor draws its own controls nor reads audio.
+  Unserve(inter.abort);
+  Unserve(inter.progress);
+  Unserve(inter.register_ui);
+  Unserve(inter.checkout_layer_audio);
+  Unserve(inter.checkin_layer_audio);
+  Unserve(inter.get_audio_data);
   return inter;
 }
 
 PF_PreRenderCallbacks PreRenderCallbacks() {
-  return {&CheckoutLayer, &GuidMixIn};
+  PF_PreRenderCallbacks cb{};
+  cb.checkout_layer = &CheckoutLayer;
+  Unserve(cb.GuidMixInPtr);
+  return cb;
 }
 
 PF_SmartRenderCallbacks SmartRenderCallbacks() {

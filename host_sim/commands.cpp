@@ -7,6 +7,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "AE_PluginData.h"
+#include "SPBasic.h"
 #include "host_state.h"
 
 namespace tavix::host_sim {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "AE_Effect.h"
+#include "AE_EffectPixelFormat.h"
 #include "image.h"
 
 namespace tavix::host_sim {
@@ -43,6 +44,7 @@ enum class Callback {
 };
 
 inline constexpr int kAnyIndex = -1;
+inline constexpr int kAnyVersion = -1;
 
 // ---- Records ------------------------------------------------------------------------------------
 
@@ -193,8 +195,9 @@ class Host {
   void ClearRecords();
 
   // ---- Faults ---------------------------------------------------------------------------------
-  // AcquireSuite of `name` (any version) fails.
-  void RemoveSuite(const std::string& name);
+  // AcquireSuite of `name` fails: of that one `version`, or of every version with kAnyVersion
+  // (a host that predates a version of a suite serves the older ones only).
+  void RemoveSuite(const std::string& name, int version = kAnyVersion);
   // `callback` returns `code` (for calls on `index` only, or all with kAnyIndex) and hands out
   // nothing.
   void FailCallback(Callback callback, PF_Err code, int index = kAnyIndex);

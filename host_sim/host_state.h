@@ -18,11 +18,13 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "AE_Effect.h"
 #include "AE_EffectCBSuites.h"
+#include "AE_EffectPixelFormat.h"
 #include "SPBasic.h"
 #include "host_sim.h"
 #include "plugin_library.h"
@@ -110,6 +112,28 @@ inline std::optional<Depth> DepthOfFormat(A_long format) {
 
 // suites.cpp: the PICA basic suite handed to the plug-in in in_data and at registration.
 SPBasicSuite* BasicSuite();
+// suites.cpp: records a call of a host function the effect has no business calling.
+void UnusedSlot() noexcept;
+
+// The host's answer in a record slot it does not serve, made for the slot's own type whatever the
+// SDK declares it as: a call is recorded as misuse and fails. Unserve(record.slot) installs it.
+template <typename Fn>
+struct Unserved;
+template <typename R, typename... Args>
+struct Unserved<R (*)(Args...)> {
+  static R Call(Args...) noexcept {
+    UnusedSlot();
+    if constexpr (std::is_integral_v<R>) {
+      return static_cast<R>(PF_Err_BAD_CALLBACK_PARAM);
+    } else if constexpr (!std::is_void_v<R>) {
+      return R{};
+    }
+  }
+};
+template <typename Fn>
+void Unserve(Fn& slot) {
+  slot = &Unserved<Fn>::Call;
+}
 
 // iterate.cpp: the iterate suites' functions.
 PF_Err Iterate8(PF_InData* in_data, A_long, A_long, PF_EffectWorld* src, const PF_Rect* area,
@@ -146,7 +170,7 @@ struct Host::State {
   Records records;
 
   // Faults.
-  std::set<std::string> removed_suites;
+  std::set<std::pair<std::string, int>> removed_suites;  // name and version or kAnyVersion
   std::vector<Fault> faults;
   std::optional<PF_PixelFormat> reported_format;
 
@@ -173,6 +197,10 @@ struct Host::State {
     return nullptr;
   }
   int ParamCount() const { return static_cast<int>(params.size()); }
+  bool SuiteRemoved(const std::string& name, int version) const {
+    return removed_suites.count({name, kAnyVersion}) != 0 ||
+           removed_suites.count({name, version}) != 0;
+  }
 };
 
 namespace internal {

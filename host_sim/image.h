@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AE_Effect.h"
+#include "AE_EffectPixelFormat.h"
 #include "pixel_depth.h"
 
 namespace tavix::host_sim {

@@ -3,17 +3,28 @@
 // records a misuse.
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "AE_EffectCBSuites.h"
 #include "AE_EffectSuites.h"
 #include "AE_GeneralPlug.h"
+#include "AE_GeneralPlugOld.h"
+#include "SPBasic.h"
 #include "host_state.h"
 
 namespace tavix::host_sim::internal {
 
 thread_local CallContext* t_call = nullptr;
+
+void UnusedSlot() noexcept {
+  if (t_call != nullptr) {
+    try {
+      std::lock_guard lock(t_call->state->mu);
+      t_call->state->Misuse("an unimplemented host function was called");
+    } catch (...) {
+    }
+  }
+}
 
 namespace {
 
@@ -21,17 +32,6 @@ constexpr SPErr kSuiteNotFound = 0x53214664;  // the bytes 'S!Fd'
 
 std::string SuiteKey(const char* name, int version) {
   return std::string(name) + "/" + std::to_string(version);
-}
-
-// A suite slot the effect has no business calling.
-void UnusedSlot() {
-  if (t_call != nullptr) {
-    try {
-      std::lock_guard lock(t_call->state->mu);
-      t_call->state->Misuse("an unimplemented suite function was called");
-    } catch (...) {
-    }
-  }
 }
 
 // ---- PF suites ----------------------------------------------------------------------------------
@@ -176,11 +176,13 @@ A_Err SetDynamicStreamFlag(AEGP_StreamRefH stream, AEGP_DynStreamFlags flag, A_B
 
 template <typename Suite>
 Suite WithUnusedSlots() {
-  // Every slot starts as UnusedSlot; the used ones are overwritten by the caller.
+  // Every slot starts as UnusedSlot, whatever its declared type (a suite is a record of function
+  // pointers); the used ones are overwritten by the caller.
+  using Slot = void (*)() noexcept;
   Suite suite;
-  constexpr std::size_t n = sizeof(Suite) / sizeof(PF_UnusedSuiteSlot);
-  static_assert(sizeof(Suite) == n * sizeof(PF_UnusedSuiteSlot));
-  PF_UnusedSuiteSlot slots[n];
+  constexpr std::size_t n = sizeof(Suite) / sizeof(Slot);
+  static_assert(sizeof(Suite) == n * sizeof(Slot));
+  Slot slots[n];
   for (auto& slot : slots) slot = &UnusedSlot;
   std::memcpy(static_cast<void*>(&suite), slots, sizeof suite);
   return suite;
@@ -194,9 +196,11 @@ struct Suites {
   PF_iterateFloatSuite1 iterate_float{};
   PF_WorldSuite2 world = WithUnusedSlots<PF_WorldSuite2>();
   AEGP_PFInterfaceSuite1 pf_interface = WithUnusedSlots<AEGP_PFInterfaceSuite1>();
-  AEGP_StreamSuite11 stream = WithUnusedSlots<AEGP_StreamSuite11>();
-  AEGP_DynamicStreamSuite5 dynamic_stream = WithUnusedSlots<AEGP_DynamicStreamSuite5>();
+  AEGP_StreamSuite6 stream = WithUnusedSlots<AEGP_StreamSuite6>();
+  AEGP_DynamicStreamSuite4 dynamic_stream = WithUnusedSlots<AEGP_DynamicStreamSuite4>();
   AEGP_EffectSuite5 effect = WithUnusedSlots<AEGP_EffectSuite5>();
+  AEGP_EffectSuite4 effect4 =
+      WithUnusedSlots<AEGP_EffectSuite4>();  // all that hosts before 24.1 have
 
   Suites() {
     ansi.sprintf = &AnsiSprintf;
@@ -210,6 +214,7 @@ struct Suites {
     stream.AEGP_DisposeStream = &DisposeStream;
     dynamic_stream.AEGP_SetDynamicStreamFlag = &SetDynamicStreamFlag;
     effect.AEGP_DisposeEffect = &DisposeEffect;
+    effect4.AEGP_DisposeEffect = &DisposeEffect;
   }
 
   const void* Find(const std::string& name, int version) const {
@@ -221,12 +226,15 @@ struct Suites {
         {kPFIterateFloatSuite, kPFIterateFloatSuiteVersion1},
         {kPFWorldSuite, kPFWorldSuiteVersion2},
         {kAEGPPFInterfaceSuite, kAEGPPFInterfaceSuiteVersion1},
-        {kAEGPStreamSuite, kAEGPStreamSuiteVersion11},
-        {kAEGPDynamicStreamSuite, kAEGPDynamicStreamSuiteVersion5},
+        {kAEGPStreamSuite, kAEGPStreamSuiteVersion6},
+        {kAEGPDynamicStreamSuite, kAEGPDynamicStreamSuiteVersion4},
         {kAEGPEffectSuite, kAEGPEffectSuiteVersion5},
+        {kAEGPEffectSuite, kAEGPEffectSuiteVersion4},
     };
-    const void* records[] = {&ansi,  &param_utils,  &iterate8, &iterate16,      &iterate_float,
-                             &world, &pf_interface, &stream,   &dynamic_stream, &effect};
+    const void* records[] = {&ansi,           &param_utils, &iterate8,     &iterate16,
+                             &iterate_float,  &world,       &pf_interface, &stream,
+                             &dynamic_stream, &effect,      &effect4};
+    static_assert(std::size(keys) == std::size(records));
     for (std::size_t i = 0; i < std::size(keys); ++i) {
       if (name == keys[i].first && version == keys[i].second) return records[i];
     }
@@ -248,7 +256,7 @@ SPErr AcquireSuite(const char* name, int version, const void** suite) {
       t_call, "AcquireSuite",
       [&](State& s, CallContext&) -> SPErr {
         const void* found = TheSuites().Find(name, version);
-        if (found == nullptr || s.removed_suites.count(name) != 0) return kSuiteNotFound;
+        if (found == nullptr || s.SuiteRemoved(name, version)) return kSuiteNotFound;
         const std::string key = SuiteKey(name, version);
         ++s.suites_held[key];
         ++s.records.suite_acquisitions[key];
@@ -275,32 +283,23 @@ SPErr ReleaseSuite(const char* name, int version) {
       kSuiteNotFound);
 }
 
-SPBoolean IsEqual(const char* a, const char* b) {
-  return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
-}
-SPErr AllocateBlock(std::size_t size, void** block) {
-  if (block == nullptr) return kSuiteNotFound;
-  *block = std::malloc(size);
-  return *block != nullptr ? SPErr{kSPNoError} : SPErr{PF_Err_OUT_OF_MEMORY};
-}
-SPErr FreeBlock(void* block) {
-  std::free(block);
-  return kSPNoError;
-}
-SPErr ReallocateBlock(void* block, std::size_t size, void** new_block) {
-  if (new_block == nullptr) return kSuiteNotFound;
-  *new_block = std::realloc(block, size);
-  return *new_block != nullptr ? SPErr{kSPNoError} : SPErr{PF_Err_OUT_OF_MEMORY};
-}
-SPErr Undefined() {
-  return kSuiteNotFound;
+// The effect only acquires and releases suites; the block functions and the rest are not served.
+SPBasicSuite MakeBasicSuite() {
+  SPBasicSuite basic{};
+  basic.AcquireSuite = &AcquireSuite;
+  basic.ReleaseSuite = &ReleaseSuite;
+  Unserve(basic.IsEqual);
+  Unserve(basic.AllocateBlock);
+  Unserve(basic.FreeBlock);
+  Unserve(basic.ReallocateBlock);
+  Unserve(basic.Undefined);
+  return basic;
 }
 
 }  // namespace
 
 SPBasicSuite* BasicSuite() {
-  static SPBasicSuite basic{&AcquireSuite, &ReleaseSuite,    &IsEqual,  &AllocateBlock,
-                            &FreeBlock,    &ReallocateBlock, &Undefined};
+  static SPBasicSuite basic = MakeBasicSuite();
   return &basic;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host_fixture.h"
+#include "sdk_bridge.h"
 
 namespace tavix::host_sim {
 namespace {
@@ -16,7 +17,7 @@ PF_ParamDef Base(int index, const char* name, PF_ParamType type, PF_ParamFlags f
   std::memset(static_cast<void*>(&def), 0, sizeof def);
   def.uu.id = index;
   def.param_type = type;
-  std::strncpy(def.name, name, sizeof def.name - 1);
+  std::strncpy(def.PF_DEF_NAME, name, sizeof def.PF_DEF_NAME - 1);
   def.flags = flags;
   return def;
 }
@@ -81,7 +82,7 @@ TEST_F(HostTest, ParamsSetupAddsTheNineDefinitions) {
     SCOPED_TRACE("parameter " + std::to_string(i));
     const DefinitionCase& want = expected[static_cast<std::size_t>(i - 1)];
     const StoredParam& got = host_.param(i);
-    EXPECT_STREQ(got.def.name, want.def.name);
+    EXPECT_STREQ(got.def.PF_DEF_NAME, want.def.PF_DEF_NAME);
     EXPECT_EQ(got.def.param_type, want.def.param_type);
     EXPECT_EQ(got.def.flags, want.def.flags);
     EXPECT_EQ(got.def.uu.id, i);
@@ -201,6 +202,7 @@ bool Hidden(int tones, int index) {
 struct UiCase {
   const char* name;
   const char* missing_suite;  // null: every suite present
+  int missing_version;        // the one version missing, or kAnyVersion
   bool streams_hidden;        // whether the HIDDEN flags are set
   const char* imbalance;      // what is left over
 };
@@ -210,12 +212,14 @@ void PrintTo(const UiCase& c, std::ostream* os) {
 }
 
 const UiCase kUiCases[] = {
-    {"AllSuites", nullptr, true, ""},
-    {"NoPfInterface", "AEGP PF Interface Suite", false, ""},
-    {"NoStream", "AEGP Stream Suite", false, ""},
-    {"NoDynamicStream", "AEGP Dynamic Stream Suite", false, ""},
+    {"AllSuites", nullptr, kAnyVersion, true, ""},
+    {"NoPfInterface", "AEGP PF Interface Suite", kAnyVersion, false, ""},
+    {"NoStream", "AEGP Stream Suite", kAnyVersion, false, ""},
+    {"NoDynamicStream", "AEGP Dynamic Stream Suite", kAnyVersion, false, ""},
+    // A host before 24.1: the effect suite in version 4 only, which disposes just as well.
+    {"EffectSuite4Only", "AEGP Effect Suite", 5, true, ""},
     // Without the effect suite the effect reference cannot be disposed.
-    {"NoEffect", "AEGP Effect Suite", true, "AEGP effect reference not disposed\n"},
+    {"NoEffect", "AEGP Effect Suite", kAnyVersion, true, "AEGP effect reference not disposed\n"},
 };
 
 class UpdateParamsUiTest : public HostTest,
@@ -225,7 +229,7 @@ TEST_P(UpdateParamsUiTest, DisablesAndHidesWhatTheTonesChoiceLeavesOut) {
   const auto [tones, c] = GetParam();
   SetUpEffect();
   SetTones(host_, tones);
-  if (c.missing_suite != nullptr) host_.RemoveSuite(c.missing_suite);
+  if (c.missing_suite != nullptr) host_.RemoveSuite(c.missing_suite, c.missing_version);
   ASSERT_EQ(host_.UpdateParamsUI(), PF_Err_NONE);
   EXPECT_EQ(host_.Imbalance(), c.imbalance);
 
@@ -243,7 +247,7 @@ TEST_P(UpdateParamsUiTest, DisablesAndHidesWhatTheTonesChoiceLeavesOut) {
     const PF_ParamDef sent_values = WithoutNames(sent);
     const PF_ParamDef current = WithoutNames(host_.param(index).def);
     EXPECT_EQ(std::memcmp(&sent_values.u, &current.u, sizeof current.u), 0);
-    EXPECT_STREQ(sent.name, current.name);
+    EXPECT_STREQ(sent.PF_DEF_NAME, current.PF_DEF_NAME);
     if (c.streams_hidden) {
       ASSERT_EQ(hidden.count(index), 1u);
       EXPECT_EQ(hidden.at(index), Hidden(tones, index));
@@ -259,6 +263,30 @@ INSTANTIATE_TEST_SUITE_P(TonesBySuites, UpdateParamsUiTest,
                            return "Tones" + std::to_string(std::get<0>(p.param)) + "_" +
                                   std::get<1>(p.param).name;
                          });
+
+// The effect reference goes back through the newest effect suite the host serves: version 5, or
+// version 4 where 5 is missing; exactly one of them is taken.
+TEST_F(HostTest, UpdateParamsUiDisposesThroughTheNewestEffectSuite) {
+  SetUpEffect();
+  struct Case {
+    int missing_version;  // kAnyVersion: none missing
+    const char* used;
+    const char* unused;
+  };
+  for (const Case& c : {Case{kAnyVersion, "AEGP Effect Suite/5", "AEGP Effect Suite/4"},
+                        Case{4, "AEGP Effect Suite/5", "AEGP Effect Suite/4"},
+                        Case{5, "AEGP Effect Suite/4", "AEGP Effect Suite/5"}}) {
+    SCOPED_TRACE(std::string("using ") + c.used);
+    host_.ClearFaults();
+    host_.ClearRecords();
+    if (c.missing_version != kAnyVersion) host_.RemoveSuite("AEGP Effect Suite", c.missing_version);
+    ASSERT_EQ(host_.UpdateParamsUI(), PF_Err_NONE);
+    EXPECT_BALANCED(host_);
+    const auto acquired = host_.records().suite_acquisitions;
+    EXPECT_EQ(acquired.count(c.used) != 0 ? acquired.at(c.used) : 0, 1);
+    EXPECT_EQ(acquired.count(c.unused), 0u);
+  }
+}
 
 TEST_F(HostTest, UpdateParamsUiWithoutParamUtilsSuiteFails) {
   SetUpEffect();

@@ -14,6 +14,7 @@
 #include "effect.h"
 #include "failure.h"
 #include "image_io.h"
+#include "sdk_bridge.h"
 #include "test_chart.h"
 
 namespace tavix::cli {
@@ -275,9 +276,10 @@ int RunInfo(const Options& options) {
   std::cout << "parameters:\n";
   for (int i = 1; i < host.param_count(); ++i) {
     const PF_ParamDef& def = host.param(i).def;
-    std::printf("  %2d  %-20s %s\n", i,
-                std::string(def.name, strnlen(def.name, sizeof def.name)).c_str(),
-                ParamText(effect, i).c_str());
+    std::printf(
+        "  %2d  %-20s %s\n", i,
+        std::string(def.PF_DEF_NAME, strnlen(def.PF_DEF_NAME, sizeof def.PF_DEF_NAME)).c_str(),
+        ParamText(effect, i).c_str());
     std::fflush(stdout);
   }
 

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "failure.h"
+#include "sdk_bridge.h"
 
 namespace tavix::cli {
 namespace {
@@ -76,7 +77,8 @@ Effect::Effect(const std::string& plugin_path, int threads) {
 int Effect::FindParam(const std::string& option, PF_ParamType type) const {
   for (int i = 1; i < host_->param_count(); ++i) {
     const PF_ParamDef& def = host_->param(i).def;
-    const std::string name = Lower(std::string(def.name, strnlen(def.name, sizeof def.name)));
+    const std::string name =
+        Lower(std::string(def.PF_DEF_NAME, strnlen(def.PF_DEF_NAME, sizeof def.PF_DEF_NAME)));
     if (name.compare(0, name.find(' '), option) != 0) continue;
     if (def.param_type != type) {
       throw Failure("the plug-in's parameter for --" + option + " has an unexpected type");
