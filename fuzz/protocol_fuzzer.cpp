@@ -10,6 +10,7 @@
 //
 // The library stays loaded for the whole run (the fuzzer's coverage counters live in it); each
 // input gets a host of its own.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,12 +21,12 @@
 #include <dlfcn.h>
 
 #include "fuzz_input.h"
-#include "test_host.h"
+#include "host_sim.h"
 
 namespace tavix::fuzz {
 namespace {
 
-namespace th = tavix::test_host;
+namespace hs = tavix::host_sim;
 
 const char* const kPluginPath = TAVIX_PLUGIN_PATH;
 
@@ -52,35 +53,38 @@ A_long Side(FuzzInput& in) {
   return in.Flag() ? static_cast<A_long>(in.InRange(-8, 48)) : in.Take<A_long>();
 }
 
-// A downsample factor: usually a small fraction, sometimes zero, negative or any value.
+// A downsample factor: usually a small fraction, sometimes zero, negative or any value. Hosts
+// only ever reduce: a positive numerator is at most the denominator.
 PF_RationalScale Downsample(FuzzInput& in) {
   PF_RationalScale scale;
-  scale.num = static_cast<A_long>(in.InRange(-2, 1));  // TEMP
   scale.den = in.Flag() ? static_cast<A_u_long>(in.InRange(0, 5)) : in.Take<A_u_long>();
+  const auto most = static_cast<std::int64_t>(std::max<A_u_long>(1, scale.den));
+  scale.num = in.Flag() ? static_cast<A_long>(in.InRange(-2, std::min<std::int64_t>(most, 5)))
+                        : static_cast<A_long>(std::min<std::int64_t>(in.Take<A_long>(), most));
   return scale;
 }
 
-th::Depth DepthOf(FuzzInput& in) {
+hs::Depth DepthOf(FuzzInput& in) {
   switch (in.Below(3)) {
     case 0:
-      return th::Depth::k8;
+      return hs::Dephs::k8;
     case 1:
-      return th::Depth::k16;
+      return hs::Dephs::k16;
     default:
-      return th::Depth::kFloat;
+      return hs::Dephs::kFloat;
   }
 }
 
-int ChannelSize(th::Depth depth) {
-  return depth == th::Depth::k8 ? 1 : depth == th::Depth::k16 ? 2 : 4;
+int ChannelSize(hs::Depth depth) {
+  return depth == hs::Dephs::k8 ? 1 : depth == hs::Dephs::k16 ? 2 : 4;
 }
 
 // An image of up to 40 x 40 pixels (zero included) with padded rows, top-down or bottom-up.
-th::Image ImageOf(FuzzInput& in, th::Depth depth) {
+hs::Image ImageOf(FuzzInput& in, hs::Depth depth) {
   const int width = static_cast<int>(in.Below(41));
   const int height = static_cast<int>(in.Below(41));
-  const int padding = static_cast<int>(in.Below(5)) * ChannelSize(depth);
-  return th::PatternImage(depth, width, height, in.Take<std::uint32_t>(), padding, in.Flag());
+  const int padding = static_cast<int>(in.Below(5)) * hs::ChannelSize(depth);
+  return hs::PatternImage(depth, width, height, in.Take<std::uint32_t>(), padding, in.Flag());
 }
 
 // Any pixel format code but the two deep ones.
@@ -105,7 +109,7 @@ PF_Cmd UnhandledCommand(FuzzInput& in) {
 
 class Session {
  public:
-  Session(FuzzInput& in, th::HostOptions options) : in_(in), host_(kPluginPath, options) {}
+  Session(FuzzInput& in, hs::HostOptions options) : in_(in), host_(kPluginPath, options) {}
 
   void Run() {
     Check("global setup", host_.GlobalSetup());
@@ -129,13 +133,13 @@ class Session {
   }
 
   void InjectFault() {
-    switch (in_.Below(5)) {
+    switch (in_.Below(6)) {
       case 0:
         host_.RemoveSuite(kSuiteNames[in_.Below(std::size(kSuiteNames))]);
         break;
       case 1: {
-        const auto callback = static_cast<th::Callback>(in_.Below(10));
-        const int index = in_.Flag() ? th::kAnyIndex : static_cast<int>(in_.Below(11));
+        const auto callback = static_cast<hs::Callback>(in_.Below(10));
+        const int index = in_.Flag() ? hs::kAnyIndex : static_cast<int>(in_.Below(11));
         const PF_Err code = FailureCode(in_);
         injected_.insert(code);
         host_.FailCallback(callback, code, index);
@@ -143,14 +147,21 @@ class Session {
       }
       case 2: {
         // Success with nothing handed out, for the calls that hand out a reference or a world.
-        const th::Callback kHandOut[] = {
-            th::Callback::kGetNewEffectForEffect, th::Callback::kGetNewEffectStream,
-            th::Callback::kCheckoutOutput, th::Callback::kCheckoutLayerPixels};
+        const hs::Callback kHandOut[] = {
+            hs::Callback::kGetNewEffectForEffect, hs::Callback::kGetNewEffectStream,
+            hs::Callback::kCheckoutOutput, hs::Callback::kCheckoutLayerPixels};
         host_.ReturnNoReference(kHandOut[in_.Below(std::size(kHandOut))],
-                                in_.Flag() ? th::kAnyIndex : static_cast<int>(in_.Below(11)));
+                                in_.Flag() ? hs::kAnyIndex : static_cast<int>(in_.Below(11)));
         break;
       }
-      case 3:
+      case 3: {
+        const long long n = in_.Below(64);
+        const PF_Err code = FailureCode(in_);
+        injected_.insert(code);
+        host_.FailNthCall(n, code);
+        break;
+      }
+      case 4:
         // Only formats that match the worlds are reported (the 8-bit worlds get any code that
         // is not one of the two deep ones, which the effect must take as 8-bit).
         odd_format_ = true;
@@ -208,31 +219,31 @@ class Session {
   }
 
   void LegacyRender() {
-    const th::Depth depth = DepthOf(in_);
-    if (odd_format_ && depth != th::Depth::k8) return;
-    const th::Image input = ImageOf(in_, depth);
-    th::Image output = ImageOf(in_, depth);
+    const hs::Depth depth = DepthOf(in_);
+    if (odd_format_ && depth != hs::Dephs::k8) return;
+    const hs::Image input = ImageOf(in_, depth);
+    hs::Image output = ImageOf(in_, depth);
     Check("legacy render", host_.LegacyRender(input, output));
   }
 
   void SmartRender() {
-    const th::Depth depth = DepthOf(in_);
-    if (odd_format_ && depth != th::Depth::k8) return;
-    const th::Image input = ImageOf(in_, depth);
-    th::SmartRenderOptions options;
+    const hs::Depth depth = DepthOf(in_);
+    if (odd_format_ && depth != hs::Dephs::k8) return;
+    const hs::Image input = ImageOf(in_, depth);
+    hs::SmartRenderOptions options;
     if (in_.Flag()) options.request = PF_LRect{Side(in_), Side(in_), Side(in_), Side(in_)};
     options.downsample_x = Downsample(in_);
     options.downsample_y = Downsample(in_);
-    options.input_row_padding = static_cast<int>(in_.Below(4)) * ChannelSize(depth);
-    options.output_row_padding = static_cast<int>(in_.Below(4)) * ChannelSize(depth);
+    options.input_row_padding = static_cast<int>(in_.Below(4)) * hs::ChannelSize(depth);
+    options.output_row_padding = static_cast<int>(in_.Below(4)) * hs::ChannelSize(depth);
     options.output_bottom_up = in_.Flag();
-    const th::SmartRenderResult r = host_.SmartRender(input, options);
+    const hs::SmartRenderResult r = host_.SmartRender(input, options);
     Check("smart pre-render", r.pre_render_err);
     Check("smart render", r.render_err);
   }
 
   FuzzInput& in_;
-  th::Host host_;
+  hs::Host host_;
   std::set<PF_Err> injected_;
   bool odd_format_ = false;
 };
@@ -249,12 +260,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  namespace th = tavix::test_host;
+  namespace hs = tavix::host_sim;
   tavix::fuzz::FuzzInput in(data, size);
-  th::HostOptions options;
+  hs::HostOptions options;
   options.threads = 1 + static_cast<int>(in.Below(3));
   options.current_time = in.Take<A_long>();
-  options.time_step = static_cast<A_long>(in.InRange(-2, 200));  // TEMP
+  options.time_step = in.Flag() ? static_cast<A_long>(in.InRange(-2, 200)) : in.Take<A_long>();
   options.time_scale = in.Take<A_u_long>();
   tavix::fuzz::Session session(in, options);
   session.Run();

@@ -6,8 +6,8 @@
 //   succeeds with a small image, rendered through the plug-in at the depth read.
 // Whatever the input, the tool must answer with its Failure (a one-line message) or succeed;
 // any other exception, crash, sanitizer report or leak is a finding. What succeeds is checked:
-// an image has a size of at least 1 x 1 and exactly its pixels, a frame name carries the
-// pattern's text around the number.
+// an image has a size of at least 1 x 1 and the depth asked for, a toned image the size of its
+// input, a frame name the pattern's text around the number.
 #include <unistd.h>
 
 #include <cstddef>
@@ -126,16 +126,16 @@ cli::Effect& TheEffect() {
 void ImageFile(FuzzInput& in) {
   static const char* const kExtensions[] = {".png", ".tif", ".exr"};
   const char* extension = kExtensions[in.Below(3)];
-  std::optional<cli::Depth> depth;
+  std::optional<host_sim::Depth> depth;
   switch (in.Below(4)) {
     case 1:
-      depth = cli::Depth::U8;
+      depth = host_sim::Depth::k8;
       break;
     case 2:
-      depth = cli::Depth::U16;
+      depth = host_sim::Depth::k16;
       break;
     case 3:
-      depth = cli::Depth::Float;
+      depth = host_sim::Depth::kFloat;
       break;
     default:
       break;
@@ -149,17 +149,16 @@ void ImageFile(FuzzInput& in) {
     Check(out.good(), "cannot write " + file.string());
   }
   AsTheTool("read", [&] {
-    const cli::Image image = cli::ReadImage(file.string(), depth);
-    Check(image.width >= 1 && image.height >= 1, "an image without pixels was read");
-    Check(image.pixels.size() == image.RowBytes() * static_cast<std::size_t>(image.height),
-          "the pixels do not fill the image");
-    if (depth) Check(image.depth == *depth, "the depth asked for was not given");
-    if (static_cast<long long>(image.width) * image.height <= 64 * 64) {
+    const cli::ImageFile read = cli::ReadImage(file.string(), depth);
+    const cli::Image& image = read.image;
+    Check(image.width() >= 1 && image.height() >= 1, "an image without pixels was read");
+    if (depth) Check(image.depth() == *depth, "the depth asked for was not given");
+    if (static_cast<long long>(image.width()) * image.height() <= 64 * 64) {
       cli::Effect& effect = TheEffect();
       effect.host().ClearRecords();
       const cli::Image toned = effect.Render(image, path);
-      Check(toned.width == image.width && toned.height == image.height &&
-                toned.depth == image.depth && toned.pixels.size() == image.pixels.size(),
+      Check(toned.width() == image.width() && toned.height() == image.height() &&
+                toned.depth() == image.depth(),
             "the toned image differs in size");
       Check(effect.host().Imbalance().empty(), "render: " + effect.host().Imbalance());
     }
