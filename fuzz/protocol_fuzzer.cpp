@@ -67,16 +67,12 @@ PF_RationalScale Downsample(FuzzInput& in) {
 hs::Depth DepthOf(FuzzInput& in) {
   switch (in.Below(3)) {
     case 0:
-      return hs::Dephs::k8;
+      return hs::Depth::k8;
     case 1:
-      return hs::Dephs::k16;
+      return hs::Depth::k16;
     default:
-      return hs::Dephs::kFloat;
+      return hs::Depth::kFloat;
   }
-}
-
-int ChannelSize(hs::Depth depth) {
-  return depth == hs::Dephs::k8 ? 1 : depth == hs::Dephs::k16 ? 2 : 4;
 }
 
 // An image of up to 40 x 40 pixels (zero included) with padded rows, top-down or bottom-up.
@@ -220,7 +216,7 @@ class Session {
 
   void LegacyRender() {
     const hs::Depth depth = DepthOf(in_);
-    if (odd_format_ && depth != hs::Dephs::k8) return;
+    if (odd_format_ && depth != hs::Depth::k8) return;
     const hs::Image input = ImageOf(in_, depth);
     hs::Image output = ImageOf(in_, depth);
     Check("legacy render", host_.LegacyRender(input, output));
@@ -228,7 +224,7 @@ class Session {
 
   void SmartRender() {
     const hs::Depth depth = DepthOf(in_);
-    if (odd_format_ && depth != hs::Dephs::k8) return;
+    if (odd_format_ && depth != hs::Depth::k8) return;
     const hs::Image input = ImageOf(in_, depth);
     hs::SmartRenderOptions options;
     if (in_.Flag()) options.request = PF_LRect{Side(in_), Side(in_), Side(in_), Side(in_)};

@@ -85,6 +85,10 @@ void SwapColors(PF_ParamDef& a, PF_ParamDef& b) {
 // Hides or shows the Tones-dependent streams in the effect's controls. Every step is optional:
 // a missing suite, effect or stream only skips what depends on it.
 void SetStreamsHidden(PF_InData* in_data, A_long tones) {
+  // The effect reference asked for below must be disposed through the effect suite: without that
+  // suite none is asked for (it would be lost), and the streams keep their flags.
+  ScopedSuite<AEGP_EffectSuite5> effects(in_data->pica_basicP);
+  if (!effects) return;
   AEGP_EffectRefH effect = nullptr;
   {
     ScopedSuite<AEGP_PFInterfaceSuite1> pf_interface(in_data->pica_basicP);
@@ -106,8 +110,7 @@ void SetStreamsHidden(PF_InData* in_data, A_long tones) {
       }
     }
   }
-  ScopedSuite<AEGP_EffectSuite5> effects(in_data->pica_basicP);
-  if (effects) effects->AEGP_DisposeEffect(effect);
+  effects->AEGP_DisposeEffect(effect);
 }
 
 }  // namespace

@@ -81,9 +81,9 @@ PF_InData MakeInData(CallContext& call, A_long width, A_long height, PF_Rational
   in.current_time = s.options.current_time;
   in.time_step = s.options.time_step;
   // Ten steps long, held within A_long for any step the options give.
-  in.total_time = static_cast<A_long>(std::clamp<long long>(
-      10LL * s.options.time_step, std::numeric_limits<A_long>::min(),
-      std::numeric_limits<A_long>::max()));
+  in.total_time = static_cast<A_long>(std::clamp<long long>(10LL * s.options.time_step,
+                                                            std::numeric_limits<A_long>::min(),
+                                                            std::numeric_limits<A_long>::max()));
   in.local_time_step = s.options.time_step;
   in.time_scale = s.options.time_scale;
   in.width = width;

@@ -149,7 +149,7 @@ struct Host::State {
   std::set<std::string> removed_suites;
   std::vector<Fault> faults;
   std::optional<PF_PixelFormat> reported_format;
-  long long calls_made = 0;                // calls into the host so far
+  long long calls_made = 0;               // calls into the host so far
   std::optional<long long> failing_call;  // the number of the call that fails (FailNthCall)
   PF_Err failing_code = PF_Err_NONE;
 

@@ -214,8 +214,8 @@ const UiCase kUiCases[] = {
     {"NoPfInterface", "AEGP PF Interface Suite", false, ""},
     {"NoStream", "AEGP Stream Suite", false, ""},
     {"NoDynamicStream", "AEGP Dynamic Stream Suite", false, ""},
-    // Without the effect suite the effect reference cannot be disposed.
-    {"NoEffect", "AEGP Effect Suite", true, "AEGP effect reference not disposed\n"},
+    // Without the effect suite no effect reference is taken: it could not be disposed.
+    {"NoEffect", "AEGP Effect Suite", false, ""},
 };
 
 class UpdateParamsUiTest : public HostTest,
