@@ -7,7 +7,8 @@
 #   section out into pipl.bin, cut to the length the object states (extract_pipl.cmake), and
 #   windres compiles a generated .rc that names that file.
 # - Exactly two exports, undecorated, from cmake/QV_Tavix.def.
-# - Static runtime (set in the toolchain file), so only DLLs that ship with Windows are imported.
+# - Static runtime (set in the toolchain file), so only DLLs that ship with Windows are imported;
+#   host/runtime_reserve.cpp frees what that run-time would otherwise keep after an unload.
 # - `cmake --install` puts the .aex into "Plug-ins/QV Tavix" under the install prefix.
 if(NOT WIN32)
   return()
@@ -40,6 +41,8 @@ add_library(tavix_pipl_resource OBJECT ${tavix_pipl_rc} ${tavix_pipl_bin})
 target_include_directories(tavix_pipl_resource PRIVATE ${tavix_pipl_dir})
 
 target_sources(QV_Tavix PRIVATE ${CMAKE_CURRENT_LIST_DIR}/QV_Tavix.def)
+# Gives back the static C++ run-time's exception reserve when the host unloads the library.
+target_sources(QV_Tavix PRIVATE ${PROJECT_SOURCE_DIR}/host/runtime_reserve.cpp)
 target_link_libraries(QV_Tavix PRIVATE tavix_pipl_resource)
 # Release: no symbol table in the file users install.
 target_link_options(QV_Tavix PRIVATE $<$<CONFIG:Release>:-s>)

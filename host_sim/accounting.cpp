@@ -43,11 +43,17 @@ void Host::ReportPixelFormat(PF_PixelFormat format) {
   std::lock_guard lock(state_->mu);
   state_->reported_format = format;
 }
+void Host::FailNthCall(long long n, PF_Err code) {
+  std::lock_guard lock(state_->mu);
+  state_->failing_call = state_->calls_made + n;
+  state_->failing_code = code;
+}
 void Host::ClearFaults() {
   std::lock_guard lock(state_->mu);
   state_->removed_suites.clear();
   state_->faults.clear();
   state_->reported_format.reset();
+  state_->failing_call.reset();
 }
 
 // ---- Accounting ---------------------------------------------------------------------------------

@@ -11,13 +11,18 @@ namespace {
 PF_Err CheckoutParam(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long what_time, A_long time_step,
                      A_u_long time_scale, PF_ParamDef* param) {
   return Serve(CallOf(effect_ref), "checkout_param", [&](State& s, CallContext&) -> PF_Err {
+    const bool fail = s.Called("checkout_param", std::to_string(index));
     ParamCheckout record{index, what_time, time_step, time_scale, PF_Err_NONE};
     if (param == nullptr || index < 0 || index >= s.ParamCount()) {
       s.Misuse("checkout_param of index " + std::to_string(index) +
                (param == nullptr ? " without a definition" : ""));
       record.result = param == nullptr ? PF_Err_BAD_CALLBACK_PARAM : PF_Err_INVALID_INDEX;
+    } else if (fail) {
+      record.result = s.failing_code;
     } else if (auto f = s.FindFault(Callback::kCheckoutParam, index)) {
       record.result = f->code;
+      // A "failure" with code 0 is a success that hands out no value: it is still checked out.
+      if (f->code == PF_Err_NONE) s.params_held.emplace(param, index);
     } else {
       // A copy of the current value; parameters do not vary over time in this host. The input
       // layer comes without pixels, as from the real host.
@@ -32,24 +37,27 @@ PF_Err CheckoutParam(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long what_tim
 
 PF_Err CheckinParam(PF_ProgPtr effect_ref, PF_ParamDef* param) {
   return Serve(CallOf(effect_ref), "checkin_param", [&](State& s, CallContext&) -> PF_Err {
+    const bool fail = s.Called("checkin_param");
     auto it = s.params_held.find(param);
     if (it == s.params_held.end()) {
       s.Misuse("checkin_param of a definition that is not checked out");
       return PF_Err_BAD_CALLBACK_PARAM;
     }
     s.params_held.erase(it);
-    return PF_Err_NONE;
+    return fail ? s.failing_code : PF_Err_NONE;
   });
 }
 
 PF_Err AddParam(PF_ProgPtr effect_ref, PF_ParamIndex index, PF_ParamDefPtr def) {
   return Serve(CallOf(effect_ref), "add_param", [&](State& s, CallContext& call) -> PF_Err {
+    const bool fail = s.Called("add_param", std::to_string(index));
     const int position = index == -1 ? s.ParamCount() : index;
     if (call.cmd != PF_Cmd_PARAMS_SETUP || def == nullptr || position != s.ParamCount()) {
       s.Misuse("add_param at index " + std::to_string(index) +
                (call.cmd != PF_Cmd_PARAMS_SETUP ? " outside PARAMS_SETUP" : ""));
       return PF_Err_BAD_CALLBACK_PARAM;
     }
+    if (fail) return s.failing_code;
     if (auto f = s.FindFault(Callback::kAddParam, position)) return f->code;
     StoredParam& p = s.params.emplace_back();
     p.def = *def;
@@ -70,6 +78,7 @@ PF_Err CheckoutLayer(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long checkout
                      const PF_RenderRequest* request, A_long what_time, A_long time_step,
                      A_u_long time_scale, PF_CheckoutResult* result) {
   return Serve(CallOf(effect_ref), "checkout_layer", [&](State& s, CallContext& call) -> PF_Err {
+    const bool fail = s.Called("checkout_layer", std::to_string(checkout_id));
     Frame* frame = call.frame;
     if (frame == nullptr || call.cmd != PF_Cmd_SMART_PRE_RENDER || request == nullptr ||
         result == nullptr || index != 0) {
@@ -83,8 +92,14 @@ PF_Err CheckoutLayer(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long checkout
     record.what_time = what_time;
     record.time_step = time_step;
     record.time_scale = time_scale;
-    if (auto f = s.FindFault(Callback::kCheckoutLayer, kAnyIndex)) {
-      record.result = f->code;
+    std::optional<PF_Err> refusal;
+    if (fail) {
+      refusal = s.failing_code;
+    } else if (auto f = s.FindFault(Callback::kCheckoutLayer, kAnyIndex)) {
+      refusal = f->code;
+    }
+    if (refusal) {
+      record.result = *refusal;
       frame->granted.erase(checkout_id);
       frame->refused.insert(checkout_id);
     } else {
@@ -110,13 +125,19 @@ PF_Err CheckoutLayer(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long checkout
 PF_Err CheckoutLayerPixels(PF_ProgPtr effect_ref, A_long checkout_id, PF_EffectWorld** pixels) {
   return Serve(
       CallOf(effect_ref), "checkout_layer_pixels", [&](State& s, CallContext& call) -> PF_Err {
+        const bool fail = s.Called("checkout_layer_pixels", std::to_string(checkout_id));
         Frame* frame = call.frame;
         if (pixels == nullptr || frame == nullptr || call.cmd != PF_Cmd_SMART_RENDER) {
           s.Misuse("checkout_layer_pixels outside SMART_RENDER or without a result");
           return PF_Err_BAD_CALLBACK_PARAM;
         }
         *pixels = nullptr;
-        if (auto f = s.FindFault(Callback::kCheckoutLayerPixels, kAnyIndex)) return f->code;
+        if (fail) return s.failing_code;
+        if (auto f = s.FindFault(Callback::kCheckoutLayerPixels, kAnyIndex)) {
+          // A success that hands out no world is still a checkout to check in.
+          if (f->code == PF_Err_NONE) ++s.layers_held[checkout_id];
+          return f->code;
+        }
         auto granted = frame->granted.find(checkout_id);
         if (granted == frame->granted.end() && frame->refused.count(checkout_id) != 0) {
           return PF_Err_BAD_CALLBACK_PARAM;  // as refused at pre-render
@@ -159,6 +180,7 @@ PF_Err CheckoutLayerPixels(PF_ProgPtr effect_ref, A_long checkout_id, PF_EffectW
 
 PF_Err CheckinLayerPixels(PF_ProgPtr effect_ref, A_long checkout_id) {
   return Serve(CallOf(effect_ref), "checkin_layer_pixels", [&](State& s, CallContext&) -> PF_Err {
+    const bool fail = s.Called("checkin_layer_pixels", std::to_string(checkout_id));
     auto it = s.layers_held.find(checkout_id);
     if (it == s.layers_held.end() || it->second <= 0) {
       s.Misuse("checkin_layer_pixels of id " + std::to_string(checkout_id) +
@@ -166,12 +188,13 @@ PF_Err CheckinLayerPixels(PF_ProgPtr effect_ref, A_long checkout_id) {
       return PF_Err_BAD_CALLBACK_PARAM;
     }
     --it->second;
-    return PF_Err_NONE;
+    return fail ? s.failing_code : PF_Err_NONE;
   });
 }
 
 PF_Err CheckoutOutput(PF_ProgPtr effect_ref, PF_EffectWorld** output) {
   return Serve(CallOf(effect_ref), "checkout_output", [&](State& s, CallContext& call) -> PF_Err {
+    const bool fail = s.Called("checkout_output");
     Frame* frame = call.frame;
     if (output == nullptr || frame == nullptr || frame->output == nullptr ||
         call.cmd != PF_Cmd_SMART_RENDER) {
@@ -179,6 +202,7 @@ PF_Err CheckoutOutput(PF_ProgPtr effect_ref, PF_EffectWorld** output) {
       return PF_Err_BAD_CALLBACK_PARAM;
     }
     *output = nullptr;
+    if (fail) return s.failing_code;
     if (auto f = s.FindFault(Callback::kCheckoutOutput, kAnyIndex)) return f->code;
     *output = frame->output->world();
     return PF_Err_NONE;

@@ -82,7 +82,10 @@ PF_InData MakeInData(CallContext& call, A_long width, A_long height, PF_Rational
   in.num_params = s.ParamCount();
   in.current_time = s.options.current_time;
   in.time_step = s.options.time_step;
-  in.total_time = s.options.time_step * 10;
+  // Ten steps long, held within A_long for any step the options give.
+  in.total_time = static_cast<A_long>(std::clamp<long long>(10LL * s.options.time_step,
+                                                            std::numeric_limits<A_long>::min(),
+                                                            std::numeric_limits<A_long>::max()));
   in.local_time_step = s.options.time_step;
   in.time_scale = s.options.time_scale;
   in.width = width;

@@ -81,8 +81,20 @@ struct ParamCheckout {
   PF_Err result = 0;
 };
 
+// One call the effect made into the host: `name` is the function ("AcquireSuite",
+// "checkout_param", "PF_GetPixelFormat", "iterate", ...), `detail` what it was about: the suite
+// ("PF World Suite/2"), the parameter or stream index, the checkout id or the depth; it may be
+// empty.
+struct HostCall {
+  std::string name;
+  std::string detail;
+};
+
 // What the host saw the effect do, in one copy (Host::records()).
 struct Records {
+  // Every call into the host, in order: suite acquisitions and releases, the callbacks of in_data
+  // and of smart render, and the functions of the suites.
+  std::vector<HostCall> host_calls;
   // Change flags the effect set per index in the last UserChangedParam.
   std::map<int, PF_ChangeFlags> change_flags;
   // Last definition PF_UpdateParamUI received per index, and how often it was called per index.
@@ -205,7 +217,14 @@ class Host {
   void ReturnNoReference(Callback callback, int index = kAnyIndex);
   // PF_GetPixelFormat reports `format` for every world.
   void ReportPixelFormat(PF_PixelFormat format);
-  // Removes every fault.
+  // The `n`th call into the host from now on (0: the next), counted as Records::host_calls counts
+  // them, fails with `code`: an acquisition finds no suite; a call that hands something out
+  // returns `code` and hands out nothing; a call that takes something back (release, check-in,
+  // dispose) returns `code` and takes it back all the same; iterate returns `code` without
+  // calling the pixel function; sprintf writes nothing and returns -1; any other returns `code`
+  // and changes nothing.
+  void FailNthCall(long long n, PF_Err code);
+  // Removes every fault, a pending FailNthCall included.
   void ClearFaults();
 
   // ---- Accounting -----------------------------------------------------------------------------

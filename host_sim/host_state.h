@@ -173,6 +173,9 @@ struct Host::State {
   std::set<std::pair<std::string, int>> removed_suites;  // name and version or kAnyVersion
   std::vector<Fault> faults;
   std::optional<PF_PixelFormat> reported_format;
+  long long calls_made = 0;               // calls into the host so far
+  std::optional<long long> failing_call;  // the number of the call that fails (FailNthCall)
+  PF_Err failing_code = PF_Err_NONE;
 
   // Accounting.
   std::map<std::string, int> suites_held;
@@ -183,6 +186,14 @@ struct Host::State {
 
   // Callers hold `mu`.
   void Misuse(std::string what) { misuse.push_back(std::move(what)); }
+  // Records one call into the host; true when it is the one FailNthCall chose to fail.
+  bool Called(const char* name, std::string detail = {}) {
+    records.host_calls.push_back({name, std::move(detail)});
+    const bool fails = failing_call && *failing_call == calls_made;
+    ++calls_made;
+    if (fails) failing_call.reset();
+    return fails;
+  }
   // The fault injected for `callback` on `index`, if any.
   std::optional<Fault> FindFault(Callback callback, int index) const {
     for (const Fault& f : faults) {

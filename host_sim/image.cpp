@@ -261,6 +261,7 @@ void Image::FillPattern(std::uint32_t seed) {
 
 void Image::CopyFrom(const Image& source, int x, int y) {
   if (source.depth_ != depth_) throw std::invalid_argument("CopyFrom between depths");
+  if (width_ == 0) return;  // no pixel to address in any row
   const std::size_t px = static_cast<std::size_t>(pixel_size());
   // The columns of this image that fall inside the source, [first, last).
   const long long first = std::clamp<long long>(-static_cast<long long>(x), 0, width_);

@@ -18,6 +18,7 @@ PF_Err Iterate(Depth depth, PF_InData* in_data, PF_EffectWorld* src, const PF_Re
   CallContext* call = in_data != nullptr ? CallOf(in_data->effect_ref) : nullptr;
   // Checked and counted under the lock; the pixels are run without it.
   const PF_Err refused = Serve(call, "iterate", [&](State& s, CallContext&) -> PF_Err {
+    const bool fail = s.Called("iterate", DepthName(depth));
     ++s.records.iterate_calls[depth];
     const std::string name = std::string(DepthName(depth)) + " iterate";
     if (fn == nullptr || dst == nullptr) {
@@ -37,7 +38,7 @@ PF_Err Iterate(Depth depth, PF_InData* in_data, PF_EffectWorld* src, const PF_Re
         return PF_Err_BAD_CALLBACK_PARAM;
       }
     }
-    return PF_Err_NONE;
+    return fail ? s.failing_code : PF_Err_NONE;
   });
   if (refused != PF_Err_NONE) return refused;
 

@@ -37,7 +37,12 @@ std::string SuiteKey(const char* name, int version) {
 // ---- PF suites ----------------------------------------------------------------------------------
 
 int AnsiSprintf(A_char* buffer, const A_char* format, ...) {
-  if (buffer == nullptr || format == nullptr) return -1;
+  // Non-zero when this is the call to fail.
+  const PF_Err fail = Serve(
+      t_call, "sprintf",
+      [](State& s, CallContext&) -> PF_Err { return s.Called("sprintf") ? 1 : PF_Err_NONE; },
+      PF_Err_NONE);
+  if (fail != PF_Err_NONE || buffer == nullptr || format == nullptr) return -1;
   std::va_list args;
   va_start(args, format);
   // The only buffer the effect formats into is PF_OutData::return_msg (256 bytes).
@@ -48,6 +53,7 @@ int AnsiSprintf(A_char* buffer, const A_char* format, ...) {
 
 PF_Err UpdateParamUI(PF_ProgPtr effect_ref, PF_ParamIndex index, const PF_ParamDef* def) {
   return Serve(CallOf(effect_ref), "PF_UpdateParamUI", [&](State& s, CallContext&) -> PF_Err {
+    const bool fail = s.Called("PF_UpdateParamUI", std::to_string(index));
     if (def == nullptr) {
       s.Misuse("PF_UpdateParamUI without a definition");
       return PF_Err_BAD_CALLBACK_PARAM;
@@ -56,6 +62,7 @@ PF_Err UpdateParamUI(PF_ProgPtr effect_ref, PF_ParamIndex index, const PF_ParamD
       s.Misuse("PF_UpdateParamUI of index " + std::to_string(index));
       return PF_Err_INVALID_INDEX;
     }
+    if (fail) return s.failing_code;
     if (auto f = s.FindFault(Callback::kUpdateParamUI, index)) return f->code;
     s.records.ui_updates[index] = *def;
     ++s.records.ui_update_counts[index];
@@ -66,10 +73,12 @@ PF_Err UpdateParamUI(PF_ProgPtr effect_ref, PF_ParamIndex index, const PF_ParamD
 
 PF_Err GetPixelFormat(const PF_EffectWorld* world, PF_PixelFormat* format) {
   return Serve(t_call, "PF_GetPixelFormat", [&](State& s, CallContext&) -> PF_Err {
+    const bool fail = s.Called("PF_GetPixelFormat");
     if (world == nullptr || format == nullptr) {
       s.Misuse("PF_GetPixelFormat without a world or a result");
       return PF_Err_BAD_CALLBACK_PARAM;
     }
+    if (fail) return s.failing_code;
     if (auto f = s.FindFault(Callback::kGetPixelFormat, kAnyIndex)) return f->code;
     if (s.reported_format) {
       *format = *s.reported_format;
@@ -96,11 +105,13 @@ A_Err GetNewEffectForEffect(AEGP_PluginID, PF_ProgPtr effect_ref, AEGP_EffectRef
     });
   }
   return Serve(call, "AEGP_GetNewEffectForEffect", [&](State& s, CallContext&) -> A_Err {
+    const bool fail = s.Called("AEGP_GetNewEffectForEffect");
     if (effect == nullptr) {
       s.Misuse("AEGP_GetNewEffectForEffect without a result");
       return PF_Err_BAD_CALLBACK_PARAM;
     }
     *effect = nullptr;
+    if (fail) return s.failing_code;
     if (auto f = s.FindFault(Callback::kGetNewEffectForEffect, kAnyIndex)) {
       return f->no_reference ? A_Err{0} : f->code;
     }
@@ -113,6 +124,7 @@ A_Err GetNewEffectForEffect(AEGP_PluginID, PF_ProgPtr effect_ref, AEGP_EffectRef
 A_Err GetNewEffectStreamByIndex(AEGP_PluginID, AEGP_EffectRefH effect, PF_ParamIndex index,
                                 AEGP_StreamRefH* stream) {
   return Serve(t_call, "AEGP_GetNewEffectStreamByIndex", [&](State& s, CallContext&) -> A_Err {
+    const bool fail = s.Called("AEGP_GetNewEffectStreamByIndex", std::to_string(index));
     if (stream == nullptr) {
       s.Misuse("AEGP_GetNewEffectStreamByIndex without a result");
       return PF_Err_BAD_CALLBACK_PARAM;
@@ -127,6 +139,7 @@ A_Err GetNewEffectStreamByIndex(AEGP_PluginID, AEGP_EffectRefH effect, PF_ParamI
       s.Misuse("AEGP_GetNewEffectStreamByIndex of index " + std::to_string(index));
       return PF_Err_INVALID_INDEX;
     }
+    if (fail) return s.failing_code;
     if (auto f = s.FindFault(Callback::kGetNewEffectStream, index)) {
       return f->no_reference ? A_Err{0} : f->code;
     }
@@ -141,13 +154,14 @@ A_Err GetNewEffectStreamByIndex(AEGP_PluginID, AEGP_EffectRefH effect, PF_ParamI
 
 A_Err DisposeRef(const void* handle, bool stream, const char* what) {
   return Serve(t_call, what, [&](State& s, CallContext&) -> A_Err {
+    const bool fail = s.Called(what);
     AegpRef* ref = s.FindRef(handle, stream);
     if (ref == nullptr || ref->disposed) {
       s.Misuse(std::string(what) + " of an unknown or already disposed reference");
       return PF_Err_BAD_CALLBACK_PARAM;
     }
     ref->disposed = true;
-    return A_Err{0};
+    return fail ? s.failing_code : A_Err{0};
   });
 }
 
@@ -161,11 +175,13 @@ A_Err DisposeEffect(AEGP_EffectRefH effect) {
 A_Err SetDynamicStreamFlag(AEGP_StreamRefH stream, AEGP_DynStreamFlags flag, A_Boolean,
                            A_Boolean set) {
   return Serve(t_call, "AEGP_SetDynamicStreamFlag", [&](State& s, CallContext&) -> A_Err {
+    const bool fail = s.Called("AEGP_SetDynamicStreamFlag");
     AegpRef* ref = s.FindRef(stream, true);
     if (ref == nullptr || ref->disposed) {
       s.Misuse("AEGP_SetDynamicStreamFlag on an unknown or disposed stream");
       return PF_Err_BAD_CALLBACK_PARAM;
     }
+    if (fail) return s.failing_code;
     if (auto f = s.FindFault(Callback::kSetDynamicStreamFlag, ref->index)) return f->code;
     if (flag == AEGP_DynStreamFlag_HIDDEN) s.records.hidden_flags[ref->index] = set != 0;
     return A_Err{0};
@@ -255,9 +271,10 @@ SPErr AcquireSuite(const char* name, int version, const void** suite) {
   return Serve(
       t_call, "AcquireSuite",
       [&](State& s, CallContext&) -> SPErr {
-        const void* found = TheSuites().Find(name, version);
-        if (found == nullptr || s.SuiteRemoved(name, version)) return kSuiteNotFound;
         const std::string key = SuiteKey(name, version);
+        const bool fail = s.Called("AcquireSuite", key);
+        const void* found = TheSuites().Find(name, version);
+        if (fail || found == nullptr || s.SuiteRemoved(name, version)) return kSuiteNotFound;
         ++s.suites_held[key];
         ++s.records.suite_acquisitions[key];
         *suite = found;
@@ -272,13 +289,14 @@ SPErr ReleaseSuite(const char* name, int version) {
       t_call, "ReleaseSuite",
       [&](State& s, CallContext&) -> SPErr {
         const std::string key = SuiteKey(name, version);
+        const bool fail = s.Called("ReleaseSuite", key);
         auto it = s.suites_held.find(key);
         if (it == s.suites_held.end() || it->second <= 0) {
           s.Misuse("suite " + key + " released but not held");
           return kSuiteNotFound;
         }
         --it->second;
-        return kSPNoError;
+        return fail ? SPErr{s.failing_code} : SPErr{kSPNoError};
       },
       kSuiteNotFound);
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian, as root), then configures, builds and runs every test in the
-# release preset, under AddressSanitizer + UndefinedBehaviorSanitizer and under ThreadSanitizer.
-# Non-zero on any failure.
+# release preset (valgrind included), under AddressSanitizer + UndefinedBehaviorSanitizer and
+# under ThreadSanitizer, and finally runs each libFuzzer target for TAVIX_FUZZ_SECONDS (60) in the
+# fuzz preset (clang). Non-zero on any failure.
 # The Windows plug-in (preset windows, MinGW-w64) is built first: both Linux presets check its
 # import and export tables and run it under Wine against their own build (tests/windows).
 set -euo pipefail
@@ -23,4 +24,9 @@ for preset in release asan tsan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+# Each fuzz target for a bounded time, two at once; the corpora found stay in build/fuzz.
+echo "==> fuzz"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+ctest --preset fuzz -j "$jobs"
 echo "All tests passed."

@@ -1,7 +1,8 @@
 // Checks of the Windows build (the `windows` preset, cross-compiled with MinGW-w64), run from the
 // Linux build: the .aex is installable as it is (it imports only DLLs that ship with Windows and
-// exports exactly the two entry points), and under Wine it renders bit for bit what the Linux
-// library renders (tavix_hostcheck's reports of both builds are equal).
+// exports exactly the two entry points), under Wine it renders bit for bit what the Linux
+// library renders (tavix_hostcheck's reports of both builds are equal), and it can be loaded and
+// unloaded again and again without using more memory.
 //
 // A missing Windows build, a missing MinGW objdump, a missing Wine or a Wine that cannot start
 // skips the affected tests with the reason; it never passes them.
@@ -283,6 +284,30 @@ TEST_F(WineTest, WindowsPluginRendersBitForBitAsTheLinuxPlugin) {
   EXPECT_EQ(differing, 0) << "of " << linux_lines.size() << " report lines, " << differing
                           << " differ:\n"
                           << differences.str();
+}
+
+// LoadLibrary and FreeLibrary 1,000 times with a render in between (tavix_hostcheck
+// --load-unload): nothing fails, the library is really unloaded each time, and resident memory
+// after the warm-up does not grow by the end. The figures are printed.
+TEST_F(WineTest, WindowsPluginLoadsAndUnloadsWithoutGrowing) {
+  const fs::path report = fs::path(kWorkDir) / "load-unload-windows.txt";
+  const fs::path console = fs::path(kWorkDir) / "load-unload-windows.out";
+  const fs::path err = fs::path(kWorkDir) / "load-unload-windows.err";
+  fs::remove(report);
+  const auto start = std::chrono::steady_clock::now();
+  const int status =
+      Shell(Quote(kWine) + " " + Quote(build_.hostcheck) + " --load-unload 1000 " +
+                Quote(WindowsPath(build_.aex)) + " " + Quote(WindowsPath(report.string())),
+            console, err);
+  const std::string text = ReadFile(report);
+  std::cout << "Load and unload under Wine ("
+            << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+            << " s):\n"
+            << text;
+  EXPECT_EQ(status, 0) << ReadFile(console) << ReadFile(err);
+  const std::vector<std::string> lines = Lines(text);
+  ASSERT_FALSE(lines.empty()) << "no report from " << build_.hostcheck;
+  EXPECT_EQ(lines.back(), "end failures=0");
 }
 
 }  // namespace

@@ -14,11 +14,20 @@
 // 16-bit and float, and writes an FNV-1a 64 checksum of each output's pixels. Nothing in the report
 // depends on the platform, so equal builds give equal reports.
 //
+//   tavix_hostcheck --load-unload <cycles> <plug-in library> [<report file>]
+//
+// loads and unloads the library <cycles> times instead, with a render in between each time, and
+// checks that it was really unloaded each time, that nothing failed and (from 200 cycles) that
+// the process's resident memory did not grow from the end of a warm-up (a tenth of the cycles)
+// to the end. The report gives the figures; they differ between platforms.
+//
 // Exit status: 0 when every check passed, 1 when one failed (the report says which), 2 when the
 // plug-in could not be loaded or the arguments are wrong.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -39,8 +48,13 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// After windows.h. Version 2 takes the memory counters from kernel32, which every Windows has.
+#define PSAPI_VERSION 2
+#include <psapi.h>
 #else
+#include <dlfcn.h>
 #include <elf.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -431,17 +445,145 @@ int Run(const std::string& plugin_path, Report& report) {
   return report.failures() == 0 ? 0 : 1;
 }
 
+// ---- Loading and unloading ----------------------------------------------------------------------
+
+// The process's resident memory in KiB, 0 when it cannot be read.
+std::uint64_t ResidentKiB() {
+#ifdef _WIN32
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
+  return counters.WorkingSetSize / 1024;
+#else
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t size = 0, resident = 0;
+  if (!(statm >> size >> resident)) return 0;
+  return resident * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) / 1024;
+#endif
+}
+
+// Whether the library at `path` is still mapped into the process.
+bool StillLoaded(const std::string& path) {
+#ifdef _WIN32
+  HMODULE module = nullptr;
+  // The module is looked up by name; the flag keeps its reference count as it is.
+  return GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, path.c_str(), &module) !=
+         0;
+#else
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (handle == nullptr) return false;
+  dlclose(handle);
+  return true;
+#endif
+}
+
+// AddressSanitizer keeps freed memory in quarantine, so resident memory grows under it whatever
+// the program does; its leak check stands in for the comparison there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentMemoryComparable = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kResidentMemoryComparable = false;
+#else
+constexpr bool kResidentMemoryComparable = true;
+#endif
+#else
+constexpr bool kResidentMemoryComparable = true;
+#endif
+
+// Resident memory may move by allocator and loader noise, never by a leak per cycle: a leaked
+// tone table alone (25 KiB) grows it by more than this in a few dozen cycles. Shorter runs (such
+// as the one under valgrind, whose own memory dominates) are not compared.
+constexpr std::uint64_t kResidentToleranceKiB = 1024;
+constexpr int kMinCyclesToCompare = 200;
+
+// One cycle: load and register the library, set it up, render a small frame through the legacy
+// and the smart path, unload it. Empty on success, else what went wrong.
+std::string LoadRenderUnload(const std::string& plugin_path, const th::Image& input,
+                             const ParamSet& look) {
+  std::string problem;
+  {
+    th::HostOptions options;
+    options.threads = 2;
+    th::Host host(plugin_path, options);
+    if (host.registration().result != 0) problem += " registration";
+    if (host.GlobalSetup() != 0) problem += " global_setup";
+    if (host.ParamsSetup() != 0 || host.param_count() != 10) return problem + " params_setup";
+    Apply(host, look);
+    th::Image legacy(input.depth(), input.width(), input.height());
+    if (host.LegacyRender(input, legacy) != 0) problem += " legacy_render";
+    const th::SmartRenderResult smart = host.SmartRender(input);
+    if (smart.pre_render_err != 0 || smart.render_err != 0 || !smart.rendered ||
+        !smart.output.SamePixels(legacy)) {
+      problem += " smart_render";
+    }
+    const std::string imbalance = host.Imbalance();
+    if (!imbalance.empty()) problem += " accounting: " + imbalance;
+  }
+  if (StillLoaded(plugin_path)) problem += " still loaded after unloading";
+  return problem;
+}
+
+int RunLoadUnload(const std::string& plugin_path, int cycles, Report& report) {
+  report.Line("tavix_hostcheck load-unload report 1");
+  const th::Image input = MakeNoise(th::Depth::k16);
+  const int warm_up = std::max(1, cycles / 10);
+  std::uint64_t warm_kib = 0, peak_kib = 0;
+  int failed = 0;
+  for (int cycle = 1; cycle <= cycles; ++cycle) {
+    const ParamSet& look = kParamSets[static_cast<std::size_t>(cycle) % kParamSets.size()];
+    std::string problem;
+    try {
+      problem = LoadRenderUnload(plugin_path, input, look);
+    } catch (const std::exception& e) {
+      problem = std::string(" exception ") + e.what();
+    }
+    if (!problem.empty() && failed++ < 5) {
+      report.Check(false, "cycle " + std::to_string(cycle) + ":" + problem);
+    }
+    const std::uint64_t kib = ResidentKiB();
+    if (cycle == warm_up) warm_kib = kib;
+    if (cycle >= warm_up) peak_kib = std::max(peak_kib, kib);
+  }
+  const std::uint64_t end_kib = ResidentKiB();
+  report.Check(failed == 0, "cycles=" + std::to_string(cycles) +
+                                " failed=" + std::to_string(failed) + " (load, render, unload)");
+  const std::string figures =
+      "resident_kib after_warm_up(" + std::to_string(warm_up) + ")=" + std::to_string(warm_kib) +
+      " peak=" + std::to_string(peak_kib) + " end=" + std::to_string(end_kib) + " growth=" +
+      std::to_string(static_cast<long long>(end_kib) - static_cast<long long>(warm_kib)) +
+      " tolerance=" + std::to_string(kResidentToleranceKiB);
+  if (!kResidentMemoryComparable) {
+    report.Line(figures + " (not compared under AddressSanitizer)");
+  } else if (cycles < kMinCyclesToCompare) {
+    report.Line(figures + " (not compared: fewer than " + std::to_string(kMinCyclesToCompare) +
+                " cycles)");
+  } else {
+    report.Check(warm_kib > 0 && end_kib <= warm_kib + kResidentToleranceKiB, figures);
+  }
+  return report.failures() == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: tavix_hostcheck <plug-in library> [<report file>]\n");
+  const bool load_unload = argc >= 2 && std::string(argv[1]) == "--load-unload";
+  const int first = load_unload ? 3 : 1;  // index of the library argument
+  int cycles = 0;
+  if (load_unload && argc >= 3) cycles = std::atoi(argv[2]);
+  if (argc < first + 1 || argc > first + 2 || (load_unload && cycles < 1)) {
+    std::fprintf(
+        stderr,
+        "usage: tavix_hostcheck <plug-in library> [<report file>]\n"
+        "       tavix_hostcheck --load-unload <cycles> <plug-in library> [<report file>]\n");
     return 2;
   }
+  const std::string plugin_path = argv[first];
+  const char* report_path = argc == first + 2 ? argv[first + 1] : nullptr;
   Report report;
   int status = 2;
   try {
-    status = Run(argv[1], report);
+    status = load_unload ? RunLoadUnload(plugin_path, cycles, report) : Run(plugin_path, report);
   } catch (const std::exception& e) {
     report.Check(false, std::string("exception ") + e.what());
   }
@@ -449,10 +591,10 @@ int main(int argc, char** argv) {
   report.Line("end failures=" + std::to_string(report.failures()));
 
   std::FILE* file = stdout;
-  if (argc == 3) {
-    file = std::fopen(argv[2], "wb");
+  if (report_path != nullptr) {
+    file = std::fopen(report_path, "wb");
     if (file == nullptr) {
-      std::fprintf(stderr, "tavix_hostcheck: cannot write %s\n", argv[2]);
+      std::fprintf(stderr, "tavix_hostcheck: cannot write %s\n", report_path);
       return 2;
     }
   } else {
