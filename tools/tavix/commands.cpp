@@ -15,6 +15,7 @@
 #include "failure.h"
 #include "image_io.h"
 #include "test_chart.h"
+#include "version.h"
 
 namespace tavix::cli {
 namespace {
@@ -159,14 +160,6 @@ std::string Flags(std::uint32_t value,
   return text;
 }
 
-// The host's version packing: major << 19 | minor << 15 | bug << 11 | stage << 9 | build.
-std::string Version(std::uint32_t v) {
-  static const char* const kStages[] = {"development", "alpha", "beta", "release"};
-  return std::to_string(v >> 19) + "." + std::to_string(v >> 15 & 0xF) + "." +
-         std::to_string(v >> 11 & 0xF) + " " + kStages[v >> 9 & 3] + " build " +
-         std::to_string(v & 0x1FF) + " (" + Hex(v) + ")";
-}
-
 std::string ColourText(const PF_Pixel& c) {
   char text[8];
   std::snprintf(text, sizeof text, "#%02x%02x%02x", c.red, c.green, c.blue);
@@ -258,7 +251,7 @@ int RunInfo(const Options& options) {
             << "  kind:         " << kind_text << "\n"
             << "  API version:  " << reg.api_major << "." << reg.api_minor << "\n"
             << "  support URL:  " << (reg.support_url.empty() ? "(none)" : reg.support_url) << "\n"
-            << "  version:      " << Version(setup.my_version) << "\n"
+            << "  version:      " << EffectVersionText(setup.my_version) << "\n"
             << "  out_flags:    "
             << Flags(static_cast<std::uint32_t>(setup.out_flags),
                      {{PF_OutFlag_SEND_UPDATE_PARAMS_UI, "SEND_UPDATE_PARAMS_UI"}})
@@ -326,6 +319,17 @@ int RunDemo(const Options& options) {
   write("ramp-" + ChoiceKey(richest) + ".png", bands);
   tiles.push_back({richest + " ramp, each interpolation", std::move(bands)});
   write("contact-sheet.png", MakeContactSheet(tiles, 3));
+  return 0;
+}
+
+int RunVersion(const Options& options) {
+  // The plug-in comes last: when it cannot be loaded, the lines before it still hold.
+  std::cout << "tavix " << ToolVersion() << "\n"
+            << "OpenImageIO " << OpenImageIOVersion() << "\n";
+  const std::string plugin = options.plugin.empty() ? DefaultPluginPath() : options.plugin;
+  Effect effect(plugin, 1);
+  std::cout << "plug-in " << effect.host().registration().name << " "
+            << EffectVersionText(effect.global_setup().my_version) << ", " << plugin << "\n";
   return 0;
 }
 

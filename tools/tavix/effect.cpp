@@ -39,13 +39,13 @@ std::string Number(double value) {
 std::string DefaultPluginPath() {
   std::error_code error;
   const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  const fs::path beside = (error ? fs::path(".") : self.parent_path()) / "QV_Tavix.so";
-  if (fs::exists(beside, error)) return beside.string();
-#ifdef TAVIX_BUILD_TREE_PLUGIN
-  // Only in the build tree: where the build put the library (never an installed path).
-  if (fs::exists(TAVIX_BUILD_TREE_PLUGIN, error)) return TAVIX_BUILD_TREE_PLUGIN;
-#endif
-  return beside.string();
+  if (error) {
+    throw Failure("cannot find tavix's own folder to look for the plug-in (use --plugin PATH)");
+  }
+  // Only the build tree's own tavix uses the library the build made; a copy installed anywhere
+  // else never reaches back into the build tree.
+  if (fs::equivalent(self, TAVIX_BUILD_TREE_EXE, error)) return TAVIX_BUILD_TREE_PLUGIN;
+  return (self.parent_path() / TAVIX_PLUGIN_FROM_BIN).lexically_normal().string();
 }
 
 Effect::Effect(const std::string& plugin_path, int threads) {

@@ -43,8 +43,8 @@ class Effect {
   PF_OutData global_setup_{};
 };
 
-// The plug-in library used when --plugin is not given: beside the executable, else the build
-// tree's copy.
+// The plug-in library used when --plugin is not given: the installed tree's, found from the
+// executable's own folder (bin/../lib/qv-tavix/), or the build's when this is the build's tavix.
 std::string DefaultPluginPath();
 
 }  // namespace tavix::cli
