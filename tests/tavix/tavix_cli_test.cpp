@@ -25,10 +25,11 @@ std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std:
   return a;
 }
 
-// Runs tavix with the tests' plug-in and expects success with nothing on stderr.
+// Runs tavix with the tests' plug-in and expects success with nothing on stdout or stderr.
 void RunOk(const std::vector<std::string>& args) {
   const RunResult result = RunTavix(Join(args, {"--plugin", PluginPath()}));
   ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "");
 }
 
@@ -276,7 +277,9 @@ TEST(TavixCli, SequenceRendersEachFrameInOrder) {
   const RunResult result = RunTavix({"render", dir / "shot.####.png", dir / "toned_%04d.png",
                                      "--frames", "7-9", "--plugin", PluginPath()});
   ASSERT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_EQ(result.out, "frame 7: " + (dir / "shot.0007.png") + " -> " + (dir / "toned_0007.png") +
+  // Progress is no output: it goes to stderr.
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "frame 7: " + (dir / "shot.0007.png") + " -> " + (dir / "toned_0007.png") +
                             "\nframe 8: " + (dir / "shot.0008.png") + " -> " +
                             (dir / "toned_0008.png") + "\nframe 9: " + (dir / "shot.0009.png") +
                             " -> " + (dir / "toned_0009.png") + "\n");
@@ -297,7 +300,10 @@ TEST(TavixCli, FailedFrameStopsTheSequenceNamingTheFile) {
   const RunResult result = RunTavix(
       {"render", dir / "f#.png", dir / "g#.png", "--frames", "1-3", "--plugin", PluginPath()});
   EXPECT_NE(result.exit_code, 0);
-  EXPECT_EQ(result.err.rfind("tavix: frame 2: cannot read '" + (dir / "f2.png") + "'", 0), 0u)
+  // The finished frame's progress line, then the one line that names the failure.
+  const std::string done = "frame 1: " + (dir / "f1.png") + " -> " + (dir / "g1.png") + "\n";
+  EXPECT_EQ(result.err.rfind(done + "tavix: frame 2: cannot read '" + (dir / "f2.png") + "'", 0),
+            0u)
       << result.err;
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"f1.png", "f2.png", "f3.png", "g1.png"}));
 }
@@ -525,8 +531,11 @@ TEST(TavixCli, DemoWritesTheChartEachToningAndTheContactSheet) {
   }
   std::sort(found.begin(), found.end());
   EXPECT_EQ(found, names);
+  // What was written is reported on stderr; the files are the output.
+  EXPECT_EQ(result.out, "");
   for (const std::string& name : names) {
-    EXPECT_NE(result.out.find(dir / ("demo/" + name)), std::string::npos) << name;
+    EXPECT_NE(result.err.find("wrote " + (dir / ("demo/" + name)) + "\n"), std::string::npos)
+        << name;
   }
   // The Duotone chart is the chart toned: same size, different pixels.
   const FileImage chart = ReadFile(dir / "demo/chart.png");

@@ -88,13 +88,13 @@ Effect LoadEffect(const Options& options) {
                 ThreadCount(options));
 }
 
-// A bar redrawn in place on a terminal; otherwise one line per finished frame.
+// On stderr: a bar redrawn in place on a terminal; otherwise one line per finished frame.
 class Progress {
  public:
   Progress(std::size_t total, bool sequence)
-      : total_(total), sequence_(sequence), terminal_(isatty(STDOUT_FILENO) == 1) {}
+      : total_(total), sequence_(sequence), terminal_(isatty(STDERR_FILENO) == 1) {}
   ~Progress() {
-    if (drawn_) std::cout << '\n' << std::flush;
+    if (drawn_) std::cerr << '\n' << std::flush;
   }
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
@@ -103,12 +103,12 @@ class Progress {
     ++done_;
     if (!sequence_) return;
     if (!terminal_) {
-      std::cout << "frame " << *job.frame << ": " << job.input << " -> " << job.output << std::endl;
+      std::cerr << "frame " << *job.frame << ": " << job.input << " -> " << job.output << std::endl;
       return;
     }
     constexpr std::size_t kWidth = 30;
     const std::size_t filled = done_ * kWidth / total_;
-    std::cout << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, '.') << "] "
+    std::cerr << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, '.') << "] "
               << done_ << '/' << total_ << ' ' << job.output << "\x1b[K" << std::flush;
     drawn_ = true;
   }
@@ -298,7 +298,7 @@ int RunDemo(const Options& options) {
   const auto write = [&](const std::string& name, const Image& image) {
     const std::string path = (folder / name).string();
     WriteImageAtomically(path, image, SampleType::U8, false);
-    std::cout << "wrote " << path << "\n";
+    std::cerr << "wrote " << path << "\n";
   };
 
   constexpr int kWidth = 320, kHeight = 240;
