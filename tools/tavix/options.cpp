@@ -188,11 +188,12 @@ std::string OptionsHelp(unsigned commands) {
   for (const OptionSpec& option : kOptions) {
     if (!(option.commands & commands)) continue;
     (option.effect ? effect : other) += OptionLine(option, tagged);
-    colours |= std::string(option.value ? option.value : "") == "C";
+    colours |= option.apply == SetColour;
   }
   std::string text;
-  if (!effect.empty())
+  if (!effect.empty()) {
     text.append("\neffect options (defaults are the effect's own):\n").append(effect);
+  }
   if (!other.empty()) {
     text.append(effect.empty() ? "\noptions:\n" : "\nother options:\n").append(other);
   }
