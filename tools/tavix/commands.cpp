@@ -38,14 +38,16 @@ std::vector<Job> PlanJobs(const std::string& input, const std::string& output,
   const std::optional<FramePattern> out = FindFramePattern(output);
   if (!frames) {
     if (in || out) {
-      throw Failure(Quoted(in ? input : output) +
-                    " holds a frame pattern: give --frames FIRST-LAST");
+      throw UsageError(Quoted(in ? input : output) +
+                       " holds a frame pattern: give --frames FIRST-LAST");
     }
     return {{input, output, std::nullopt}};
   }
-  if (!in) throw Failure("--frames needs a frame pattern (#### or %04d) in INPUT " + Quoted(input));
+  if (!in) {
+    throw UsageError("--frames needs a frame pattern (#### or %04d) in INPUT " + Quoted(input));
+  }
   if (!out) {
-    throw Failure("--frames needs a frame pattern (#### or %04d) in OUTPUT " + Quoted(output));
+    throw UsageError("--frames needs a frame pattern (#### or %04d) in OUTPUT " + Quoted(output));
   }
   std::vector<Job> jobs;
   for (int frame = frames->first; frame <= frames->last; ++frame) {
@@ -54,8 +56,8 @@ std::vector<Job> PlanJobs(const std::string& input, const std::string& output,
   return jobs;
 }
 
-// Everything that can be known wrong before the plug-in is loaded: a missing input, an output
-// that would overwrite an input, an output format OpenImageIO cannot write.
+// Everything that can be known wrong before the plug-in is loaded: a missing input (a failure),
+// an output that would overwrite an input or cannot be an image file (usage errors).
 void CheckJobs(const std::vector<Job>& jobs) {
   std::set<std::pair<dev_t, ino_t>> inputs;
   for (const Job& job : jobs) {
@@ -70,10 +72,10 @@ void CheckJobs(const std::vector<Job>& jobs) {
     struct stat info {};
     if (stat(job.output.c_str(), &info) != 0) continue;
     if (inputs.count({info.st_dev, info.st_ino})) {
-      throw Failure(FramePrefix(job) + "output " + Quoted(job.output) +
-                    " is an input; choose another output");
+      throw UsageError(FramePrefix(job) + "output " + Quoted(job.output) +
+                       " is an input; choose another output");
     }
-    if (S_ISDIR(info.st_mode)) throw Failure("output " + Quoted(job.output) + " is a folder");
+    if (S_ISDIR(info.st_mode)) throw UsageError("output " + Quoted(job.output) + " is a folder");
   }
   CheckWritableFormat(jobs.front().output);
 }
@@ -124,8 +126,8 @@ Image RenderInterpolationBands(Effect& effect, int width, int height, Depth dept
   const int count =
       static_cast<int>(effect.Choices(effect.FindParam("interpolation", PF_Param_POPUP)).size());
   if (height < count) {
-    throw Failure("--size needs a height of at least " + std::to_string(count) +
-                  " for one band per interpolation");
+    throw UsageError("--size needs a height of at least " + std::to_string(count) +
+                     " for one band per interpolation");
   }
   Image bands(depth, width, height);
   const std::size_t row_bytes = static_cast<std::size_t>(width) * bands.pixel_size();

@@ -107,7 +107,7 @@ void Effect::Apply(const ToneOptions& tone) {
         return;
       }
     }
-    throw Failure("--" + option + " wants " + JoinKeys(choices) + ", not " + Quoted(typed));
+    throw UsageError("--" + option + " wants " + JoinKeys(choices) + ", not " + Quoted(typed));
   };
   if (tone.tones) set_choice("tones", *tone.tones);
   if (tone.interpolation) set_choice("interpolation", *tone.interpolation);
@@ -123,8 +123,8 @@ void Effect::Apply(const ToneOptions& tone) {
     const int index = FindParam("blend", PF_Param_FLOAT_SLIDER);
     const PF_FloatSliderDef& slider = host_->param(index).def.u.fs_d;
     if (!(*tone.blend >= slider.valid_min && *tone.blend <= slider.valid_max)) {
-      throw Failure("--blend wants a value from " + Number(slider.valid_min) + " to " +
-                    Number(slider.valid_max) + ", not " + Number(*tone.blend));
+      throw UsageError("--blend wants a value from " + Number(slider.valid_min) + " to " +
+                       Number(slider.valid_max) + ", not " + Number(*tone.blend));
     }
     host_->SetFloat(index, *tone.blend);
   }

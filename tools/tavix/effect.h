@@ -25,7 +25,8 @@ class Effect {
   std::vector<std::string> Choices(int index) const;
 
   // Sets the values the user gave; validated against the parameter definitions. With `flip`,
-  // presses the Flip button afterwards. Throws Failure.
+  // presses the Flip button afterwards. Throws UsageError for a value the effect does not take,
+  // Failure when the plug-in fails.
   void Apply(const ToneOptions& tone);
   // Sets the popup behind `option` to the 1-based choice.
   void SetChoice(const std::string& option, int choice);
