@@ -1,6 +1,6 @@
 # Debian packages the project needs; sourced by the other scripts.
 TAVIX_PACKAGES=(
-  build-essential cmake clang-format
+  build-essential cmake clang-format dpkg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libopenimageio-dev openimageio-tools fonts-dejavu-core
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64

@@ -25,10 +25,11 @@ std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std:
   return a;
 }
 
-// Runs tavix with the tests' plug-in and expects success with nothing on stderr.
+// Runs tavix with the tests' plug-in and expects success with nothing on stdout or stderr.
 void RunOk(const std::vector<std::string>& args) {
   const RunResult result = RunTavix(Join(args, {"--plugin", PluginPath()}));
   ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "");
 }
 
@@ -276,7 +277,9 @@ TEST(TavixCli, SequenceRendersEachFrameInOrder) {
   const RunResult result = RunTavix({"render", dir / "shot.####.png", dir / "toned_%04d.png",
                                      "--frames", "7-9", "--plugin", PluginPath()});
   ASSERT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_EQ(result.out, "frame 7: " + (dir / "shot.0007.png") + " -> " + (dir / "toned_0007.png") +
+  // Progress is no output: it goes to stderr.
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "frame 7: " + (dir / "shot.0007.png") + " -> " + (dir / "toned_0007.png") +
                             "\nframe 8: " + (dir / "shot.0008.png") + " -> " +
                             (dir / "toned_0008.png") + "\nframe 9: " + (dir / "shot.0009.png") +
                             " -> " + (dir / "toned_0009.png") + "\n");
@@ -297,7 +300,10 @@ TEST(TavixCli, FailedFrameStopsTheSequenceNamingTheFile) {
   const RunResult result = RunTavix(
       {"render", dir / "f#.png", dir / "g#.png", "--frames", "1-3", "--plugin", PluginPath()});
   EXPECT_NE(result.exit_code, 0);
-  EXPECT_EQ(result.err.rfind("tavix: frame 2: cannot read '" + (dir / "f2.png") + "'", 0), 0u)
+  // The finished frame's progress line, then the one line that names the failure.
+  const std::string done = "frame 1: " + (dir / "f1.png") + " -> " + (dir / "g1.png") + "\n";
+  EXPECT_EQ(result.err.rfind(done + "tavix: frame 2: cannot read '" + (dir / "f2.png") + "'", 0),
+            0u)
       << result.err;
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"f1.png", "f2.png", "f3.png", "g1.png"}));
 }
@@ -316,10 +322,14 @@ TEST(TavixCli, ExistingOutputThatIsNoInputIsReplaced) {
 
 // ---- Bad input ----------------------------------------------------------------------------
 
+// Exit statuses: a wrong command line, and a failure to read, write, load or render.
+constexpr int kUsage = 2, kFailure = 1;
+
 struct BadCase {
   const char* name;
   std::vector<std::string> args;  // "@" at the start of an argument stands for the folder
   const char* message;            // must appear in the one line on stderr
+  int status;                     // the exit status
 };
 
 void PrintTo(const BadCase& c, std::ostream* os) {
@@ -327,84 +337,114 @@ void PrintTo(const BadCase& c, std::ostream* os) {
 }
 
 const BadCase kBadInput[] = {
-    {"UnknownCommand", {"paint", "@in.png"}, "unknown command 'paint'"},
+    {"UnknownCommand", {"paint", "@in.png"}, "unknown command 'paint'", kUsage},
     {"UnknownOption",
      {"render", "@in.png", "@out.png", "--frobnicate"},
-     "unknown option '--frobnicate'"},
+     "unknown option '--frobnicate'",
+     kUsage},
     {"OptionOfAnotherCommand",
      {"ramp", "@out.png", "--frames", "1-2"},
-     "--frames is not an option of 'ramp'"},
-    {"MissingValue", {"render", "@in.png", "@out.png", "--blend"}, "--blend needs a value"},
+     "--frames is not an option of 'ramp'",
+     kUsage},
+    {"MissingValue", {"render", "@in.png", "@out.png", "--blend"}, "--blend needs a value", kUsage},
     {"ShortHexColour",
      {"render", "@in.png", "@out.png", "--highlights", "#12345"},
-     "--highlights wants #rrggbb"},
-    {"BadHexDigit", {"render", "@in.png", "@out.png", "--shadows", "#12345g"}, "--shadows wants"},
+     "--highlights wants #rrggbb",
+     kUsage},
+    {"BadHexDigit",
+     {"render", "@in.png", "@out.png", "--shadows", "#12345g"},
+     "--shadows wants",
+     kUsage},
     {"TwoChannelColour",
      {"render", "@in.png", "@out.png", "--midtones", "1,2"},
-     "--midtones wants"},
+     "--midtones wants",
+     kUsage},
     {"ColourByteTooBig",
      {"render", "@in.png", "@out.png", "--brights", "0,0,256"},
-     "--brights wants"},
+     "--brights wants",
+     kUsage},
     {"BlendAboveRange",
      {"render", "@in.png", "@out.png", "--blend", "100.5"},
-     "--blend wants a value from 0 to 100, not 100.5"},
+     "--blend wants a value from 0 to 100, not 100.5",
+     kUsage},
     {"BlendBelowRange",
      {"render", "@in.png", "@out.png", "--blend", "-1"},
-     "--blend wants a value from 0 to 100"},
+     "--blend wants a value from 0 to 100",
+     kUsage},
     {"BlendNotANumber",
      {"render", "@in.png", "@out.png", "--blend", "nan"},
-     "--blend wants a percentage"},
+     "--blend wants a percentage",
+     kUsage},
     {"UnknownTones",
      {"render", "@in.png", "@out.png", "--tones", "quadtone"},
-     "--tones wants solid, duotone, tritone or pentone, not 'quadtone'"},
+     "--tones wants solid, duotone, tritone or pentone, not 'quadtone'",
+     kUsage},
     {"UnknownInterpolation",
      {"render", "@in.png", "@out.png", "--interpolation", "cubic"},
-     "--interpolation wants rgb, linear-rgb, lab, hcl, hsv-cw or hsv-ccw"},
+     "--interpolation wants rgb, linear-rgb, lab, hcl, hsv-cw or hsv-ccw",
+     kUsage},
     {"ZeroThreads",
      {"render", "@in.png", "@out.png", "--threads", "0"},
-     "--threads wants a whole number"},
+     "--threads wants a whole number",
+     kUsage},
     {"BadDepth",
      {"render", "@in.png", "@out.png", "--depth", "12"},
-     "--depth wants 8, 16 or float"},
+     "--depth wants 8, 16 or float",
+     kUsage},
     {"BadRenderPath",
      {"render", "@in.png", "@out.png", "--render", "fast"},
-     "--render wants smart or legacy"},
-    {"MissingInput", {"render", "@nothing.png", "@out.png"}, "does not exist"},
-    {"CorruptInput", {"render", "@corrupt.png", "@out.png"}, "cannot read"},
-    {"UnsupportedInput", {"render", "@notes.txt", "@out.png"}, "cannot read"},
-    {"UnsupportedOutput", {"render", "@in.png", "@out.unknownformat"}, "no image format"},
-    {"OutputIsInput", {"render", "@in.png", "@in.png"}, "is an input"},
-    {"OutputIsInputSpelledOtherwise", {"render", "@in.png", "@./sub/../in.png"}, "is an input"},
-    {"OutputIsHardLinkToInput", {"render", "@in.png", "@link.png"}, "is an input"},
-    {"OutputFolderMissing", {"render", "@in.png", "@missing/out.png"}, "cannot write"},
+     "--render wants smart or legacy",
+     kUsage},
+    {"MissingInput", {"render", "@nothing.png", "@out.png"}, "does not exist", kFailure},
+    {"CorruptInput", {"render", "@corrupt.png", "@out.png"}, "cannot read", kFailure},
+    {"UnsupportedInput", {"render", "@notes.txt", "@out.png"}, "cannot read", kFailure},
+    {"UnsupportedOutput", {"render", "@in.png", "@out.unknownformat"}, "no image format", kUsage},
+    {"OutputIsInput", {"render", "@in.png", "@in.png"}, "is an input", kUsage},
+    {"OutputIsInputSpelledOtherwise",
+     {"render", "@in.png", "@./sub/../in.png"},
+     "is an input",
+     kUsage},
+    {"OutputIsHardLinkToInput", {"render", "@in.png", "@link.png"}, "is an input", kUsage},
+    {"OutputFolderMissing", {"render", "@in.png", "@missing/out.png"}, "cannot write", kFailure},
     {"MissingFrame",
      {"render", "@seq.####.png", "@out.####.png", "--frames", "1-3"},
-     "missing frame 2: '"},
+     "missing frame 2: '",
+     kFailure},
     {"SequenceOverwritesInput",
      {"render", "@seq.####.png", "@seq.####.png", "--frames", "1-1"},
-     "is an input"},
+     "is an input",
+     kUsage},
     {"FramesWithoutPattern",
      {"render", "@in.png", "@out.png", "--frames", "1-3"},
-     "--frames needs a frame pattern"},
-    {"PatternWithoutFrames", {"render", "@seq.####.png", "@out.####.png"}, "holds a frame pattern"},
+     "--frames needs a frame pattern",
+     kUsage},
+    {"PatternWithoutFrames",
+     {"render", "@seq.####.png", "@out.####.png"},
+     "holds a frame pattern",
+     kUsage},
     {"BackwardsFrames",
      {"render", "@seq.####.png", "@out.####.png", "--frames", "3-1"},
-     "--frames wants FIRST-LAST"},
+     "--frames wants FIRST-LAST",
+     kUsage},
     {"MissingPlugin",
      {"render", "@in.png", "@out.png", "--plugin", "@no-plugin.so"},
-     "does not exist"},
+     "does not exist",
+     kFailure},
     {"PluginNotALibrary",
      {"render", "@in.png", "@out.png", "--plugin", "@notes.txt"},
-     "cannot load the plug-in"},
-    {"TooFewArguments", {"render", "@in.png"}, "usage: tavix render INPUT OUTPUT"},
+     "cannot load the plug-in",
+     kFailure},
+    {"TooFewArguments", {"render", "@in.png"}, "usage: tavix render INPUT OUTPUT", kUsage},
     {"RampTooLowForBands",
      {"ramp", "@out.png", "--all-interpolations", "--size", "64x5"},
-     "height of at least 6"},
+     "height of at least 6",
+     kUsage},
+    {"OutputIsAFolder", {"render", "@in.png", "@sub"}, "is a folder", kUsage},
 };
 
 class BadInput : public testing::TestWithParam<BadCase> {};
 
-TEST_P(BadInput, OneLineNonZeroExitAndNothingLost) {
+TEST_P(BadInput, OneLineItsExitStatusAndNothingLost) {
   ScratchFolder dir;
   WriteFile(dir / "in.png", PatternFile(5, 5, 4, TypeDesc::UINT8, 1));
   WriteFile(dir / "seq.0001.png", PatternFile(5, 5, 4, TypeDesc::UINT8, 2));
@@ -426,7 +466,8 @@ TEST_P(BadInput, OneLineNonZeroExitAndNothingLost) {
   }
   const RunResult result = RunTavix(args);
 
-  EXPECT_NE(result.exit_code, 0);
+  EXPECT_EQ(result.exit_code, GetParam().status) << result.err;
+  EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err.rfind("tavix: ", 0), 0u) << result.err;
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
   EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
@@ -525,8 +566,11 @@ TEST(TavixCli, DemoWritesTheChartEachToningAndTheContactSheet) {
   }
   std::sort(found.begin(), found.end());
   EXPECT_EQ(found, names);
+  // What was written is reported on stderr; the files are the output.
+  EXPECT_EQ(result.out, "");
   for (const std::string& name : names) {
-    EXPECT_NE(result.out.find(dir / ("demo/" + name)), std::string::npos) << name;
+    EXPECT_NE(result.err.find("wrote " + (dir / ("demo/" + name)) + "\n"), std::string::npos)
+        << name;
   }
   // The Duotone chart is the chart toned: same size, different pixels.
   const FileImage chart = ReadFile(dir / "demo/chart.png");

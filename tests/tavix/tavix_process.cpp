@@ -17,9 +17,10 @@ extern char** environ;  // the tests' own environment, handed on to tavix
 
 namespace tavix_test {
 
-RunResult RunTavix(const std::vector<std::string>& args) {
+RunResult RunTavix(const std::vector<std::string>& args, const std::string& stdout_path) {
   ScratchFolder logs;
-  const std::string out_path = logs / "stdout", err_path = logs / "stderr";
+  const std::string out_path = stdout_path.empty() ? logs / "stdout" : stdout_path;
+  const std::string err_path = logs / "stderr";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -59,7 +60,7 @@ RunResult RunTavix(const std::vector<std::string>& args) {
   }
   RunResult result;
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = ReadBytes(out_path);
+  if (stdout_path.empty()) result.out = ReadBytes(out_path);
   result.err = ReadBytes(err_path);
   return result;
 }

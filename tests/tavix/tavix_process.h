@@ -13,8 +13,9 @@ struct RunResult {
   std::string out, err;
 };
 
-// Runs tavix with `args`; stdin is /dev/null.
-RunResult RunTavix(const std::vector<std::string>& args);
+// Runs tavix with `args`; stdin is /dev/null. With `stdout_path`, stdout goes to that file (for
+// example /dev/full) and `out` stays empty.
+RunResult RunTavix(const std::vector<std::string>& args, const std::string& stdout_path = "");
 
 // The plug-in library the tests load (given explicitly with --plugin).
 std::string PluginPath();

@@ -16,6 +16,7 @@
 #include "image_io.h"
 #include "sdk_bridge.h"
 #include "test_chart.h"
+#include "version.h"
 
 namespace tavix::cli {
 namespace {
@@ -38,14 +39,16 @@ std::vector<Job> PlanJobs(const std::string& input, const std::string& output,
   const std::optional<FramePattern> out = FindFramePattern(output);
   if (!frames) {
     if (in || out) {
-      throw Failure(Quoted(in ? input : output) +
-                    " holds a frame pattern: give --frames FIRST-LAST");
+      throw UsageError(Quoted(in ? input : output) +
+                       " holds a frame pattern: give --frames FIRST-LAST");
     }
     return {{input, output, std::nullopt}};
   }
-  if (!in) throw Failure("--frames needs a frame pattern (#### or %04d) in INPUT " + Quoted(input));
+  if (!in) {
+    throw UsageError("--frames needs a frame pattern (#### or %04d) in INPUT " + Quoted(input));
+  }
   if (!out) {
-    throw Failure("--frames needs a frame pattern (#### or %04d) in OUTPUT " + Quoted(output));
+    throw UsageError("--frames needs a frame pattern (#### or %04d) in OUTPUT " + Quoted(output));
   }
   std::vector<Job> jobs;
   for (int frame = frames->first; frame <= frames->last; ++frame) {
@@ -54,8 +57,8 @@ std::vector<Job> PlanJobs(const std::string& input, const std::string& output,
   return jobs;
 }
 
-// Everything that can be known wrong before the plug-in is loaded: a missing input, an output
-// that would overwrite an input, an output format OpenImageIO cannot write.
+// Everything that can be known wrong before the plug-in is loaded: a missing input (a failure),
+// an output that would overwrite an input or cannot be an image file (usage errors).
 void CheckJobs(const std::vector<Job>& jobs) {
   std::set<std::pair<dev_t, ino_t>> inputs;
   for (const Job& job : jobs) {
@@ -70,10 +73,10 @@ void CheckJobs(const std::vector<Job>& jobs) {
     struct stat info {};
     if (stat(job.output.c_str(), &info) != 0) continue;
     if (inputs.count({info.st_dev, info.st_ino})) {
-      throw Failure(FramePrefix(job) + "output " + Quoted(job.output) +
-                    " is an input; choose another output");
+      throw UsageError(FramePrefix(job) + "output " + Quoted(job.output) +
+                       " is an input; choose another output");
     }
-    if (S_ISDIR(info.st_mode)) throw Failure("output " + Quoted(job.output) + " is a folder");
+    if (S_ISDIR(info.st_mode)) throw UsageError("output " + Quoted(job.output) + " is a folder");
   }
   CheckWritableFormat(jobs.front().output);
 }
@@ -88,13 +91,13 @@ Effect LoadEffect(const Options& options) {
                 ThreadCount(options));
 }
 
-// A bar redrawn in place on a terminal; otherwise one line per finished frame.
+// On stderr: a bar redrawn in place on a terminal; otherwise one line per finished frame.
 class Progress {
  public:
   Progress(std::size_t total, bool sequence)
-      : total_(total), sequence_(sequence), terminal_(isatty(STDOUT_FILENO) == 1) {}
+      : total_(total), sequence_(sequence), terminal_(isatty(STDERR_FILENO) == 1) {}
   ~Progress() {
-    if (drawn_) std::cout << '\n' << std::flush;
+    if (drawn_) std::cerr << '\n' << std::flush;
   }
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
@@ -103,12 +106,12 @@ class Progress {
     ++done_;
     if (!sequence_) return;
     if (!terminal_) {
-      std::cout << "frame " << *job.frame << ": " << job.input << " -> " << job.output << std::endl;
+      std::cerr << "frame " << *job.frame << ": " << job.input << " -> " << job.output << std::endl;
       return;
     }
     constexpr std::size_t kWidth = 30;
     const std::size_t filled = done_ * kWidth / total_;
-    std::cout << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, '.') << "] "
+    std::cerr << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, '.') << "] "
               << done_ << '/' << total_ << ' ' << job.output << "\x1b[K" << std::flush;
     drawn_ = true;
   }
@@ -124,8 +127,8 @@ Image RenderInterpolationBands(Effect& effect, int width, int height, Depth dept
   const int count =
       static_cast<int>(effect.Choices(effect.FindParam("interpolation", PF_Param_POPUP)).size());
   if (height < count) {
-    throw Failure("--size needs a height of at least " + std::to_string(count) +
-                  " for one band per interpolation");
+    throw UsageError("--size needs a height of at least " + std::to_string(count) +
+                     " for one band per interpolation");
   }
   Image bands(depth, width, height);
   const std::size_t row_bytes = static_cast<std::size_t>(width) * bands.pixel_size();
@@ -158,14 +161,6 @@ std::string Flags(std::uint32_t value,
   }
   if (value) text += " and " + Hex(value);
   return text;
-}
-
-// The host's version packing: major << 19 | minor << 15 | bug << 11 | stage << 9 | build.
-std::string Version(std::uint32_t v) {
-  static const char* const kStages[] = {"development", "alpha", "beta", "release"};
-  return std::to_string(v >> 19) + "." + std::to_string(v >> 15 & 0xF) + "." +
-         std::to_string(v >> 11 & 0xF) + " " + kStages[v >> 9 & 3] + " build " +
-         std::to_string(v & 0x1FF) + " (" + Hex(v) + ")";
 }
 
 std::string ColourText(const PF_Pixel& c) {
@@ -259,7 +254,7 @@ int RunInfo(const Options& options) {
             << "  kind:         " << kind_text << "\n"
             << "  API version:  " << reg.api_major << "." << reg.api_minor << "\n"
             << "  support URL:  " << (reg.support_url.empty() ? "(none)" : reg.support_url) << "\n"
-            << "  version:      " << Version(setup.my_version) << "\n"
+            << "  version:      " << EffectVersionText(setup.my_version) << "\n"
             << "  out_flags:    "
             << Flags(static_cast<std::uint32_t>(setup.out_flags),
                      {{PF_OutFlag_SEND_UPDATE_PARAMS_UI, "SEND_UPDATE_PARAMS_UI"}})
@@ -307,7 +302,7 @@ int RunDemo(const Options& options) {
   const auto write = [&](const std::string& name, const Image& image) {
     const std::string path = (folder / name).string();
     WriteImageAtomically(path, image, SampleType::U8, false);
-    std::cout << "wrote " << path << "\n";
+    std::cerr << "wrote " << path << "\n";
   };
 
   constexpr int kWidth = 320, kHeight = 240;
@@ -328,6 +323,17 @@ int RunDemo(const Options& options) {
   write("ramp-" + ChoiceKey(richest) + ".png", bands);
   tiles.push_back({richest + " ramp, each interpolation", std::move(bands)});
   write("contact-sheet.png", MakeContactSheet(tiles, 3));
+  return 0;
+}
+
+int RunVersion(const Options& options) {
+  // The plug-in comes last: when it cannot be loaded, the lines before it still hold.
+  std::cout << "tavix " << ToolVersion() << "\n"
+            << "OpenImageIO " << OpenImageIOVersion() << "\n";
+  const std::string plugin = options.plugin.empty() ? DefaultPluginPath() : options.plugin;
+  Effect effect(plugin, 1);
+  std::cout << "plug-in " << effect.host().registration().name << " "
+            << EffectVersionText(effect.global_setup().my_version) << ", " << plugin << "\n";
   return 0;
 }
 

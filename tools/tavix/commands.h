@@ -1,4 +1,4 @@
-// The four commands of the tool. Each returns the process exit status or throws Failure.
+// The commands of the tool other than help. Each returns the process exit status or throws Failure.
 #pragma once
 
 #include "options.h"
@@ -9,5 +9,7 @@ int RunRender(const Options& options);
 int RunRamp(const Options& options);
 int RunInfo(const Options& options);
 int RunDemo(const Options& options);
+// tavix's version, the plug-in's (read from the library) and OpenImageIO's, one line each.
+int RunVersion(const Options& options);
 
 }  // namespace tavix::cli

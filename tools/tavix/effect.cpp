@@ -40,13 +40,13 @@ std::string Number(double value) {
 std::string DefaultPluginPath() {
   std::error_code error;
   const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  const fs::path beside = (error ? fs::path(".") : self.parent_path()) / "QV_Tavix.so";
-  if (fs::exists(beside, error)) return beside.string();
-#ifdef TAVIX_BUILD_TREE_PLUGIN
-  // Only in the build tree: where the build put the library (never an installed path).
-  if (fs::exists(TAVIX_BUILD_TREE_PLUGIN, error)) return TAVIX_BUILD_TREE_PLUGIN;
-#endif
-  return beside.string();
+  if (error) {
+    throw Failure("cannot find tavix's own folder to look for the plug-in (use --plugin PATH)");
+  }
+  // Only the build tree's own tavix uses the library the build made; a copy installed anywhere
+  // else never reaches back into the build tree.
+  if (fs::equivalent(self, TAVIX_BUILD_TREE_EXE, error)) return TAVIX_BUILD_TREE_PLUGIN;
+  return (self.parent_path() / TAVIX_PLUGIN_FROM_BIN).lexically_normal().string();
 }
 
 Effect::Effect(const std::string& plugin_path, int threads) {
@@ -109,7 +109,7 @@ void Effect::Apply(const ToneOptions& tone) {
         return;
       }
     }
-    throw Failure("--" + option + " wants " + JoinKeys(choices) + ", not " + Quoted(typed));
+    throw UsageError("--" + option + " wants " + JoinKeys(choices) + ", not " + Quoted(typed));
   };
   if (tone.tones) set_choice("tones", *tone.tones);
   if (tone.interpolation) set_choice("interpolation", *tone.interpolation);
@@ -125,8 +125,8 @@ void Effect::Apply(const ToneOptions& tone) {
     const int index = FindParam("blend", PF_Param_FLOAT_SLIDER);
     const PF_FloatSliderDef& slider = host_->param(index).def.u.fs_d;
     if (!(*tone.blend >= slider.valid_min && *tone.blend <= slider.valid_max)) {
-      throw Failure("--blend wants a value from " + Number(slider.valid_min) + " to " +
-                    Number(slider.valid_max) + ", not " + Number(*tone.blend));
+      throw UsageError("--blend wants a value from " + Number(slider.valid_min) + " to " +
+                       Number(slider.valid_max) + ", not " + Number(*tone.blend));
     }
     host_->SetFloat(index, *tone.blend);
   }

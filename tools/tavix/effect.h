@@ -25,7 +25,8 @@ class Effect {
   std::vector<std::string> Choices(int index) const;
 
   // Sets the values the user gave; validated against the parameter definitions. With `flip`,
-  // presses the Flip button afterwards. Throws Failure.
+  // presses the Flip button afterwards. Throws UsageError for a value the effect does not take,
+  // Failure when the plug-in fails.
   void Apply(const ToneOptions& tone);
   // Sets the popup behind `option` to the 1-based choice.
   void SetChoice(const std::string& option, int choice);
@@ -43,8 +44,8 @@ class Effect {
   PF_OutData global_setup_{};
 };
 
-// The plug-in library used when --plugin is not given: beside the executable, else the build
-// tree's copy.
+// The plug-in library used when --plugin is not given: the installed tree's, found from the
+// executable's own folder (bin/../lib/qv-tavix/), or the build's when this is the build's tavix.
 std::string DefaultPluginPath();
 
 }  // namespace tavix::cli

@@ -25,13 +25,13 @@ std::optional<Match> PrintfPatternAt(const std::string& path, std::size_t at) {
     }
     const auto [ptr, ec] = std::from_chars(path.data() + i + 1, path.data() + digits_end, width);
     if (ec != std::errc{} || ptr == path.data() + i + 1 || width < 1 || width > 18) {
-      throw Failure("malformed frame pattern in " + Quoted(path) + " (use %04d or ####)");
+      throw UsageError("malformed frame pattern in " + Quoted(path) + " (use %04d or ####)");
     }
     i = digits_end;
   }
   if (i < path.size() && path[i] == 'd') return Match{at, i + 1, width};
   if (i != at + 1) {
-    throw Failure("malformed frame pattern in " + Quoted(path) + " (use %04d or ####)");
+    throw UsageError("malformed frame pattern in " + Quoted(path) + " (use %04d or ####)");
   }
   return std::nullopt;
 }
@@ -53,7 +53,7 @@ std::optional<FramePattern> FindFramePattern(const std::string& path) {
       ++i;
       continue;
     }
-    if (found) throw Failure(Quoted(path) + " holds more than one frame pattern");
+    if (found) throw UsageError(Quoted(path) + " holds more than one frame pattern");
     found = here;
     i = here->end;
   }
@@ -69,7 +69,7 @@ std::string FrameName(const FramePattern& pattern, int frame) {
 
 FrameRange ParseFrameRange(const std::string& text) {
   const auto bad = [&] {
-    return Failure("--frames wants FIRST-LAST with 0 <= FIRST <= LAST, not " + Quoted(text));
+    return UsageError("--frames wants FIRST-LAST with 0 <= FIRST <= LAST, not " + Quoted(text));
   };
   const std::size_t dash = text.find('-');
   if (dash == std::string::npos) throw bad();

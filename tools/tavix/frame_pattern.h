@@ -18,14 +18,14 @@ struct FrameRange {
   int last = 0;
 };
 
-// The pattern in `path`, or nothing when it holds none. Throws Failure when it holds more than
+// The pattern in `path`, or nothing when it holds none. Throws UsageError when it holds more than
 // one pattern or a malformed "%...d".
 std::optional<FramePattern> FindFramePattern(const std::string& path);
 
 // The file name of one frame.
 std::string FrameName(const FramePattern& pattern, int frame);
 
-// "FIRST-LAST", both non-negative with FIRST <= LAST. Throws Failure otherwise.
+// "FIRST-LAST", both non-negative with FIRST <= LAST. Throws UsageError otherwise.
 FrameRange ParseFrameRange(const std::string& text);
 
 }  // namespace tavix::cli

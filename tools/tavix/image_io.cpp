@@ -273,8 +273,8 @@ ImageFile ReadImage(const std::string& path, std::optional<Depth> depth) {
 void CheckWritableFormat(const std::string& path) {
   auto output = OIIO::ImageOutput::create(path);
   if (!output) {
-    throw Failure("cannot write " + Quoted(path) + ": no image format for extension " +
-                  Quoted(fs::path(path).extension().string()));
+    throw UsageError("cannot write " + Quoted(path) + ": no image format for extension " +
+                     Quoted(fs::path(path).extension().string()));
   }
 }
 

@@ -31,7 +31,7 @@ struct ImageFile {
 // Throws Failure naming the file and the reason.
 ImageFile ReadImage(const std::string& path, std::optional<Depth> depth);
 
-// Throws Failure unless OpenImageIO has a writer for the extension of `path`.
+// Throws UsageError unless OpenImageIO has a writer for the extension of `path`.
 void CheckWritableFormat(const std::string& path);
 
 // Writes to a temporary file beside `path` (same extension) and renames it into place, so `path`

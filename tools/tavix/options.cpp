@@ -15,12 +15,15 @@ constexpr unsigned kRender = 1u << static_cast<int>(Command::Render);
 constexpr unsigned kRamp = 1u << static_cast<int>(Command::Ramp);
 constexpr unsigned kInfo = 1u << static_cast<int>(Command::Info);
 constexpr unsigned kDemo = 1u << static_cast<int>(Command::Demo);
+constexpr unsigned kVersion = 1u << static_cast<int>(Command::Version);
 constexpr unsigned kToned = kRender | kRamp | kDemo;
 
 struct OptionSpec {
   const char* name;
-  bool takes_value;
+  const char* value;  // the value's name in the help, nullptr for an option without one
   unsigned commands;
+  bool effect;  // sets one of the effect's parameters
+  const char* help;
   void (*apply)(Options&, const std::string& name, const std::string& value);
 };
 
@@ -28,8 +31,8 @@ int ParseInt(const std::string& option, const std::string& text, int min, int ma
   int value = 0;
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc{} || ptr != text.data() + text.size() || value < min || value > max) {
-    throw Failure("--" + option + " wants a whole number from " + std::to_string(min) + " to " +
-                  std::to_string(max) + ", not " + Quoted(text));
+    throw UsageError("--" + option + " wants a whole number from " + std::to_string(min) + " to " +
+                     std::to_string(max) + ", not " + Quoted(text));
   }
   return value;
 }
@@ -37,7 +40,7 @@ int ParseInt(const std::string& option, const std::string& text, int min, int ma
 void SetSize(Options& o, const std::string& name, const std::string& text) {
   const std::size_t x = text.find('x');
   if (x == std::string::npos) {
-    throw Failure("--" + name + " wants WIDTHxHEIGHT, not " + Quoted(text));
+    throw UsageError("--" + name + " wants WIDTHxHEIGHT, not " + Quoted(text));
   }
   o.width = ParseInt(name, text.substr(0, x), 1, 16384);
   o.height = ParseInt(name, text.substr(x + 1), 1, 16384);
@@ -51,7 +54,7 @@ void SetDepth(Options& o, const std::string& name, const std::string& text) {
   } else if (text == "float") {
     o.depth = Depth::kFloat;
   } else {
-    throw Failure("--" + name + " wants 8, 16 or float, not " + Quoted(text));
+    throw UsageError("--" + name + " wants 8, 16 or float, not " + Quoted(text));
   }
 }
 
@@ -61,7 +64,7 @@ void SetRender(Options& o, const std::string& name, const std::string& text) {
   } else if (text == "legacy") {
     o.render = RenderPath::Legacy;
   } else {
-    throw Failure("--" + name + " wants smart or legacy, not " + Quoted(text));
+    throw UsageError("--" + name + " wants smart or legacy, not " + Quoted(text));
   }
 }
 
@@ -69,44 +72,43 @@ void SetBlend(Options& o, const std::string& name, const std::string& text) {
   double value = 0;
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc{} || ptr != text.data() + text.size() || !std::isfinite(value)) {
-    throw Failure("--" + name + " wants a percentage, not " + Quoted(text));
+    throw UsageError("--" + name + " wants a percentage, not " + Quoted(text));
   }
   o.tone.blend = value;
 }
 
+void SetColour(Options& o, const std::string& name, const std::string& text) {
+  o.tone.colours.push_back({name, ParseColour(name, text)});
+}
+
 const OptionSpec kOptions[] = {
-    {"tones", true, kRender | kRamp, [](Options& o, auto&, auto& v) { o.tone.tones = v; }},
-    {"highlights", true, kToned,
-     [](Options& o, auto& n, auto& v) {
-       o.tone.colours.push_back({n, ParseColour(n, v)});
-     }},
-    {"brights", true, kToned,
-     [](Options& o, auto& n, auto& v) {
-       o.tone.colours.push_back({n, ParseColour(n, v)});
-     }},
-    {"midtones", true, kToned,
-     [](Options& o, auto& n, auto& v) {
-       o.tone.colours.push_back({n, ParseColour(n, v)});
-     }},
-    {"darktones", true, kToned,
-     [](Options& o, auto& n, auto& v) {
-       o.tone.colours.push_back({n, ParseColour(n, v)});
-     }},
-    {"shadows", true, kToned,
-     [](Options& o, auto& n, auto& v) {
-       o.tone.colours.push_back({n, ParseColour(n, v)});
-     }},
-    {"interpolation", true, kToned, [](Options& o, auto&, auto& v) { o.tone.interpolation = v; }},
-    {"blend", true, kToned, SetBlend},
-    {"flip", false, kToned, [](Options& o, auto&, auto&) { o.tone.flip = true; }},
-    {"render", true, kToned, SetRender},
-    {"threads", true, kToned,
+    {"tones", "solid|duotone|tritone|pentone", kRender | kRamp, true,
+     "how many colours: 1, 2, 3 or 5", [](Options& o, auto&, auto& v) { o.tone.tones = v; }},
+    {"highlights", "C", kToned, true, "the colour at luminance 1", SetColour},
+    {"brights", "C", kToned, true, "between midtones and highlights (pentone)", SetColour},
+    {"midtones", "C", kToned, true, "the middle colour (tritone, pentone), the solid colour",
+     SetColour},
+    {"darktones", "C", kToned, true, "between shadows and midtones (pentone)", SetColour},
+    {"shadows", "C", kToned, true, "the colour at luminance 0", SetColour},
+    {"interpolation", "rgb|linear-rgb|lab|hcl|hsv-cw|hsv-ccw", kToned, true,
+     "how colours between two stops are mixed",
+     [](Options& o, auto&, auto& v) { o.tone.interpolation = v; }},
+    {"blend", "PERCENT", kToned, true, "mix back toward the input, 0 to 100", SetBlend},
+    {"flip", nullptr, kToned, true, "press the Flip button before rendering",
+     [](Options& o, auto&, auto&) { o.tone.flip = true; }},
+    {"render", "smart|legacy", kToned, false, "the host's render protocol (default smart)",
+     SetRender},
+    {"threads", "N", kToned, false, "render threads (default: one per processor)",
      [](Options& o, auto& n, auto& v) { o.threads = ParseInt(n, v, 1, 256); }},
-    {"plugin", true, kToned | kInfo, [](Options& o, auto&, auto& v) { o.plugin = v; }},
-    {"frames", true, kRender, [](Options& o, auto&, auto& v) { o.frames = ParseFrameRange(v); }},
-    {"depth", true, kRender | kRamp, SetDepth},
-    {"size", true, kRamp, SetSize},
-    {"all-interpolations", false, kRamp,
+    {"plugin", "PATH", kToned | kInfo | kVersion, false,
+     "the plug-in library (default: tavix's own)",
+     [](Options& o, auto&, auto& v) { o.plugin = v; }},
+    {"frames", "FIRST-LAST", kRender, false, "a sequence; INPUT and OUTPUT hold #### or %04d",
+     [](Options& o, auto&, auto& v) { o.frames = ParseFrameRange(v); }},
+    {"depth", "8|16|float", kRender | kRamp, false,
+     "the depth to render and write at\n(default: the input file's; ramp: 8)", SetDepth},
+    {"size", "WxH", kRamp, false, "image size (default 1024x64, 1024x384 in bands)", SetSize},
+    {"all-interpolations", nullptr, kRamp, false, "one band per interpolation mode",
      [](Options& o, auto&, auto&) { o.all_interpolations = true; }},
 };
 
@@ -115,20 +117,139 @@ struct CommandSpec {
   Command command;
   std::size_t min_args, max_args;
   const char* synopsis;
+  const char* help;
 };
 
 const CommandSpec kCommands[] = {
-    {"render", Command::Render, 2, 2, "render INPUT OUTPUT"},
-    {"ramp", Command::Ramp, 1, 1, "ramp OUTPUT"},
-    {"info", Command::Info, 0, 0, "info"},
-    {"demo", Command::Demo, 0, 1, "demo [DIR]"},
+    {"render", Command::Render, 2, 2, "render INPUT OUTPUT",
+     "tone one image, or a sequence with --frames"},
+    {"ramp", Command::Ramp, 1, 1, "ramp OUTPUT",
+     "draw the tone ramp as a swatch, shadows at the left"},
+    {"info", Command::Info, 0, 0, "info", "list the effect's registration, parameters, about text"},
+    {"demo", Command::Demo, 0, 1, "demo [DIR]",
+     "tone a generated test chart with each Tones choice\n(default DIR: tavix-demo)"},
+    {"version", Command::Version, 0, 0, "version",
+     "print the tavix, plug-in and OpenImageIO versions"},
+    {"help", Command::Help, 0, 1, "help [COMMAND]", "print this text, or a command's options"},
 };
+
+const CommandSpec* FindCommand(const std::string& name) {
+  for (const CommandSpec& command : kCommands) {
+    if (name == command.name) return &command;
+  }
+  return nullptr;
+}
+
+unsigned Bit(Command command) {
+  return 1u << static_cast<int>(command);
+}
+
+// "  left  help" with the help in a column of its own; help lines after the first, and all of
+// them when `left` reaches into the column, start on lines of their own.
+std::string HelpLine(const std::string& left, const std::string& help) {
+  constexpr std::size_t kColumn = 25;
+  std::string text = "  " + left;
+  std::size_t line_start = 0;
+  for (std::size_t at = 0; at <= help.size();) {
+    const std::size_t end = std::min(help.find('\n', at), help.size());
+    if (text.size() - line_start + 1 > kColumn) {
+      text += '\n';
+      line_start = text.size();
+    }
+    text.append(kColumn - (text.size() - line_start), ' ').append(help, at, end - at);
+    at = end + 1;
+  }
+  return text + "\n";
+}
+
+// With `tagged`, the help of an option that not every toning command takes starts with the
+// commands that take it ("ramp: ...").
+std::string OptionLine(const OptionSpec& option, bool tagged) {
+  std::string help;
+  if (tagged && (option.commands & kToned) != kToned) {
+    for (const CommandSpec& command : kCommands) {
+      if (option.commands & Bit(command.command)) {
+        help.append(help.empty() ? "" : ", ").append(command.name);
+      }
+    }
+    help += ": ";
+  }
+  return HelpLine(
+      std::string("--") + option.name + (option.value ? std::string(" ") + option.value : ""),
+      help + option.help);
+}
+
+// The options of the commands in `commands`, effect options first; tagged with their commands
+// when they are those of several commands.
+std::string OptionsHelp(unsigned commands) {
+  const bool tagged = (commands & (commands - 1)) != 0;
+  std::string effect, other;
+  bool colours = false;
+  for (const OptionSpec& option : kOptions) {
+    if (!(option.commands & commands)) continue;
+    (option.effect ? effect : other) += OptionLine(option, tagged);
+    colours |= option.apply == SetColour;
+  }
+  std::string text;
+  if (!effect.empty()) {
+    text.append("\neffect options (defaults are the effect's own):\n").append(effect);
+  }
+  if (!other.empty()) {
+    text.append(effect.empty() ? "\noptions:\n" : "\nother options:\n").append(other);
+  }
+  if (colours) text += "\nA colour C is #rrggbb or r,g,b, with bytes from 0 to 255.\n";
+  return text;
+}
+
+std::string GeneralHelp() {
+  std::string text = R"(usage: tavix COMMAND [ARGS] [OPTIONS]
+
+Tones images through the QV Tavix plug-in library, driven as the host would.
+
+commands:
+)";
+  for (const CommandSpec& command : kCommands) text += HelpLine(command.synopsis, command.help);
+  text += OptionsHelp(~0u);
+  text += R"(
+'tavix help COMMAND' or 'tavix COMMAND --help' lists the options of one command;
+'tavix --version' is 'tavix version'. What was asked for (the listings of help,
+info and version) goes to standard output; progress and messages go to standard
+error.
+
+exit status:
+)";
+  const auto status = [&](int code, const char* meaning) {
+    text.append("  ").append(std::to_string(code)).append("  ").append(meaning).append("\n");
+  };
+  status(kExitSuccess, "success");
+  status(kExitFailure,
+         "a file could not be read or written, or the plug-in could not be loaded\n"
+         "     or failed to render");
+  status(kExitUsage,
+         "the command line is wrong: an unknown command or option, a value out of\n"
+         "     range, an output that would overwrite an input");
+  return text;
+}
+
+std::string CommandHelp(const CommandSpec& command) {
+  std::string help = command.help;
+  std::replace(help.begin(), help.end(), '\n', ' ');
+  help[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(help[0])));
+  std::string text = "usage: tavix " + std::string(command.synopsis);
+  const unsigned bit = Bit(command.command);
+  const bool has_options = std::any_of(std::begin(kOptions), std::end(kOptions),
+                                       [&](const OptionSpec& o) { return o.commands & bit; });
+  text += has_options ? " [OPTIONS]\n\n" : "\n\n";
+  text += help + ".\n";
+  return text + OptionsHelp(bit);
+}
 
 }  // namespace
 
 RgbBytes ParseColour(const std::string& option, const std::string& text) {
   const auto bad = [&] {
-    return Failure("--" + option + " wants #rrggbb or r,g,b with bytes 0-255, not " + Quoted(text));
+    return UsageError("--" + option + " wants #rrggbb or r,g,b with bytes 0-255, not " +
+                      Quoted(text));
   };
   if (!text.empty() && text[0] == '#') {
     if (text.size() != 7) throw bad();
@@ -164,17 +285,22 @@ std::string ChoiceKey(const std::string& choice) {
 }
 
 Options ParseArguments(const std::vector<std::string>& args) {
+  const auto is_help = [](const std::string& arg) { return arg == "--help" || arg == "-h"; };
   Options options;
-  if (args.empty()) throw Failure("no command given (try 'tavix help')");
-  const std::string& word = args[0];
-  if (word == "help" || word == "--help" || word == "-h") return options;
-  const auto command = std::find_if(std::begin(kCommands), std::end(kCommands),
-                                    [&](const CommandSpec& c) { return word == c.name; });
-  if (command == std::end(kCommands)) {
-    throw Failure("unknown command " + Quoted(word) + " (try 'tavix help')");
-  }
+  if (args.empty()) throw UsageError("no command given (try 'tavix help')");
+  const std::string word = is_help(args[0]) ? "help" : args[0] == "--version" ? "version" : args[0];
+  const CommandSpec* command = FindCommand(word);
+  if (!command) throw UsageError("unknown command " + Quoted(word) + " (try 'tavix help')");
   options.command = command->command;
-  const unsigned bit = 1u << static_cast<int>(command->command);
+  const unsigned bit = Bit(command->command);
+
+  // `tavix COMMAND ... --help` asks for the command's help, whatever else is there.
+  const auto options_end = std::find(args.begin() + 1, args.end(), "--");
+  if (std::any_of(args.begin() + 1, options_end, is_help)) {
+    options.command = Command::Help;
+    options.arguments = {command->name};
+    return options;
+  }
 
   bool options_ended = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -187,70 +313,49 @@ Options ParseArguments(const std::vector<std::string>& args) {
       options_ended = true;
       continue;
     }
-    if (arg[1] != '-') throw Failure("unknown option " + Quoted(arg));
+    if (arg[1] != '-') throw UsageError("unknown option " + Quoted(arg));
     const std::size_t equals = arg.find('=');
     const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
     const auto entry = std::find_if(std::begin(kOptions), std::end(kOptions),
                                     [&](const OptionSpec& o) { return name == o.name; });
-    if (entry == std::end(kOptions)) throw Failure("unknown option " + Quoted("--" + name));
+    if (entry == std::end(kOptions)) throw UsageError("unknown option " + Quoted("--" + name));
     if (!(entry->commands & bit)) {
-      throw Failure("--" + name + " is not an option of '" + command->name + "'");
+      throw UsageError("--" + name + " is not an option of '" + command->name + "'");
     }
     std::string value;
-    if (entry->takes_value) {
+    if (entry->value) {
       if (equals != std::string::npos) {
         value = arg.substr(equals + 1);
       } else if (i + 1 < args.size()) {
         value = args[++i];
       } else {
-        throw Failure("--" + name + " needs a value");
+        throw UsageError("--" + name + " needs a value");
       }
     } else if (equals != std::string::npos) {
-      throw Failure("--" + name + " takes no value");
+      throw UsageError("--" + name + " takes no value");
     }
     entry->apply(options, name, value);
   }
 
   if (options.arguments.size() < command->min_args ||
       options.arguments.size() > command->max_args) {
-    throw Failure(std::string("usage: tavix ") + command->synopsis + " [options]");
+    throw UsageError(std::string("usage: tavix ") + command->synopsis +
+                     (command->command == Command::Help ? "" : " [OPTIONS]"));
+  }
+  if (command->command == Command::Help && !options.arguments.empty() &&
+      !FindCommand(options.arguments[0])) {
+    throw UsageError("no help for " + Quoted(options.arguments[0]) +
+                     ", which is no command (try 'tavix help')");
   }
   if (options.all_interpolations && options.tone.interpolation) {
-    throw Failure("--all-interpolations and --interpolation exclude each other");
+    throw UsageError("--all-interpolations and --interpolation exclude each other");
   }
   return options;
 }
 
-std::string UsageText() {
-  return R"(usage: tavix COMMAND [ARGS] [OPTIONS]
-
-Tones images through the QV Tavix plug-in library, loaded and driven as the host would.
-
-commands:
-  render INPUT OUTPUT    tone one image, or a sequence with --frames
-  ramp OUTPUT            draw the tone ramp as a swatch, shadows at the left
-  info                   print the effect's registration, parameters and about text
-  demo [DIR]             tone a generated test chart with each Tones choice
-                         (default DIR: tavix-demo)
-  help                   print this text
-
-effect options (defaults are the effect's own):
-  --tones solid|duotone|tritone|pentone
-  --highlights C  --brights C  --midtones C  --darktones C  --shadows C
-                         a colour as #rrggbb or r,g,b (bytes)
-  --interpolation rgb|linear-rgb|lab|hcl|hsv-cw|hsv-ccw
-  --blend PERCENT        mix back toward the input, 0 to 100
-  --flip                 press the Flip button before rendering
-
-other options:
-  --render smart|legacy  the host's render protocol (default smart)
-  --threads N            render threads (default: one per processor)
-  --plugin PATH          the plug-in library (default: the one installed beside tavix)
-  --frames FIRST-LAST    render a sequence; INPUT and OUTPUT hold #### or %04d
-  --depth 8|16|float     the depth to render and write at (default: the input file's)
-  --size WxH             ramp: image size (default 1024x64, 1024x384 with all modes)
-  --all-interpolations   ramp: one band per interpolation mode
-)";
+std::string HelpText(const std::string& command) {
+  const CommandSpec* spec = FindCommand(command);
+  return spec ? CommandHelp(*spec) : GeneralHelp();
 }
 
 }  // namespace tavix::cli

@@ -13,7 +13,7 @@
 
 namespace tavix::cli {
 
-enum class Command { Render, Ramp, Info, Demo, Help };
+enum class Command { Render, Ramp, Info, Demo, Version, Help };
 enum class RenderPath { Smart, Legacy };
 using host_sim::Depth;
 
@@ -38,7 +38,7 @@ struct ToneOptions {
 
 struct Options {
   Command command = Command::Help;
-  std::vector<std::string> arguments;  // INPUT OUTPUT, OUTPUT or DIR
+  std::vector<std::string> arguments;  // INPUT OUTPUT, OUTPUT, DIR, or the COMMAND of help
   ToneOptions tone;
   RenderPath render = RenderPath::Smart;
   int threads = 0;  // 0: one per processor
@@ -49,16 +49,20 @@ struct Options {
   bool all_interpolations = false;
 };
 
-// args excludes the program name. Throws Failure with a one-line message.
+// args excludes the program name. `--help` (or `-h`) and `--version` in place of a command are
+// the commands help and version; `--help` after a command is `help COMMAND`. Throws UsageError
+// with a one-line message.
 Options ParseArguments(const std::vector<std::string>& args);
 
-// "#rrggbb" or "r,g,b" with bytes 0..255. Throws Failure.
+// "#rrggbb" or "r,g,b" with bytes 0..255. Throws UsageError.
 RgbBytes ParseColour(const std::string& option, const std::string& text);
 
 // A Tones or Interpolation choice as typed on the command line: lower case, spaces as dashes
 // ("Linear RGB" -> "linear-rgb").
 std::string ChoiceKey(const std::string& choice);
 
-std::string UsageText();
+// The general help for an empty `command`, else the help of that command (a name ParseArguments
+// accepted).
+std::string HelpText(const std::string& command);
 
 }  // namespace tavix::cli

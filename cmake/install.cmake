@@ -1,0 +1,55 @@
+# The Linux install tree and its Debian package. Included from the top level after the targets
+# exist; the Windows build installs its .aex instead (cmake/windows.cmake).
+#
+#   bin/tavix                        the command-line renderer
+#   lib/qv-tavix/QV_Tavix.so         the plug-in library tavix drives, found from bin/
+#   lib/frei0r-1/                    the frei0r module, where frei0r hosts look for it
+#   share/doc/qv-tavix/              README.md and the pictures it shows
+#
+# Nothing in the tree names its prefix, so `cmake --install build/release --prefix ~/.local`
+# and the package's /usr give the same files, and an installed tree may be moved as a whole.
+# `cpack --preset deb` packs the release build's tree as a .deb into out/package/.
+if(WIN32)
+  return()
+endif()
+
+if(TARGET tavix)
+  install(TARGETS tavix RUNTIME DESTINATION ${TAVIX_INSTALL_BIN_DIR})
+endif()
+# A library that is only ever loaded, never executed: no execute bits.
+install(TARGETS QV_Tavix
+  LIBRARY DESTINATION ${TAVIX_INSTALL_PLUGIN_DIR}
+  PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+# The frei0r module goes into lib/frei0r-1/ under the name its target gives it.
+if(TARGET qv_tavix_frei0r)
+  install(TARGETS qv_tavix_frei0r
+    LIBRARY DESTINATION ${TAVIX_INSTALL_FREI0R_DIR}
+    PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${TAVIX_INSTALL_DOC_DIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images DESTINATION ${TAVIX_INSTALL_DOC_DIR}/docs)
+
+# ---- Debian package -----------------------------------------------------------------------
+# The version is the effect's (cmake/version.cmake); the runtime dependencies, OpenImageIO's
+# libraries among them, are what dpkg-shlibdeps finds the installed binaries linked against.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME qv-tavix)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "QV Tavix")
+set(CPACK_PACKAGE_CONTACT "QV Tavix developers <tavix@qv-tavix.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "colour-toning effect plug-in with a command-line renderer")
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "QV Tavix maps each pixel's luminance to a ramp of one, two, three or five"
+  "colours, interpolated in RGB, linear RGB, Lab, HCL or HSV, and blends the"
+  "result back toward the original. The tavix command tones image files and"
+  "sequences (PNG, TIFF, OpenEXR, JPEG) through the effect's plug-in library,"
+  "loaded and driven as its host application would.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://qv-tavix.example/")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+include(CPack)

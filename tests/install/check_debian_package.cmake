@@ -1,0 +1,51 @@
+# The Debian package: `cpack -G DEB` from the build makes one .deb whose metadata names the
+# package, its version (the plug-in's own, as the packed tavix reports it), its maintainer and
+# its runtime dependencies (OpenImageIO's library among them), and whose files, unpacked into a
+# folder (never installed on this machine), make a working tavix.
+# Expects BUILD_DIR, WORK and LSAN_SUPPRESSIONS.
+include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
+
+file(REMOVE_RECURSE ${WORK})
+execute_process(
+  COMMAND cpack --config ${BUILD_DIR}/CPackConfig.cmake -G DEB -B ${WORK}/package
+  RESULT_VARIABLE status
+  OUTPUT_VARIABLE log
+  ERROR_VARIABLE log)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cpack failed (${status}):\n${log}")
+endif()
+file(GLOB debs ${WORK}/package/*.deb)
+list(LENGTH debs count)
+expect_equal("packages made" "${count}" "1")
+
+run(listing COMMAND dpkg-deb -c ${debs})
+expect_in("${listing_OUT}" " ./usr/bin/tavix\n" " ./usr/lib/qv-tavix/QV_Tavix.so\n"
+          " ./usr/share/doc/qv-tavix/README.md\n")
+
+foreach(field Package Version Architecture Maintainer Depends Description)
+  run(${field} COMMAND dpkg-deb -f ${debs} ${field})
+  string(STRIP "${${field}_OUT}" ${field})
+  if(${field} STREQUAL "")
+    message(FATAL_ERROR "the package has no ${field}")
+  endif()
+endforeach()
+expect_equal("Package" "${Package}" "qv-tavix")
+expect_equal("Architecture" "${Architecture}" "amd64")
+expect_in("${Depends}" "libopenimageio" "libc6")
+get_filename_component(deb_name ${debs} NAME)
+expect_equal("file name" "${deb_name}" "qv-tavix_${Version}_amd64.deb")
+
+run(extract COMMAND dpkg-deb -x ${debs} ${WORK}/root)
+run(version COMMAND ${WORK}/root/usr/bin/tavix --version)
+# tavix, OpenImageIO and the plug-in read from the unpacked library, one line each.
+if(NOT version_OUT MATCHES "^tavix ([^\n]+)\nOpenImageIO [0-9]+\\.[0-9]+\\.[0-9]+\n\
+plug-in QV Tavix ([0-9.]+) [^\n]*, ([^\n]+)\n$")
+  message(FATAL_ERROR "unexpected version text:\n${version_OUT}")
+endif()
+set(tool_version ${CMAKE_MATCH_1})
+set(plugin_version ${CMAKE_MATCH_2})
+set(plugin_path ${CMAKE_MATCH_3})
+expect_equal("tavix's version" "${tool_version}" "${Version}")
+expect_equal("the plug-in's version" "${plugin_version}" "${Version}")
+expect_equal("the plug-in read" "${plugin_path}" "${WORK}/root/usr/lib/qv-tavix/QV_Tavix.so")
+file(REMOVE_RECURSE ${WORK})

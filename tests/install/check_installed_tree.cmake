@@ -1,0 +1,55 @@
+# The Linux install tree: `cmake --install` into a fresh prefix puts exactly the expected files
+# there; moved elsewhere as a whole, its tavix finds its plug-in with no --plugin, no PATH and no
+# environment, from an unrelated working folder, and renders the same file as the build tree's
+# tavix does with the build's plug-in.
+# Expects BUILD_DIR, WORK, BUILD_TAVIX, BUILD_PLUGIN, LSAN_SUPPRESSIONS and, when the build has a
+# frei0r module, FREI0R_MODULE (its file name).
+include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
+
+file(REMOVE_RECURSE ${WORK})
+execute_process(
+  COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK}/prefix
+  RESULT_VARIABLE status
+  OUTPUT_VARIABLE log
+  ERROR_VARIABLE log)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed (${status}):\n${log}")
+endif()
+
+set(expected
+  bin/tavix
+  lib/qv-tavix/QV_Tavix.so
+  share/doc/qv-tavix/README.md
+  share/doc/qv-tavix/docs/images/contact-sheet.png
+  share/doc/qv-tavix/docs/images/ramp.png)
+if(FREI0R_MODULE)
+  list(APPEND expected lib/frei0r-1/${FREI0R_MODULE})
+endif()
+list(SORT expected)
+files_under(installed ${WORK}/prefix)
+expect_equal("installed files" "${installed}" "${expected}")
+
+# Nothing in the tree may depend on where it was installed.
+file(RENAME ${WORK}/prefix ${WORK}/moved)
+set(tavix ${WORK}/moved/bin/tavix)
+
+run(info COMMAND ${tavix} info)
+expect_in("${info_OUT}" "QV Tavix\n" "match name:   QV_Tavix\n" "parameters:\n" "about:\n")
+
+run(version COMMAND ${tavix} --version)
+expect_in("${version_OUT}" "${WORK}/moved/lib/qv-tavix/QV_Tavix.so")
+
+set(toning --tones pentone --interpolation lab --blend 25)
+run(ramp COMMAND ${tavix} ramp in.png --size 96x8 --tones tritone --midtones 200,40,90)
+run(render COMMAND ${tavix} render in.png out.png ${toning})
+expect_equal("stdout of render" "${render_OUT}" "")
+run(reference
+    COMMAND ${BUILD_TAVIX} render in.png reference.png ${toning} --plugin ${BUILD_PLUGIN})
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/elsewhere/out.png
+          ${WORK}/elsewhere/reference.png
+  RESULT_VARIABLE differ)
+if(NOT differ EQUAL 0)
+  message(FATAL_ERROR "the installed tavix rendered another file than the build's")
+endif()
+file(REMOVE_RECURSE ${WORK})

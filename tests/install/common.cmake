@@ -1,0 +1,46 @@
+# Helpers of the install and package checks, which run as `cmake -P` scripts.
+
+# run(<prefix> COMMAND ...): runs the command with an empty environment apart from the
+# LeakSanitizer suppressions (so asan builds stay quiet), from ${WORK}/elsewhere, a folder
+# outside every tree. Sets <prefix>_OUT and <prefix>_ERR, and fails unless it exits 0 with
+# nothing on stderr.
+function(run prefix)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "COMMAND")
+  file(MAKE_DIRECTORY ${WORK}/elsewhere)
+  execute_process(
+    COMMAND env -i "LSAN_OPTIONS=print_suppressions=0:suppressions=${LSAN_SUPPRESSIONS}"
+            ${arg_COMMAND}
+    WORKING_DIRECTORY ${WORK}/elsewhere
+    RESULT_VARIABLE status
+    OUTPUT_VARIABLE out
+    ERROR_VARIABLE err)
+  if(NOT status EQUAL 0 OR NOT err STREQUAL "")
+    message(FATAL_ERROR "[${arg_COMMAND}] exited with ${status}\nstdout:\n${out}\nstderr:\n${err}")
+  endif()
+  set(${prefix}_OUT "${out}" PARENT_SCOPE)
+  set(${prefix}_ERR "${err}" PARENT_SCOPE)
+endfunction()
+
+# expect_in(<text> <needle>...): fails unless every needle occurs in text.
+function(expect_in text)
+  foreach(needle IN LISTS ARGN)
+    string(FIND "${text}" "${needle}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "'${needle}' not found in:\n${text}")
+    endif()
+  endforeach()
+endfunction()
+
+# files_under(<var> <folder>): the sorted paths of the files below folder, relative to it.
+function(files_under var folder)
+  file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE ${folder} ${folder}/*)
+  list(SORT found)
+  set(${var} "${found}" PARENT_SCOPE)
+endfunction()
+
+# expect_equal(<what> <actual> <expected>)
+function(expect_equal what actual expected)
+  if(NOT "${actual}" STREQUAL "${expected}")
+    message(FATAL_ERROR "${what}:\n  got      [${actual}]\n  expected [${expected}]")
+  endif()
+endfunction()
