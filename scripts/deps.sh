@@ -4,6 +4,7 @@ TAVIX_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libopenimageio-dev openimageio-tools fonts-dejavu-core
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64
+  ffmpeg opencolorio-tools
 )
 
 install_missing_packages() {

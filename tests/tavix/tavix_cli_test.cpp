@@ -397,6 +397,22 @@ const BadCase kBadInput[] = {
      {"render", "@in.png", "@out.png", "--plugin", "@notes.txt"},
      "cannot load the plug-in"},
     {"TooFewArguments", {"render", "@in.png"}, "usage: tavix render INPUT OUTPUT"},
+    {"LutSizeTooSmall",
+     {"lut", "@out.cube", "--size", "1"},
+     "--size wants a whole number from 2 to 129, not '1'"},
+    {"LutSizeTooLarge", {"lut", "@out.cube", "--size", "130"}, "from 2 to 129, not '130'"},
+    {"LutSizeOfAnImage", {"lut", "@out.cube", "--size", "64x64"}, "from 2 to 129, not '64x64'"},
+    {"LutNotCube", {"lut", "@out.png"}, "a 3D LUT is written as a .cube file"},
+    {"LutOutputIsFolder", {"lut", "@folder.cube"}, "is a folder"},
+    {"LutOutputFolderMissing", {"lut", "@missing/out.cube"}, "cannot write"},
+    {"LutUnknownTones",
+     {"lut", "@out.cube", "--tones", "quadtone"},
+     "--tones wants solid, duotone, tritone or pentone, not 'quadtone'"},
+    {"LutBlendAboveRange",
+     {"lut", "@out.cube", "--blend", "101"},
+     "--blend wants a value from 0 to 100"},
+    {"LutHasNoDepth", {"lut", "@out.cube", "--depth", "8"}, "--depth is not an option of 'lut'"},
+    {"LutOneOutput", {"lut", "@a.cube", "@b.cube"}, "usage: tavix lut OUTPUT.cube"},
     {"RampTooLowForBands",
      {"ramp", "@out.png", "--all-interpolations", "--size", "64x5"},
      "height of at least 6"},
@@ -412,6 +428,7 @@ TEST_P(BadInput, OneLineNonZeroExitAndNothingLost) {
   WriteBytes(dir / "corrupt.png", std::string("\x89PNG\r\n\x1a\n", 8) + "truncated");
   WriteBytes(dir / "notes.txt", "plain text\n");
   std::filesystem::create_directory(dir.path() / "sub");
+  std::filesystem::create_directory(dir.path() / "folder.cube");
   ASSERT_EQ(link((dir / "in.png").c_str(), (dir / "link.png").c_str()), 0);
   std::map<std::string, std::string> before;
   for (const std::string& name : dir.Entries()) before[name] = ReadBytes(dir / name);

@@ -1,5 +1,5 @@
-// Running the built tavix binary as a child process (posix_spawn, no shell) and the scratch
-// folder each test works in.
+// Running the built tavix binary, or another program, as a child process (posix_spawn, no shell)
+// and the scratch folder each test works in.
 #pragma once
 
 #include <filesystem>
@@ -12,6 +12,12 @@ struct RunResult {
   int exit_code = -1;  // -1 when the child did not exit normally
   std::string out, err;
 };
+
+// Runs `program` (a path) with `args`, stdin /dev/null, in the folder `working_folder` (empty:
+// the tests' own), with the tests' environment plus `environment` ("NAME=value" each).
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& working_folder = "",
+                     const std::vector<std::string>& environment = {});
 
 // Runs tavix with `args`; stdin is /dev/null.
 RunResult RunTavix(const std::vector<std::string>& args);

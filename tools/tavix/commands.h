@@ -1,4 +1,4 @@
-// The four commands of the tool. Each returns the process exit status or throws Failure.
+// The commands of the tool. Each returns the process exit status or throws Failure.
 #pragma once
 
 #include "options.h"
@@ -7,6 +7,7 @@ namespace tavix::cli {
 
 int RunRender(const Options& options);
 int RunRamp(const Options& options);
+int RunLut(const Options& options);
 int RunInfo(const Options& options);
 int RunDemo(const Options& options);
 

@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
         return RunRender(options);
       case Command::Ramp:
         return RunRamp(options);
+      case Command::Lut:
+        return RunLut(options);
       case Command::Info:
         return RunInfo(options);
       case Command::Demo:

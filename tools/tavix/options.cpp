@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "cube_lut.h"
 #include "failure.h"
 
 namespace tavix::cli {
@@ -13,9 +14,10 @@ namespace {
 // Which commands accept an option: one bit per Command.
 constexpr unsigned kRender = 1u << static_cast<int>(Command::Render);
 constexpr unsigned kRamp = 1u << static_cast<int>(Command::Ramp);
+constexpr unsigned kLut = 1u << static_cast<int>(Command::Lut);
 constexpr unsigned kInfo = 1u << static_cast<int>(Command::Info);
 constexpr unsigned kDemo = 1u << static_cast<int>(Command::Demo);
-constexpr unsigned kToned = kRender | kRamp | kDemo;
+constexpr unsigned kToned = kRender | kRamp | kLut | kDemo;
 
 struct OptionSpec {
   const char* name;
@@ -35,6 +37,10 @@ int ParseInt(const std::string& option, const std::string& text, int min, int ma
 }
 
 void SetSize(Options& o, const std::string& name, const std::string& text) {
+  if (o.command == Command::Lut) {
+    o.lut_size = ParseInt(name, text, kLutSizeMin, kLutSizeMax);
+    return;
+  }
   const std::size_t x = text.find('x');
   if (x == std::string::npos) {
     throw Failure("--" + name + " wants WIDTHxHEIGHT, not " + Quoted(text));
@@ -75,7 +81,7 @@ void SetBlend(Options& o, const std::string& name, const std::string& text) {
 }
 
 const OptionSpec kOptions[] = {
-    {"tones", true, kRender | kRamp, [](Options& o, auto&, auto& v) { o.tone.tones = v; }},
+    {"tones", true, kRender | kRamp | kLut, [](Options& o, auto&, auto& v) { o.tone.tones = v; }},
     {"highlights", true, kToned,
      [](Options& o, auto& n, auto& v) {
        o.tone.colours.push_back({n, ParseColour(n, v)});
@@ -105,7 +111,7 @@ const OptionSpec kOptions[] = {
     {"plugin", true, kToned | kInfo, [](Options& o, auto&, auto& v) { o.plugin = v; }},
     {"frames", true, kRender, [](Options& o, auto&, auto& v) { o.frames = ParseFrameRange(v); }},
     {"depth", true, kRender | kRamp, SetDepth},
-    {"size", true, kRamp, SetSize},
+    {"size", true, kRamp | kLut, SetSize},
     {"all-interpolations", false, kRamp,
      [](Options& o, auto&, auto&) { o.all_interpolations = true; }},
 };
@@ -120,6 +126,7 @@ struct CommandSpec {
 const CommandSpec kCommands[] = {
     {"render", Command::Render, 2, 2, "render INPUT OUTPUT"},
     {"ramp", Command::Ramp, 1, 1, "ramp OUTPUT"},
+    {"lut", Command::Lut, 1, 1, "lut OUTPUT.cube"},
     {"info", Command::Info, 0, 0, "info"},
     {"demo", Command::Demo, 0, 1, "demo [DIR]"},
 };
@@ -229,6 +236,7 @@ Tones images through the QV Tavix plug-in library, loaded and driven as the host
 commands:
   render INPUT OUTPUT    tone one image, or a sequence with --frames
   ramp OUTPUT            draw the tone ramp as a swatch, shadows at the left
+  lut OUTPUT.cube        export the look as a 3D LUT for grading tools (float, opaque)
   info                   print the effect's registration, parameters and about text
   demo [DIR]             tone a generated test chart with each Tones choice
                          (default DIR: tavix-demo)
@@ -249,6 +257,7 @@ other options:
   --frames FIRST-LAST    render a sequence; INPUT and OUTPUT hold #### or %04d
   --depth 8|16|float     the depth to render and write at (default: the input file's)
   --size WxH             ramp: image size (default 1024x64, 1024x384 with all modes)
+  --size N               lut: grid points per axis, 2 to 129 (default 65)
   --all-interpolations   ramp: one band per interpolation mode
 )";
 }
