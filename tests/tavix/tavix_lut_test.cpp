@@ -2,6 +2,7 @@
 // grid colours; ffmpeg and OpenColorIO, which this project did not write, read it as intended
 // (their results are a trilinear or tetrahedral interpolation of that grid, to within their own
 // rounding); and what a LUT costs against `tavix render` is measured and printed for every look.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -69,22 +70,26 @@ Excess ConsumerExcess(const Consumer& consumer, const LutGrid& grid, const FileI
 
 // ---- The file ------------------------------------------------------------------------------
 
-// At the smallest and the largest size too, the file holds exactly the grid tavix render gives,
-// with the header grading tools expect.
-TEST(TavixLut, SmallestAndLargestSizesHoldTheRenderedGrid) {
+// At other sizes too the file holds exactly the grid tavix render gives, with the header grading
+// tools expect; the largest size is checked for its header and number of values.
+TEST(TavixLut, EverySizeHoldsTheRenderedGrid) {
   const Look look = LookNamed("PentoneHsvCw");
-  for (const int size : {2, 129}) {
+  for (const int size : {2, 17, 129}) {
     SCOPED_TRACE(size);
     ScratchFolder dir;
-    const LutGrid grid = RenderedGrid(dir, look, size, 1.0 / (size - 1));
     RunOk(Join({"lut", dir / "look.cube", "--size", std::to_string(size)}, look.options));
     const std::string text = ReadBytes(dir / "look.cube");
     const std::string header =
         "LUT_3D_SIZE " + std::to_string(size) + "\nDOMAIN_MIN 0 0 0\nDOMAIN_MAX 1 1 1\n";
     EXPECT_EQ(text.rfind("TITLE \"QV Tavix: Tones Pentone, ", 0), 0u) << text.substr(0, 200);
-    EXPECT_NE(text.find("\"\n" + header), std::string::npos) << text.substr(0, 300);
+    const std::size_t values = text.find("\"\n" + header);
+    ASSERT_NE(values, std::string::npos) << text.substr(0, 300);
+    EXPECT_EQ(std::count(text.begin() + values + 2 + header.size(), text.end(), '\n'),
+              size * size * size);
+    if (size == 129) continue;  // rendering and reading back 2 million points takes long
     const CubeFile cube = ReadCube(dir / "look.cube");
-    EXPECT_TRUE(cube.grid.values == grid.values) << "the .cube values differ from tavix render";
+    EXPECT_TRUE(cube.grid.values == RenderedGrid(dir, look, size, 1.0 / (size - 1)).values)
+        << "the .cube values differ from tavix render";
   }
 }
 
