@@ -320,6 +320,10 @@ std::vector<Look> AllLooks() {
       looks.push_back({std::string(tones_name) + mode_name, options});
     }
   }
+  // The blend with the input colour goes into the LUT too.
+  std::vector<std::string> blended = looks.back().options;
+  blended.insert(blended.end(), {"--blend", "40"});
+  looks.push_back({looks.back().name + "Blend40", blended});
   return looks;
 }
 

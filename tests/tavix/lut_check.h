@@ -94,7 +94,8 @@ struct ErrorStats {
 // ---- Looks ----------------------------------------------------------------------------------
 
 // A set of effect options: every Tones choice and, beyond Solid, every Interpolation choice,
-// over saturated colours of widely different hue, which make steep ramps.
+// over saturated colours of widely different hue, which make steep ramps; and one blended back
+// toward the input.
 struct Look {
   std::string name;  // e.g. "PentoneHsvCw"
   std::vector<std::string> options;

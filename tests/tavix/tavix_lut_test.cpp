@@ -17,8 +17,6 @@
 namespace tavix_test {
 namespace {
 
-using OIIO::TypeDesc;
-
 constexpr int kSize = 65;  // the default size
 
 std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -47,22 +45,20 @@ struct Excess {
   std::size_t samples = 0;
 };
 
+// The 8-bit input colour of sample i (its red channel) on the 0-to-1 scale.
+Rgb InputColour(const FileImage& input, std::size_t i) {
+  return {input.samples[i] / 255.0, input.samples[i + 1] / 255.0, input.samples[i + 2] / 255.0};
+}
+
 Excess ConsumerExcess(const Consumer& consumer, const LutGrid& grid, const FileImage& input,
                       const FileImage& result) {
   Excess excess;
-  for (int y = 0; y < input.height; ++y) {
-    for (int x = 0; x < input.width; ++x) {
-      const FileImage& in = input;
-      const Rgb rgb{in.samples[(y * in.width + x) * 3] / 255.0,
-                    in.samples[(y * in.width + x) * 3 + 1] / 255.0,
-                    in.samples[(y * in.width + x) * 3 + 2] / 255.0};
-      const Rgb expected = Interpolate(grid, consumer.interpolation, rgb);
-      for (int c = 0; c < 3; ++c) {
-        const double e = RoundingExcess(consumer.rounding, expected[c],
-                                        result.samples[(y * result.width + x) * 3 + c]);
-        excess.max = std::max(excess.max, e);
-        excess.samples += e > 0;
-      }
+  for (std::size_t i = 0; i < input.samples.size(); i += 3) {
+    const Rgb expected = Interpolate(grid, consumer.interpolation, InputColour(input, i));
+    for (int c = 0; c < 3; ++c) {
+      const double e = RoundingExcess(consumer.rounding, expected[c], result.samples[i + c]);
+      excess.max = std::max(excess.max, e);
+      excess.samples += e > 0;
     }
   }
   return excess;
@@ -166,9 +162,7 @@ TEST_P(LutLooks, ConsumersReadTheRenderedGridAndCostOnlyInterpolation) {
     // the consumer's 8-bit result against tavix's 8-bit render.
     ErrorStats own, bytes;
     for (std::size_t i = 0; i < input.samples.size(); i += 3) {
-      const Rgb rgb{input.samples[i] / 255.0, input.samples[i + 1] / 255.0,
-                    input.samples[i + 2] / 255.0};
-      const Rgb interpolated = Interpolate(grid, consumer.interpolation, rgb);
+      const Rgb interpolated = Interpolate(grid, consumer.interpolation, InputColour(input, i));
       for (int c = 0; c < 3; ++c) {
         own.Add((interpolated[c] - exact.samples[i + c]) * 255.0);
         bytes.Add(result.samples[i + c] - render8.samples[i + c]);
