@@ -236,7 +236,7 @@ Tones images through the QV Tavix plug-in library, loaded and driven as the host
 commands:
   render INPUT OUTPUT    tone one image, or a sequence with --frames
   ramp OUTPUT            draw the tone ramp as a swatch, shadows at the left
-  lut OUTPUT.cube        export the look as a 3D LUT for grading tools (float, opaque)
+  lut OUTPUT.cube        export the look as a 3D LUT that grading tools read
   info                   print the effect's registration, parameters and about text
   demo [DIR]             tone a generated test chart with each Tones choice
                          (default DIR: tavix-demo)
