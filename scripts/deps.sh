@@ -5,6 +5,7 @@ TAVIX_PACKAGES=(
   libopenimageio-dev openimageio-tools fonts-dejavu-core
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64
   clang libclang-rt-14-dev valgrind
+  ffmpeg opencolorio-tools
 )
 
 install_missing_packages() {

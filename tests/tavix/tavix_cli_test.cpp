@@ -435,6 +435,31 @@ const BadCase kBadInput[] = {
      "cannot load the plug-in",
      kFailure},
     {"TooFewArguments", {"render", "@in.png"}, "usage: tavix render INPUT OUTPUT", kUsage},
+    {"LutSizeTooSmall",
+     {"lut", "@out.cube", "--size", "1"},
+     "--size wants a whole number from 2 to 129, not '1'",
+     kUsage},
+    {"LutSizeTooLarge", {"lut", "@out.cube", "--size", "130"}, "from 2 to 129, not '130'", kUsage},
+    {"LutSizeOfAnImage",
+     {"lut", "@out.cube", "--size", "64x64"},
+     "from 2 to 129, not '64x64'",
+     kUsage},
+    {"LutNotCube", {"lut", "@out.png"}, "a 3D LUT is written as a .cube file", kUsage},
+    {"LutOutputIsFolder", {"lut", "@folder.cube"}, "is a folder", kUsage},
+    {"LutOutputFolderMissing", {"lut", "@missing/out.cube"}, "cannot write", kFailure},
+    {"LutUnknownTones",
+     {"lut", "@out.cube", "--tones", "quadtone"},
+     "--tones wants solid, duotone, tritone or pentone, not 'quadtone'",
+     kUsage},
+    {"LutBlendAboveRange",
+     {"lut", "@out.cube", "--blend", "101"},
+     "--blend wants a value from 0 to 100",
+     kUsage},
+    {"LutHasNoDepth",
+     {"lut", "@out.cube", "--depth", "8"},
+     "--depth is not an option of 'lut'",
+     kUsage},
+    {"LutOneOutput", {"lut", "@a.cube", "@b.cube"}, "usage: tavix lut OUTPUT.cube", kUsage},
     {"RampTooLowForBands",
      {"ramp", "@out.png", "--all-interpolations", "--size", "64x5"},
      "height of at least 6",
@@ -452,6 +477,7 @@ TEST_P(BadInput, OneLineItsExitStatusAndNothingLost) {
   WriteBytes(dir / "corrupt.png", std::string("\x89PNG\r\n\x1a\n", 8) + "truncated");
   WriteBytes(dir / "notes.txt", "plain text\n");
   std::filesystem::create_directory(dir.path() / "sub");
+  std::filesystem::create_directory(dir.path() / "folder.cube");
   ASSERT_EQ(link((dir / "in.png").c_str(), (dir / "link.png").c_str()), 0);
   std::map<std::string, std::string> before;
   for (const std::string& name : dir.Entries()) before[name] = ReadBytes(dir / name);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -17,7 +18,9 @@ extern char** environ;  // the tests' own environment, handed on to tavix
 
 namespace tavix_test {
 
-RunResult RunTavix(const std::vector<std::string>& args, const std::string& stdout_path) {
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& working_folder, const std::vector<std::string>& environment,
+                     const std::string& stdout_path) {
   ScratchFolder logs;
   const std::string out_path = stdout_path.empty() ? logs / "stdout" : stdout_path;
   const std::string err_path = logs / "stderr";
@@ -28,33 +31,34 @@ RunResult RunTavix(const std::vector<std::string>& args, const std::string& stdo
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<std::string> argv_strings = {TAVIX_BIN};
+  if (!working_folder.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, working_folder.c_str());
+  }
+  std::vector<std::string> argv_strings = {program};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& arg : argv_strings) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
-  // Under LeakSanitizer, ignore the one known leak inside OpenImageIO (see the file).
+  // The tests' environment, less the variables that `environment` sets.
   std::vector<std::string> env_strings;
-  const std::string suppressions = "print_suppressions=0:suppressions=" TAVIX_LSAN_SUPPRESSIONS;
-  bool has_lsan_options = false;
   for (char** entry = environ; *entry; ++entry) {
-    std::string variable = *entry;
-    if (variable.rfind("LSAN_OPTIONS=", 0) == 0) {
-      variable += ":" + suppressions;
-      has_lsan_options = true;
-    }
-    env_strings.push_back(variable);
+    const std::string variable = *entry;
+    const std::string name = variable.substr(0, variable.find('=') + 1);
+    const bool replaced = std::any_of(environment.begin(), environment.end(),
+                                      [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+    if (!replaced) env_strings.push_back(variable);
   }
-  if (!has_lsan_options) env_strings.push_back("LSAN_OPTIONS=" + suppressions);
+  env_strings.insert(env_strings.end(), environment.begin(), environment.end());
   std::vector<char*> env;
   for (std::string& variable : env_strings) env.push_back(variable.data());
   env.push_back(nullptr);
 
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, TAVIX_BIN, &actions, nullptr, argv.data(), env.data());
+  const int spawned =
+      posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error("cannot start " + std::string(TAVIX_BIN));
+  if (spawned != 0) throw std::runtime_error("cannot start " + program);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
   }
@@ -63,6 +67,16 @@ RunResult RunTavix(const std::vector<std::string>& args, const std::string& stdo
   if (stdout_path.empty()) result.out = ReadBytes(out_path);
   result.err = ReadBytes(err_path);
   return result;
+}
+
+RunResult RunTavix(const std::vector<std::string>& args, const std::string& stdout_path) {
+  // Under LeakSanitizer, ignore the one known leak inside OpenImageIO (see the file).
+  const std::string suppressions = "print_suppressions=0:suppressions=" TAVIX_LSAN_SUPPRESSIONS;
+  const char* lsan_options = std::getenv("LSAN_OPTIONS");
+  return RunProgram(
+      TAVIX_BIN, args, "",
+      {"LSAN_OPTIONS=" + (lsan_options ? std::string(lsan_options) + ":" : "") + suppressions},
+      stdout_path);
 }
 
 std::string PluginPath() {

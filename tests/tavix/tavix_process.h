@@ -1,5 +1,5 @@
-// Running the built tavix binary as a child process (posix_spawn, no shell) and the scratch
-// folder each test works in.
+// Running the built tavix binary, or another program, as a child process (posix_spawn, no shell)
+// and the scratch folder each test works in.
 #pragma once
 
 #include <filesystem>
@@ -13,8 +13,15 @@ struct RunResult {
   std::string out, err;
 };
 
-// Runs tavix with `args`; stdin is /dev/null. With `stdout_path`, stdout goes to that file (for
-// example /dev/full) and `out` stays empty.
+// Runs `program` (a path) with `args`, stdin /dev/null, in the folder `working_folder` (empty:
+// the tests' own), with the tests' environment plus `environment` ("NAME=value" each). With
+// `stdout_path`, stdout goes to that file (for example /dev/full) and `out` stays empty.
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& working_folder = "",
+                     const std::vector<std::string>& environment = {},
+                     const std::string& stdout_path = "");
+
+// Runs tavix with `args`, as RunProgram does.
 RunResult RunTavix(const std::vector<std::string>& args, const std::string& stdout_path = "");
 
 // The plug-in library the tests load (given explicitly with --plugin).

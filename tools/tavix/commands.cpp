@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "cube_lut.h"
 #include "effect.h"
 #include "failure.h"
 #include "image_io.h"
@@ -198,6 +200,41 @@ std::string ParamText(Effect& effect, int index) {
   }
 }
 
+// The effect's settings as the loaded plug-in holds them (after --flip), for a LUT's title:
+// "QV Tavix: Tones Pentone, Highlights #ffffff, ..., Blend w. Original 0%".
+std::string SettingsTitle(Effect& effect) {
+  host_sim::Host& host = effect.host();
+  std::string title = host.registration().name + ":";
+  for (int i = 1; i < host.param_count(); ++i) {
+    const PF_ParamDef& def = host.param(i).def;
+    std::string value;
+    switch (def.param_type) {
+      case PF_Param_POPUP: {
+        const std::vector<std::string> choices = effect.Choices(i);
+        const int pick = def.u.pd.value;
+        value = pick >= 1 && pick <= static_cast<int>(choices.size()) ? choices[pick - 1]
+                                                                      : std::to_string(pick);
+        break;
+      }
+      case PF_Param_COLOR:
+        value = ColourText(def.u.cd.value);
+        break;
+      case PF_Param_FLOAT_SLIDER: {
+        char text[64];
+        std::snprintf(text, sizeof text, "%g%s", def.u.fs_d.value,
+                      def.u.fs_d.display_flags & PF_ValueDisplayFlag_PERCENT ? "%" : "");
+        value = text;
+        break;
+      }
+      default:
+        continue;  // buttons hold no setting
+    }
+    title += (i == 1 ? " " : ", ") + std::string(def.name, strnlen(def.name, sizeof def.name)) +
+             " " + value;
+  }
+  return title;
+}
+
 }  // namespace
 
 int RunRender(const Options& options) {
@@ -235,6 +272,32 @@ int RunRamp(const Options& options) {
                          ? RenderInterpolationBands(effect, width, height, depth, options.render)
                          : effect.Render(MakeGreyRamp(width, height, depth), options.render);
   WriteImageAtomically(output, ramp, StoredTypeOf(depth), false);
+  return 0;
+}
+
+int RunLut(const Options& options) {
+  const std::string& output = options.arguments[0];
+  std::string extension = fs::path(output).extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension != ".cube") {
+    throw UsageError("cannot write " + Quoted(output) + ": a 3D LUT is written as a .cube file");
+  }
+  // The one input is the plug-in library.
+  struct stat out {};
+  struct stat plugin {};
+  if (stat(output.c_str(), &out) == 0) {
+    if (S_ISDIR(out.st_mode)) throw UsageError("output " + Quoted(output) + " is a folder");
+    const std::string plugin_path = options.plugin.empty() ? DefaultPluginPath() : options.plugin;
+    if (stat(plugin_path.c_str(), &plugin) == 0 && plugin.st_dev == out.st_dev &&
+        plugin.st_ino == out.st_ino) {
+      throw UsageError("output " + Quoted(output) + " is the plug-in; choose another output");
+    }
+  }
+  Effect effect = LoadEffect(options);
+  effect.Apply(options.tone);
+  const Image toned = effect.Render(
+      MakeLutGrid(options.lut_size ? options.lut_size : kLutSizeDefault), options.render);
+  WriteBytesAtomically(output, CubeText(SettingsTitle(effect), toned));
   return 0;
 }
 

@@ -7,6 +7,7 @@ namespace tavix::cli {
 
 int RunRender(const Options& options);
 int RunRamp(const Options& options);
+int RunLut(const Options& options);
 int RunInfo(const Options& options);
 int RunDemo(const Options& options);
 // tavix's version, the plug-in's (read from the library) and OpenImageIO's, one line each.

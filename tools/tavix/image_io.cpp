@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -192,6 +193,16 @@ class QuietStderr {
   int saved_;
 };
 
+// Flushes the finished temporary file to the disk, so that a crash after the rename cannot leave
+// `path` empty or short.
+void SyncFile(const std::string& path, const std::string& temporary) {
+  const int fd = open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool synced = fd >= 0 && fsync(fd) == 0;
+  const int error = errno;
+  if (fd >= 0) close(fd);
+  if (!synced) throw Failure("cannot write " + Quoted(path) + ": " + std::strerror(error));
+}
+
 mode_t CurrentUmask() {
   const mode_t mask = umask(0);
   umask(mask);
@@ -278,8 +289,8 @@ void CheckWritableFormat(const std::string& path) {
   }
 }
 
-void WriteImageAtomically(const std::string& path, const Image& image, SampleType stored,
-                          bool alpha) {
+void WriteAtomically(const std::string& path,
+                     const std::function<void(const std::string& temporary)>& fill) {
   const fs::path target(path);
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   const std::string extension = target.extension().string();
@@ -294,37 +305,62 @@ void WriteImageAtomically(const std::string& path, const Image& image, SampleTyp
   close(fd);
   if (!made_readable) throw Failure("cannot write " + Quoted(path) + ": " + std::strerror(errno));
 
-  const QuietStderr quiet;
-  auto output = OIIO::ImageOutput::create(temporary.path());
-  if (!output) {
-    throw Failure("cannot write " + Quoted(path) + ": no image format for extension " +
-                  Quoted(extension));
-  }
-  const bool with_alpha = alpha && output->supports("alpha");
-  OIIO::ImageSpec image_spec(image.width(), image.height(), with_alpha ? 4 : 3, TypeOf(stored));
-  if (with_alpha) image_spec.attribute("oiio:UnassociatedAlpha", 1);
-  if (!output->open(temporary.path(), image_spec)) {
-    throw Failure("cannot write " + Quoted(path) + ": " + FirstLine(output->geterror()));
-  }
-  switch (image.depth()) {
-    case Depth::k8:
-      WriteAs<Depth::k8>(*output, path, image, image_spec);
-      break;
-    case Depth::k16:
-      WriteAs<Depth::k16>(*output, path, image, image_spec);
-      break;
-    case Depth::kFloat:
-      WriteAs<Depth::kFloat>(*output, path, image, image_spec);
-      break;
-  }
-  if (!output->close()) {
-    throw Failure("cannot write " + Quoted(path) + ": " + FirstLine(output->geterror()));
-  }
-  output.reset();
+  fill(temporary.path());
+  SyncFile(path, temporary.path());
   if (std::rename(temporary.path().c_str(), path.c_str()) != 0) {
     throw Failure("cannot write " + Quoted(path) + ": " + std::strerror(errno));
   }
   temporary.Release();
+}
+
+void WriteImageAtomically(const std::string& path, const Image& image, SampleType stored,
+                          bool alpha) {
+  WriteAtomically(path, [&](const std::string& temporary) {
+    const QuietStderr quiet;
+    auto output = OIIO::ImageOutput::create(temporary);
+    if (!output) {
+      throw Failure("cannot write " + Quoted(path) + ": no image format for extension " +
+                    Quoted(fs::path(path).extension().string()));
+    }
+    const bool with_alpha = alpha && output->supports("alpha");
+    OIIO::ImageSpec image_spec(image.width(), image.height(), with_alpha ? 4 : 3, TypeOf(stored));
+    if (with_alpha) image_spec.attribute("oiio:UnassociatedAlpha", 1);
+    if (!output->open(temporary, image_spec)) {
+      throw Failure("cannot write " + Quoted(path) + ": " + FirstLine(output->geterror()));
+    }
+    switch (image.depth()) {
+      case Depth::k8:
+        WriteAs<Depth::k8>(*output, path, image, image_spec);
+        break;
+      case Depth::k16:
+        WriteAs<Depth::k16>(*output, path, image, image_spec);
+        break;
+      case Depth::kFloat:
+        WriteAs<Depth::kFloat>(*output, path, image, image_spec);
+        break;
+    }
+    if (!output->close()) {
+      throw Failure("cannot write " + Quoted(path) + ": " + FirstLine(output->geterror()));
+    }
+  });
+}
+
+void WriteBytesAtomically(const std::string& path, std::string_view bytes) {
+  WriteAtomically(path, [&](const std::string& temporary) {
+    const int fd = open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) throw Failure("cannot write " + Quoted(path) + ": " + std::strerror(errno));
+    while (!bytes.empty()) {
+      const ssize_t written = write(fd, bytes.data(), bytes.size());
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) {
+        const int error = written < 0 ? errno : ENOSPC;
+        close(fd);
+        throw Failure("cannot write " + Quoted(path) + ": " + std::strerror(error));
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    if (close(fd) != 0) throw Failure("cannot write " + Quoted(path) + ": " + std::strerror(errno));
+  });
 }
 
 void RemoveTemporaryOutputOnSignals() {

@@ -8,8 +8,10 @@
 // writing, both in exact integer arithmetic.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "image.h"
 #include "options.h"
@@ -39,6 +41,16 @@ void CheckWritableFormat(const std::string& path);
 // only when `alpha` is set and the format can hold it.
 void WriteImageAtomically(const std::string& path, const Image& image, SampleType stored,
                           bool alpha);
+
+// Writes `path` through a temporary file beside it with the same extension: `fill` writes the
+// whole temporary file, named by its path, and throws Failure on any error; the file is then
+// flushed to the disk and renamed into place, so `path` is either untouched or complete. The
+// temporary file is removed on failure.
+void WriteAtomically(const std::string& path,
+                     const std::function<void(const std::string& temporary)>& fill);
+
+// `bytes` as the whole of `path`, through WriteAtomically.
+void WriteBytesAtomically(const std::string& path, std::string_view bytes);
 
 // SampleType for a depth.
 SampleType StoredTypeOf(Depth depth);

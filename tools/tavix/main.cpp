@@ -24,6 +24,8 @@ int Run(const Options& options) {
       return RunRender(options);
     case Command::Ramp:
       return RunRamp(options);
+    case Command::Lut:
+      return RunLut(options);
     case Command::Info:
       return RunInfo(options);
     case Command::Demo:

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "cube_lut.h"
 #include "failure.h"
 
 namespace tavix::cli {
@@ -13,10 +14,11 @@ namespace {
 // Which commands accept an option: one bit per Command.
 constexpr unsigned kRender = 1u << static_cast<int>(Command::Render);
 constexpr unsigned kRamp = 1u << static_cast<int>(Command::Ramp);
+constexpr unsigned kLut = 1u << static_cast<int>(Command::Lut);
 constexpr unsigned kInfo = 1u << static_cast<int>(Command::Info);
 constexpr unsigned kDemo = 1u << static_cast<int>(Command::Demo);
 constexpr unsigned kVersion = 1u << static_cast<int>(Command::Version);
-constexpr unsigned kToned = kRender | kRamp | kDemo;
+constexpr unsigned kToned = kRender | kRamp | kLut | kDemo;
 
 struct OptionSpec {
   const char* name;
@@ -38,6 +40,10 @@ int ParseInt(const std::string& option, const std::string& text, int min, int ma
 }
 
 void SetSize(Options& o, const std::string& name, const std::string& text) {
+  if (o.command == Command::Lut) {
+    o.lut_size = ParseInt(name, text, kLutSizeMin, kLutSizeMax);
+    return;
+  }
   const std::size_t x = text.find('x');
   if (x == std::string::npos) {
     throw UsageError("--" + name + " wants WIDTHxHEIGHT, not " + Quoted(text));
@@ -81,35 +87,12 @@ void SetColour(Options& o, const std::string& name, const std::string& text) {
   o.tone.colours.push_back({name, ParseColour(name, text)});
 }
 
-const OptionSpec kOptions[] = {
-    {"tones", "solid|duotone|tritone|pentone", kRender | kRamp, true,
-     "how many colours: 1, 2, 3 or 5", [](Options& o, auto&, auto& v) { o.tone.tones = v; }},
-    {"highlights", "C", kToned, true, "the colour at luminance 1", SetColour},
-    {"brights", "C", kToned, true, "between midtones and highlights (pentone)", SetColour},
-    {"midtones", "C", kToned, true, "the middle colour (tritone, pentone), the solid colour",
-     SetColour},
-    {"darktones", "C", kToned, true, "between shadows and midtones (pentone)", SetColour},
-    {"shadows", "C", kToned, true, "the colour at luminance 0", SetColour},
-    {"interpolation", "rgb|linear-rgb|lab|hcl|hsv-cw|hsv-ccw", kToned, true,
-     "how colours between two stops are mixed",
-     [](Options& o, auto&, auto& v) { o.tone.interpolation = v; }},
-    {"blend", "PERCENT", kToned, true, "mix back toward the input, 0 to 100", SetBlend},
-    {"flip", nullptr, kToned, true, "press the Flip button before rendering",
-     [](Options& o, auto&, auto&) { o.tone.flip = true; }},
-    {"render", "smart|legacy", kToned, false, "the host's render protocol (default smart)",
-     SetRender},
-    {"threads", "N", kToned, false, "render threads (default: one per processor)",
-     [](Options& o, auto& n, auto& v) { o.threads = ParseInt(n, v, 1, 256); }},
-    {"plugin", "PATH", kToned | kInfo | kVersion, false,
-     "the plug-in library (default: tavix's own)",
-     [](Options& o, auto&, auto& v) { o.plugin = v; }},
-    {"frames", "FIRST-LAST", kRender, false, "a sequence; INPUT and OUTPUT hold #### or %04d",
-     [](Options& o, auto&, auto& v) { o.frames = ParseFrameRange(v); }},
-    {"depth", "8|16|float", kRender | kRamp, false,
-     "the depth to render and write at\n(default: the input file's; ramp: 8)", SetDepth},
-    {"size", "WxH", kRamp, false, "image size (default 1024x64, 1024x384 in bands)", SetSize},
-    {"all-interpolations", nullptr, kRamp, false, "one band per interpolation mode",
-     [](Options& o, auto&, auto&) { o.all_interpolations = true; }},
+const OptionSpec kOptions[] = {constexpr unsigned kVersion = 1u
+                                                             << static_cast<int>(Command::Version);
+constexpr unsigned kToned = kRender | kRamp | kLut | kDemo;
+[](Options& o, auto&, auto&) { o.all_interpolations = true; }
+}
+,
 };
 
 struct CommandSpec {
@@ -125,6 +108,8 @@ const CommandSpec kCommands[] = {
      "tone one image, or a sequence with --frames"},
     {"ramp", Command::Ramp, 1, 1, "ramp OUTPUT",
      "draw the tone ramp as a swatch, shadows at the left"},
+    {"lut", Command::Lut, 1, 1, "lut OUTPUT.cube",
+     "export the look as a 3D LUT that grading tools read"},
     {"info", Command::Info, 0, 0, "info", "list the effect's registration, parameters, about text"},
     {"demo", Command::Demo, 0, 1, "demo [DIR]",
      "tone a generated test chart with each Tones choice\n(default DIR: tavix-demo)"},

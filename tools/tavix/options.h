@@ -13,7 +13,7 @@
 
 namespace tavix::cli {
 
-enum class Command { Render, Ramp, Info, Demo, Version, Help };
+enum class Command { Render, Ramp, Lut, Info, Demo, Version, Help };
 enum class RenderPath { Smart, Legacy };
 using host_sim::Depth;
 
@@ -45,7 +45,8 @@ struct Options {
   std::string plugin;
   std::optional<FrameRange> frames;
   std::optional<Depth> depth;
-  int width = 0, height = 0;  // --size; 0: the command's default
+  int width = 0, height = 0;  // ramp --size; 0: the command's default
+  int lut_size = 0;           // lut --size; 0: the command's default
   bool all_interpolations = false;
 };
 
