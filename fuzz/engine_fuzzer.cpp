@@ -9,9 +9,10 @@
 // - the output equals MapColor of the input read at the depth, with the alpha rule applied and
 //   written back at the depth, bit for bit;
 // - alpha <= 0 or NaN gives all four channels 0; otherwise alpha passes through;
-// - the toned colour (blend 0) of a finite colour lies within the range of the ramps, so the
-//   lookup stayed inside them; in Solid mode it is the Solid colour;
-// - a null table leaves the output untouched.
+// - the toned colour (blend 0) lies within the range of the ramps, so the lookup stayed inside
+//   them; in Solid mode it is the Solid colour;
+// - a null table leaves the output untouched;
+// - the fast function chosen for the table writes what the plain one writes.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -46,6 +47,7 @@ double Clamp01(double v) {
 struct Depth8 {
   using Pixel = Pixel8;
   static constexpr auto kFunc = &PixelFunc8;
+  static constexpr auto kChooseFast = &ChoosePixelFunc8;
   static double Read(std::uint8_t v) { return v / 255.0; }
   static std::uint8_t Write(double v) {
     return static_cast<std::uint8_t>(std::trunc(Clamp01(v) * 255.0 + 0.5));
@@ -55,6 +57,7 @@ struct Depth8 {
 struct Depth16 {
   using Pixel = Pixel16;
   static constexpr auto kFunc = &PixelFunc16;
+  static constexpr auto kChooseFast = &ChoosePixelFunc16;
   static double Read(std::uint16_t v) { return v / 32768.0; }
   static std::uint16_t Write(double v) {
     return static_cast<std::uint16_t>(std::trunc(Clamp01(v) * 32768.0 + 0.5));
@@ -64,6 +67,7 @@ struct Depth16 {
 struct DepthFloat {
   using Pixel = PixelFloat;
   static constexpr auto kFunc = &PixelFuncFloat;
+  static constexpr auto kChooseFast = &ChoosePixelFuncFloat;
   static double Read(float v) { return v; }
   static float Write(double v) { return static_cast<float>(v); }
   // Bit for bit, except that any NaN matches any NaN.
@@ -110,11 +114,9 @@ std::unique_ptr<RampRange> RangeOf(const ToneTable& table) {
   return range;
 }
 
-// The toned colour of (r, g, b) before blending stays within the ramps (or is the Solid colour).
-// Only finite colours show it: blending an infinite or NaN channel gives NaN even at blend 0.
-// For those the sanitizers' bounds checks on the ramp arrays stand guard.
+// The toned colour of (r, g, b) before blending stays within the ramps (or is the Solid colour),
+// for infinite and NaN channels as well: blend 0 gives the pure toned colour.
 void CheckLookup(ToneTable& table, const RampRange* range, double r, double g, double b, double a) {
-  if (!std::isfinite(r) || !std::isfinite(g) || !std::isfinite(b)) return;
   const double blend = table.blend;
   table.blend = 0.0;
   const Rgba toned = MapColor(table, r, g, b, a);
@@ -188,6 +190,10 @@ void TonePixels(FuzzInput& in, ToneTable& table, const RampRange* range) {
     table.window_offset_y = Offset(in);
   }
 
+  // Chosen once the window is set, as the render drivers do; compared with the plain function
+  // below, where any NaN matches any NaN as a compiler may pick either operand's NaN.
+  const auto fast = Depth::kChooseFast(table);
+
   const int calls = 1 + static_cast<int>(in.Below(48));
   for (int i = 0; i < calls; ++i) {
     // Output positions around the window, or anywhere.
@@ -208,9 +214,14 @@ void TonePixels(FuzzInput& in, ToneTable& table, const RampRange* range) {
     if (in.Below(16) == 0) {
       Check(Depth::kFunc(nullptr, x, y, &given, &out) == 0, "pixel function returned non-zero");
       Check(SamePixel<Depth>(out, before), "a null table changed the output");
+      Check(fast(nullptr, x, y, &given, &out) == 0, "fast pixel function returned non-zero");
+      Check(SamePixel<Depth>(out, before), "a null table changed the fast function's output");
       continue;
     }
     Check(Depth::kFunc(&table, x, y, &given, &out) == 0, "pixel function returned non-zero");
+    Pixel fast_out = before;
+    Check(fast(&table, x, y, &given, &fast_out) == 0, "fast pixel function returned non-zero");
+    Check(SamePixel<Depth>(fast_out, out), "the fast function differs from the plain one");
 
     const Pixel p = ExpectedInput<Depth>(table, x, y, given);
     const double a = Depth::Read(p.alpha);

@@ -21,6 +21,9 @@
 namespace tavix {
 namespace {
 
+constexpr double kNaNBlend = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfBlend = std::numeric_limits<double>::infinity();
+
 // A fixed pseudo-random sequence (splitmix64), the same on every platform.
 struct Random {
   std::uint64_t state;
@@ -187,7 +190,7 @@ TEST(FastPixelFunctions, SameBitsAsPlainForEveryChoice) {
   const std::vector<PixelFloat> in_float = InputsFloat(random);
   for (const int tones : {1, 2, 3, 4, 0, 5, -7}) {
     for (const int interpolation : {1, 2, 3, 4, 5, 6, 0, 9}) {
-      for (const double blend : {0.0, 37.0, 100.0}) {
+      for (const double blend : {0.0, 37.0, 100.0, -0.0, -20.0, 250.0, kNaNBlend, kInfBlend}) {
         const auto table = Build(tones, interpolation, blend, random);
         for (const VectorUnit unit : Units()) {
           const std::string what = std::string(Name(unit)) + " tones " + std::to_string(tones) +
