@@ -229,8 +229,9 @@ std::string SettingsTitle(Effect& effect) {
       default:
         continue;  // buttons hold no setting
     }
-    title += (i == 1 ? " " : ", ") + std::string(def.name, strnlen(def.name, sizeof def.name)) +
-             " " + value;
+    title += (i == 1 ? " " : ", ") +
+             std::string(def.PF_DEF_NAME, strnlen(def.PF_DEF_NAME, sizeof def.PF_DEF_NAME)) + " " +
+             value;
   }
   return title;
 }
