@@ -87,12 +87,38 @@ void SetColour(Options& o, const std::string& name, const std::string& text) {
   o.tone.colours.push_back({name, ParseColour(name, text)});
 }
 
-const OptionSpec kOptions[] = {constexpr unsigned kVersion = 1u
-                                                             << static_cast<int>(Command::Version);
-constexpr unsigned kToned = kRender | kRamp | kLut | kDemo;
-[](Options& o, auto&, auto&) { o.all_interpolations = true; }
-}
-,
+const OptionSpec kOptions[] = {
+    {"tones", "solid|duotone|tritone|pentone", kRender | kRamp | kLut, true,
+     "how many colours: 1, 2, 3 or 5", [](Options& o, auto&, auto& v) { o.tone.tones = v; }},
+    {"highlights", "C", kToned, true, "the colour at luminance 1", SetColour},
+    {"brights", "C", kToned, true, "between midtones and highlights (pentone)", SetColour},
+    {"midtones", "C", kToned, true, "the middle colour (tritone, pentone), the solid colour",
+     SetColour},
+    {"darktones", "C", kToned, true, "between shadows and midtones (pentone)", SetColour},
+    {"shadows", "C", kToned, true, "the colour at luminance 0", SetColour},
+    {"interpolation", "rgb|linear-rgb|lab|hcl|hsv-cw|hsv-ccw", kToned, true,
+     "how colours between two stops are mixed",
+     [](Options& o, auto&, auto& v) { o.tone.interpolation = v; }},
+    {"blend", "PERCENT", kToned, true, "mix back toward the input, 0 to 100", SetBlend},
+    {"flip", nullptr, kToned, true, "press the Flip button before rendering",
+     [](Options& o, auto&, auto&) { o.tone.flip = true; }},
+    {"render", "smart|legacy", kToned, false, "the host's render protocol (default smart)",
+     SetRender},
+    {"threads", "N", kToned, false, "render threads (default: one per processor)",
+     [](Options& o, auto& n, auto& v) { o.threads = ParseInt(n, v, 1, 256); }},
+    {"plugin", "PATH", kToned | kInfo | kVersion, false,
+     "the plug-in library (default: tavix's own)",
+     [](Options& o, auto&, auto& v) { o.plugin = v; }},
+    {"frames", "FIRST-LAST", kRender, false, "a sequence; INPUT and OUTPUT hold #### or %04d",
+     [](Options& o, auto&, auto& v) { o.frames = ParseFrameRange(v); }},
+    {"depth", "8|16|float", kRender | kRamp, false,
+     "the depth to render and write at\n(default: the input file's; ramp: 8)", SetDepth},
+    {"size", "WxH|N", kRamp | kLut, false,
+     "ramp: image size WxH (default 1024x64, 1024x384 in bands);\nlut: N grid points per axis, 2 "
+     "to 129 (default 65)",
+     SetSize},
+    {"all-interpolations", nullptr, kRamp, false, "one band per interpolation mode",
+     [](Options& o, auto&, auto&) { o.all_interpolations = true; }},
 };
 
 struct CommandSpec {
