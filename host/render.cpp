@@ -231,6 +231,12 @@ PF_Err LegacyRender(PF_InData* in_data, PF_ParamDef* params[], PF_LayerDef* outp
 }
 
 PF_Err SmartPreRender(PF_InData* in_data, PF_PreRenderExtra* extra) {
+  // The record comes first: when it cannot be had, the frame cannot be rendered, and failing
+  // before anything is checked out or written leaves the host nothing to undo. Without it the
+  // render would see no input and report a transparent frame as success.
+  std::unique_ptr<PreRenderRecord> record(new (std::nothrow) PreRenderRecord{});
+  if (!record) return PF_Err_INTERNAL_STRUCT_DAMAGED;
+
   const A_long width = DownsampledExtent(in_data->width, in_data->downsample_x);
   const A_long height = DownsampledExtent(in_data->height, in_data->downsample_y);
   const PF_RenderRequest& request = extra->input->output_request;
@@ -251,13 +257,11 @@ PF_Err SmartPreRender(PF_InData* in_data, PF_PreRenderExtra* extra) {
                                   in_data->current_time, std::max<A_long>(1, in_data->time_step),
                                   in_data->time_scale, &checkout);
 
-  auto* record =
-      new (std::nothrow) PreRenderRecord{checkout.result_rect.left, checkout.result_rect.top,
-                                         checkout.result_rect.right, checkout.result_rect.bottom};
-  if (record != nullptr) {
-    out.pre_render_data = record;
-    out.delete_pre_render_data_func = &DeletePreRenderRecord;
-  }
+  *record = PreRenderRecord{checkout.result_rect.left, checkout.result_rect.top,
+                            checkout.result_rect.right, checkout.result_rect.bottom};
+  // From here the host owns the record and frees it through the delete function.
+  out.pre_render_data = record.release();
+  out.delete_pre_render_data_func = &DeletePreRenderRecord;
   return PF_Err_NONE;
 }
 
@@ -267,7 +271,10 @@ PF_Err SmartRender(PF_InData* in_data, PF_SmartRenderExtra* extra) {
 
   PF_EffectWorld* output = nullptr;
   const PF_Err out_err = extra->cb->checkout_output(in_data->effect_ref, &output);
-  if (out_err != PF_Err_NONE || output == nullptr) return out_err;
+  if (out_err != PF_Err_NONE) return out_err;
+  // A host that claims success but hands out no world leaves nothing to render into: a frame
+  // rendered as nothing must not be reported as done.
+  if (output == nullptr) return PF_Err_INTERNAL_STRUCT_DAMAGED;
 
   CheckedOutParams params(in_data);
   // A parameter that did not check out has no value to read; its error is the result.

@@ -26,10 +26,13 @@ PF_Err IterateWithToneTable(PF_InData* in_data, const ToneTable& table, PF_Effec
 PF_Err LegacyRender(PF_InData* in_data, PF_ParamDef* params[], PF_LayerDef* output);
 
 // PF_Cmd_SMART_PRE_RENDER: clips the request to the downsampled layer and checks the input out
-// for that rectangle. Always returns 0.
+// for that rectangle. Returns 0, or PF_Err_INTERNAL_STRUCT_DAMAGED with nothing checked out or
+// handed over when the pre-render record cannot be allocated.
 PF_Err SmartPreRender(PF_InData* in_data, PF_PreRenderExtra* extra);
 
-// PF_Cmd_SMART_RENDER: reads the input through the table's source window.
+// PF_Cmd_SMART_RENDER: reads the input through the table's source window. An output checkout
+// that fails returns its error, and one that succeeds without a world returns
+// PF_Err_INTERNAL_STRUCT_DAMAGED; either way after checking the input back in.
 PF_Err SmartRender(PF_InData* in_data, PF_SmartRenderExtra* extra);
 
 // The layer size at the current downsampling: truncate(extent * num / max(1, den) + 0.5) in

@@ -1,8 +1,6 @@
 #include "frame_pattern.h"
 
 #include <charconv>
-#include <cstdio>
-#include <limits>
 
 #include "failure.h"
 
@@ -11,28 +9,33 @@ namespace {
 
 struct Match {
   std::size_t begin, end;
-  int width;
+  std::size_t width;
 };
+
+UsageError Malformed(const std::string& path) {
+  return UsageError("malformed frame pattern in " + Quoted(path) + " (use %04d or ####)");
+}
 
 // A "%d" or "%0Nd" starting at `at`, or nothing when the '%' begins something else.
 std::optional<Match> PrintfPatternAt(const std::string& path, std::size_t at) {
   std::size_t i = at + 1;
-  int width = 1;
+  std::size_t width = 1;
   if (i < path.size() && path[i] == '0') {
     std::size_t digits_end = i + 1;
     while (digits_end < path.size() && path[digits_end] >= '0' && path[digits_end] <= '9') {
       ++digits_end;
     }
     const auto [ptr, ec] = std::from_chars(path.data() + i + 1, path.data() + digits_end, width);
-    if (ec != std::errc{} || ptr == path.data() + i + 1 || width < 1 || width > 18) {
-      throw UsageError("malformed frame pattern in " + Quoted(path) + " (use %04d or ####)");
+    // A width too large to parse is too wide all the same.
+    if (ec == std::errc::result_out_of_range) width = std::size_t{kMaxFrameDigits} + 1;
+    if ((ec != std::errc{} && ec != std::errc::result_out_of_range) || ptr == path.data() + i + 1 ||
+        width < 1) {
+      throw Malformed(path);
     }
     i = digits_end;
   }
   if (i < path.size() && path[i] == 'd') return Match{at, i + 1, width};
-  if (i != at + 1) {
-    throw UsageError("malformed frame pattern in " + Quoted(path) + " (use %04d or ####)");
-  }
+  if (i != at + 1) throw Malformed(path);
   return std::nullopt;
 }
 
@@ -45,7 +48,7 @@ std::optional<FramePattern> FindFramePattern(const std::string& path) {
     if (path[i] == '#') {
       std::size_t end = i;
       while (end < path.size() && path[end] == '#') ++end;
-      here = Match{i, end, static_cast<int>(end - i)};
+      here = Match{i, end, end - i};
     } else if (path[i] == '%') {
       here = PrintfPatternAt(path, i);
     }
@@ -58,13 +61,19 @@ std::optional<FramePattern> FindFramePattern(const std::string& path) {
     i = here->end;
   }
   if (!found) return std::nullopt;
-  return FramePattern{path.substr(0, found->begin), path.substr(found->end), found->width};
+  if (found->width > kMaxFrameDigits) {
+    throw UsageError("the frame pattern in " + Quoted(path) + " is wider than " +
+                     std::to_string(kMaxFrameDigits) + " digits, more than a file name can hold");
+  }
+  return FramePattern{path.substr(0, found->begin), path.substr(found->end),
+                      static_cast<int>(found->width)};
 }
 
-std::string FrameName(const FramePattern& pattern, int frame) {
-  char digits[32];
-  std::snprintf(digits, sizeof digits, "%0*d", pattern.width, frame);
-  return pattern.prefix + digits + pattern.suffix;
+std::string FrameName(const FramePattern& pattern, std::int64_t frame) {
+  const std::string digits = std::to_string(frame);
+  const std::size_t width = static_cast<std::size_t>(pattern.width);
+  const std::size_t padding = digits.size() < width ? width - digits.size() : 0;
+  return pattern.prefix + std::string(padding, '0') + digits + pattern.suffix;
 }
 
 FrameRange ParseFrameRange(const std::string& text) {
