@@ -1,6 +1,5 @@
 #include "commands.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -8,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <set>
 #include <thread>
 #include <utility>
 
@@ -16,6 +14,7 @@
 #include "effect.h"
 #include "failure.h"
 #include "image_io.h"
+#include "render_plan.h"
 #include "sdk_bridge.h"
 #include "test_chart.h"
 #include "version.h"
@@ -24,64 +23,6 @@ namespace tavix::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Job {
-  std::string input, output;
-  std::optional<int> frame;  // set for sequences
-};
-
-std::string FramePrefix(const Job& job) {
-  return job.frame ? "frame " + std::to_string(*job.frame) + ": " : "";
-}
-
-// One job for a single image, one per frame for a sequence.
-std::vector<Job> PlanJobs(const std::string& input, const std::string& output,
-                          const std::optional<FrameRange>& frames) {
-  const std::optional<FramePattern> in = FindFramePattern(input);
-  const std::optional<FramePattern> out = FindFramePattern(output);
-  if (!frames) {
-    if (in || out) {
-      throw UsageError(Quoted(in ? input : output) +
-                       " holds a frame pattern: give --frames FIRST-LAST");
-    }
-    return {{input, output, std::nullopt}};
-  }
-  if (!in) {
-    throw UsageError("--frames needs a frame pattern (#### or %04d) in INPUT " + Quoted(input));
-  }
-  if (!out) {
-    throw UsageError("--frames needs a frame pattern (#### or %04d) in OUTPUT " + Quoted(output));
-  }
-  std::vector<Job> jobs;
-  for (int frame = frames->first; frame <= frames->last; ++frame) {
-    jobs.push_back({FrameName(*in, frame), FrameName(*out, frame), frame});
-  }
-  return jobs;
-}
-
-// Everything that can be known wrong before the plug-in is loaded: a missing input (a failure),
-// an output that would overwrite an input or cannot be an image file (usage errors).
-void CheckJobs(const std::vector<Job>& jobs) {
-  std::set<std::pair<dev_t, ino_t>> inputs;
-  for (const Job& job : jobs) {
-    struct stat info {};
-    if (stat(job.input.c_str(), &info) != 0) {
-      throw Failure((job.frame ? "missing frame " + std::to_string(*job.frame) + ": " : "") +
-                    Quoted(job.input) + " does not exist");
-    }
-    inputs.insert({info.st_dev, info.st_ino});
-  }
-  for (const Job& job : jobs) {
-    struct stat info {};
-    if (stat(job.output.c_str(), &info) != 0) continue;
-    if (inputs.count({info.st_dev, info.st_ino})) {
-      throw UsageError(FramePrefix(job) + "output " + Quoted(job.output) +
-                       " is an input; choose another output");
-    }
-    if (S_ISDIR(info.st_mode)) throw UsageError("output " + Quoted(job.output) + " is a folder");
-  }
-  CheckWritableFormat(jobs.front().output);
-}
 
 int ThreadCount(const Options& options) {
   if (options.threads > 0) return options.threads;
@@ -96,7 +37,7 @@ Effect LoadEffect(const Options& options) {
 // On stderr: a bar redrawn in place on a terminal; otherwise one line per finished frame.
 class Progress {
  public:
-  Progress(std::size_t total, bool sequence)
+  Progress(std::uint64_t total, bool sequence)
       : total_(total), sequence_(sequence), terminal_(isatty(STDERR_FILENO) == 1) {}
   ~Progress() {
     if (drawn_) std::cerr << '\n' << std::flush;
@@ -112,14 +53,17 @@ class Progress {
       return;
     }
     constexpr std::size_t kWidth = 30;
-    const std::size_t filled = done_ * kWidth / total_;
+    // In floating point: done_ * kWidth could overflow for the longest ranges.
+    const std::size_t filled = std::min(
+        kWidth, static_cast<std::size_t>(static_cast<double>(done_) / static_cast<double>(total_) *
+                                         static_cast<double>(kWidth)));
     std::cerr << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, '.') << "] "
               << done_ << '/' << total_ << ' ' << job.output << "\x1b[K" << std::flush;
     drawn_ = true;
   }
 
  private:
-  std::size_t total_, done_ = 0;
+  std::uint64_t total_, done_ = 0;
   bool sequence_, terminal_, drawn_ = false;
 };
 
@@ -239,14 +183,15 @@ std::string SettingsTitle(Effect& effect) {
 }  // namespace
 
 int RunRender(const Options& options) {
-  const std::vector<Job> jobs =
-      PlanJobs(options.arguments[0], options.arguments[1], options.frames);
-  CheckJobs(jobs);
+  const RenderPlan plan(options.arguments[0], options.arguments[1], options.frames);
+  CheckFiles(plan);
+  CheckWritableFormat(plan[0].output);
   Effect effect = LoadEffect(options);
   effect.Apply(options.tone);
 
-  Progress progress(jobs.size(), options.frames.has_value());
-  for (const Job& job : jobs) {
+  Progress progress(plan.size(), plan.sequence());
+  for (std::uint64_t i = 0; i < plan.size(); ++i) {
+    const Job job = plan[i];
     try {
       const ImageFile input = ReadImage(job.input, options.depth);
       const Image toned = effect.Render(input.image, options.render);

@@ -1,23 +1,18 @@
 #include "image_io.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
-#include <atomic>
-#include <cerrno>
-#include <csignal>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <type_traits>
 #include <vector>
 
 #include "failure.h"
+#include "output_file.h"
 
 namespace tavix::cli {
 namespace {
@@ -135,39 +130,6 @@ void WriteAs(OIIO::ImageOutput& output, const std::string& path, const Image& im
   }
 }
 
-// The temporary file of the write under way, for the signal handler.
-char g_temporary[4096];
-std::atomic<bool> g_has_temporary{false};
-
-extern "C" void RemoveTemporaryAndExit(int signal) {
-  if (g_has_temporary.load()) unlink(g_temporary);
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-}
-
-// Owns a temporary file name: removes the file unless released.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(std::string path) : path_(std::move(path)) {
-    if (path_.size() < sizeof g_temporary) {
-      std::memcpy(g_temporary, path_.c_str(), path_.size() + 1);
-      g_has_temporary = true;
-    }
-  }
-  ~TemporaryFile() {
-    g_has_temporary = false;
-    if (!released_) unlink(path_.c_str());
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  const std::string& path() const { return path_; }
-  void Release() { released_ = true; }
-
- private:
-  std::string path_;
-  bool released_ = false;
-};
-
 // Some format libraries (libpng among them) print their own error text to stderr before
 // OpenImageIO reports the same error; while one of these lives, stderr goes to /dev/null so the
 // user sees only the tool's one line.
@@ -193,20 +155,20 @@ class QuietStderr {
   int saved_;
 };
 
-// Flushes the finished temporary file to the disk, so that a crash after the rename cannot leave
-// `path` empty or short.
-void SyncFile(const std::string& path, const std::string& temporary) {
-  const int fd = open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
-  const bool synced = fd >= 0 && fsync(fd) == 0;
-  const int error = errno;
-  if (fd >= 0) close(fd);
-  if (!synced) throw Failure("cannot write " + Quoted(path) + ": " + std::strerror(error));
-}
-
-mode_t CurrentUmask() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return mask;
+// The writer for the format of `path`'s extension. It must be able to write into memory: only
+// there can every byte it writes be checked on its way to the file. Throws Failure otherwise.
+std::unique_ptr<OIIO::ImageOutput> CreateWriter(const std::string& path) {
+  auto output = OIIO::ImageOutput::create(path);
+  if (!output) {
+    throw UsageError("cannot write " + Quoted(path) + ": no image format for extension " +
+                     Quoted(fs::path(path).extension().string()));
+  }
+  if (!output->supports("ioproxy")) {
+    throw UsageError("cannot write " + Quoted(path) + ": the " + output->format_name() +
+                     " writer cannot report every failed write; choose another format such as " +
+                     "png, tif or exr");
+  }
+  return output;
 }
 
 }  // namespace
@@ -282,91 +244,42 @@ ImageFile ReadImage(const std::string& path, std::optional<Depth> depth) {
 }
 
 void CheckWritableFormat(const std::string& path) {
-  auto output = OIIO::ImageOutput::create(path);
-  if (!output) {
-    throw UsageError("cannot write " + Quoted(path) + ": no image format for extension " +
-                     Quoted(fs::path(path).extension().string()));
-  }
-}
-
-void WriteAtomically(const std::string& path,
-                     const std::function<void(const std::string& temporary)>& fill) {
-  const fs::path target(path);
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  const std::string extension = target.extension().string();
-  std::string name = ".";  // hidden: ".NAME.tmp-XXXXXX.EXT"
-  name.append(target.stem().string()).append(".tmp-XXXXXX").append(extension);
-  std::string pattern = (folder / name).string();
-  const int fd = mkstemps(pattern.data(), static_cast<int>(extension.size()));
-  if (fd < 0) throw Failure("cannot write " + Quoted(path) + ": " + std::strerror(errno));
-  TemporaryFile temporary(pattern);
-  // mkstemps makes the file private; give it the permissions a new file would get.
-  const bool made_readable = fchmod(fd, 0666 & ~CurrentUmask()) == 0;
-  close(fd);
-  if (!made_readable) throw Failure("cannot write " + Quoted(path) + ": " + std::strerror(errno));
-
-  fill(temporary.path());
-  SyncFile(path, temporary.path());
-  if (std::rename(temporary.path().c_str(), path.c_str()) != 0) {
-    throw Failure("cannot write " + Quoted(path) + ": " + std::strerror(errno));
-  }
-  temporary.Release();
+  CreateWriter(path);
 }
 
 void WriteImageAtomically(const std::string& path, const Image& image, SampleType stored,
                           bool alpha) {
-  WriteAtomically(path, [&](const std::string& temporary) {
-    const QuietStderr quiet;
-    auto output = OIIO::ImageOutput::create(temporary);
-    if (!output) {
-      throw Failure("cannot write " + Quoted(path) + ": no image format for extension " +
-                    Quoted(fs::path(path).extension().string()));
-    }
-    const bool with_alpha = alpha && output->supports("alpha");
-    OIIO::ImageSpec image_spec(image.width(), image.height(), with_alpha ? 4 : 3, TypeOf(stored));
-    if (with_alpha) image_spec.attribute("oiio:UnassociatedAlpha", 1);
-    if (!output->open(temporary, image_spec)) {
-      throw Failure("cannot write " + Quoted(path) + ": " + FirstLine(output->geterror()));
-    }
-    switch (image.depth()) {
-      case Depth::k8:
-        WriteAs<Depth::k8>(*output, path, image, image_spec);
-        break;
-      case Depth::k16:
-        WriteAs<Depth::k16>(*output, path, image, image_spec);
-        break;
-      case Depth::kFloat:
-        WriteAs<Depth::kFloat>(*output, path, image, image_spec);
-        break;
-    }
-    if (!output->close()) {
-      throw Failure("cannot write " + Quoted(path) + ": " + FirstLine(output->geterror()));
-    }
-  });
-}
-
-void WriteBytesAtomically(const std::string& path, std::string_view bytes) {
-  WriteAtomically(path, [&](const std::string& temporary) {
-    const int fd = open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) throw Failure("cannot write " + Quoted(path) + ": " + std::strerror(errno));
-    while (!bytes.empty()) {
-      const ssize_t written = write(fd, bytes.data(), bytes.size());
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) {
-        const int error = written < 0 ? errno : ENOSPC;
-        close(fd);
-        throw Failure("cannot write " + Quoted(path) + ": " + std::strerror(error));
-      }
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    if (close(fd) != 0) throw Failure("cannot write " + Quoted(path) + ": " + std::strerror(errno));
-  });
-}
-
-void RemoveTemporaryOutputOnSignals() {
-  std::signal(SIGINT, RemoveTemporaryAndExit);
-  std::signal(SIGTERM, RemoveTemporaryAndExit);
-  std::signal(SIGHUP, RemoveTemporaryAndExit);
+  const QuietStderr quiet;
+  auto output = CreateWriter(path);
+  // The file is encoded in memory, then written, checked and put in place as a whole.
+  std::vector<unsigned char> bytes;
+  OIIO::Filesystem::IOVecOutput memory(bytes);
+  if (!output->set_ioproxy(&memory)) {
+    throw Failure("cannot write " + Quoted(path) + ": " + FirstLine(output->geterror()));
+  }
+  const bool with_alpha = alpha && output->supports("alpha");
+  OIIO::ImageSpec image_spec(image.width(), image.height(), with_alpha ? 4 : 3, TypeOf(stored));
+  if (with_alpha) image_spec.attribute("oiio:UnassociatedAlpha", 1);
+  if (!output->open(path, image_spec)) {
+    throw Failure("cannot write " + Quoted(path) + ": " + FirstLine(output->geterror()));
+  }
+  switch (image.depth()) {
+    case Depth::k8:
+      WriteAs<Depth::k8>(*output, path, image, image_spec);
+      break;
+    case Depth::k16:
+      WriteAs<Depth::k16>(*output, path, image, image_spec);
+      break;
+    case Depth::kFloat:
+      WriteAs<Depth::kFloat>(*output, path, image, image_spec);
+      break;
+  }
+  if (!output->close()) {
+    throw Failure("cannot write " + Quoted(path) + ": " + FirstLine(output->geterror()));
+  }
+  output.reset();
+  WriteBytesAtomically(path,
+                       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace tavix::cli

@@ -8,10 +8,8 @@
 // writing, both in exact integer arithmetic.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "image.h"
 #include "options.h"
@@ -33,29 +31,16 @@ struct ImageFile {
 // Throws Failure naming the file and the reason.
 ImageFile ReadImage(const std::string& path, std::optional<Depth> depth);
 
-// Throws UsageError unless OpenImageIO has a writer for the extension of `path`.
+// Throws UsageError unless OpenImageIO has a writer for the extension of `path` that can write into
+// memory, where every byte it writes can be checked (png, tif, exr, jpg and most others can).
 void CheckWritableFormat(const std::string& path);
 
-// Writes to a temporary file beside `path` (same extension) and renames it into place, so `path`
-// is either untouched or complete. The temporary file is removed on failure. Alpha is written
-// only when `alpha` is set and the format can hold it.
+// Encodes the image in memory and puts it in place with WriteBytesAtomically, so `path` is either
+// untouched or complete. Alpha is written only when `alpha` is set and the format can hold it.
 void WriteImageAtomically(const std::string& path, const Image& image, SampleType stored,
                           bool alpha);
 
-// Writes `path` through a temporary file beside it with the same extension: `fill` writes the
-// whole temporary file, named by its path, and throws Failure on any error; the file is then
-// flushed to the disk and renamed into place, so `path` is either untouched or complete. The
-// temporary file is removed on failure.
-void WriteAtomically(const std::string& path,
-                     const std::function<void(const std::string& temporary)>& fill);
-
-// `bytes` as the whole of `path`, through WriteAtomically.
-void WriteBytesAtomically(const std::string& path, std::string_view bytes);
-
 // SampleType for a depth.
 SampleType StoredTypeOf(Depth depth);
-
-// Removes a temporary output left by an interrupted write when SIGINT or SIGTERM arrives.
-void RemoveTemporaryOutputOnSignals();
 
 }  // namespace tavix::cli

@@ -11,8 +11,8 @@
 
 #include "commands.h"
 #include "failure.h"
-#include "image_io.h"
 #include "options.h"
+#include "output_file.h"
 
 namespace {
 

@@ -1,0 +1,50 @@
+// The files of one `tavix render`: an input and an output, or one pair per frame of a sequence.
+// The pairs are formed on demand, so a range of any length costs no memory.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "frame_pattern.h"
+
+namespace tavix::cli {
+
+struct Job {
+  std::string input, output;
+  std::optional<std::int64_t> frame;  // set for sequences
+};
+
+// "frame 7: " for a frame of a sequence, nothing otherwise; for messages.
+std::string FramePrefix(const Job& job);
+
+class RenderPlan {
+ public:
+  // Throws UsageError when a name holds a frame pattern without a range, or a range comes without
+  // a pattern in both names.
+  RenderPlan(const std::string& input, const std::string& output,
+             const std::optional<FrameRange>& frames);
+
+  bool sequence() const { return frames_.has_value(); }
+  // How many jobs: 1, or the frames in the range.
+  std::uint64_t size() const { return frames_ ? frames_->Count() : 1; }
+  // Job `index`, 0 <= index < size(), in frame order.
+  Job operator[](std::uint64_t index) const;
+
+ private:
+  std::string input_, output_;
+  std::optional<FramePattern> in_, out_;
+  std::optional<FrameRange> frames_;
+};
+
+// How many inputs CheckFiles compares outputs with at a time (16 bytes each).
+inline constexpr std::uint64_t kInputsPerGroup = std::uint64_t{1} << 20;
+
+// Everything about the files that can be known wrong before anything is rendered: a missing
+// input (reported as soon as it is met), an output that is a folder, an output that is one of the
+// inputs (same device and inode, through any name or link). Throws Failure naming the first.
+// Inputs are taken `group` at a time, each group compared with every output, so memory stays
+// bounded however long the range; a range within one group is walked twice.
+void CheckFiles(const RenderPlan& plan, std::uint64_t group = kInputsPerGroup);
+
+}  // namespace tavix::cli
