@@ -5,7 +5,9 @@
 #include <thread>
 #include <vector>
 
+#include "failing_allocation.h"
 #include "host_fixture.h"
+#include "render.h"
 
 namespace tavix::host_sim {
 namespace {
@@ -276,6 +278,53 @@ TEST_F(SmartFaultTest, OutputCheckoutFailingReturnsItsErrorAfterCheckingInTheInp
   EXPECT_TRUE(host_.records().param_checkouts.empty());
   EXPECT_TRUE(host_.records().iterate_calls.empty());
   EXPECT_TRUE(SameImage(output_, before_));
+}
+
+TEST_F(SmartFaultTest, OutputCheckoutWithoutAWorldFailsAfterCheckingInTheInput) {
+  // The host reports success but hands out no output world: nothing can be rendered.
+  host_.FailCallback(Callback::kCheckoutOutput, PF_Err_NONE);
+  const SmartRenderResult r = Render();
+  EXPECT_EQ(r.render_err, PF_Err_INTERNAL_STRUCT_DAMAGED);
+  EXPECT_BALANCED(host_);
+  EXPECT_TRUE(host_.records().iterate_calls.empty());
+  EXPECT_TRUE(SameImage(output_, before_));
+}
+
+TEST_F(SmartFaultTest, PreRenderRecordThatCannotBeAllocatedFailsThePreRender) {
+  const FailingAllocation no_record(sizeof(host::PreRenderRecord));
+  const SmartRenderResult r = Render();
+  ASSERT_TRUE(no_record.failed());
+  EXPECT_EQ(r.pre_render_err, PF_Err_INTERNAL_STRUCT_DAMAGED);
+  EXPECT_FALSE(r.rendered);
+  // It fails before asking for anything: no layer checkout, no data for the host to delete.
+  EXPECT_TRUE(r.layer_checkouts.empty());
+  EXPECT_EQ(r.pre_render.pre_render_data, nullptr);
+  EXPECT_EQ(host_.records().pre_render_deletions, 0);
+  EXPECT_BALANCED(host_);
+  EXPECT_TRUE(SameImage(output_, before_));
+}
+
+TEST_F(SmartFaultTest, ToneTableThatCannotBeAllocatedFailsTheRender) {
+  const FailingAllocation no_table(sizeof(ToneTable));
+  const SmartRenderResult r = Render();
+  ASSERT_TRUE(no_table.failed());
+  EXPECT_EQ(r.pre_render_err, PF_Err_NONE);
+  EXPECT_EQ(r.render_err, PF_Err_INTERNAL_STRUCT_DAMAGED);
+  EXPECT_EQ(host_.records().pre_render_deletions, 1);
+  EXPECT_BALANCED(host_);
+  EXPECT_TRUE(host_.records().iterate_calls.empty());
+  EXPECT_TRUE(SameImage(output_, before_));
+}
+
+TEST_F(RenderTest, LegacyToneTableThatCannotBeAllocatedFailsTheRender) {
+  const Image input = PatternImage(Depth::k16, 5, 4, 3);
+  Image output = PatternImage(Depth::k16, 5, 4, 8);
+  const Image before = output;
+  const FailingAllocation no_table(sizeof(ToneTable));
+  EXPECT_EQ(host_.LegacyRender(input, output), PF_Err_INTERNAL_STRUCT_DAMAGED);
+  ASSERT_TRUE(no_table.failed());
+  EXPECT_BALANCED(host_);
+  EXPECT_TRUE(SameImage(output, before));
 }
 
 class ParamCheckoutFailureTest : public SmartFaultTest,

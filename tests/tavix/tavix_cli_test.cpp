@@ -320,6 +320,100 @@ TEST(TavixCli, ExistingOutputThatIsNoInputIsReplaced) {
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.png", "out.png"}));
 }
 
+TEST(TavixCli, OutputOfOneFrameThatIsAnotherFramesInputIsRefused) {
+  // Frame 2 of "b_1#" is "b_12", the input of frame 12: nothing may be written at all.
+  ScratchFolder dir;
+  for (int frame = 1; frame <= 12; ++frame) {
+    WriteFile(dir / ("b_" + std::to_string(frame) + ".png"),
+              PatternFile(3, 3, 3, TypeDesc::UINT8, frame));
+  }
+  std::map<std::string, std::string> before;
+  for (const std::string& name : dir.Entries()) before[name] = ReadBytes(dir / name);
+  const RunResult result = RunTavix(
+      {"render", dir / "b_#.png", dir / "b_1#.png", "--frames", "1-12", "--plugin", PluginPath()});
+  EXPECT_EQ(result.exit_code, 2);  // a usage error
+  EXPECT_EQ(result.err, "tavix: frame 1: output '" + (dir / "b_11.png") +
+                            "' is an input; choose another output\n");
+  std::map<std::string, std::string> after;
+  for (const std::string& name : dir.Entries()) after[name] = ReadBytes(dir / name);
+  EXPECT_TRUE(after == before) << "files were added, removed or changed";
+}
+
+TEST(TavixCli, FramesUpToTheLargest32BitNumberEnd) {
+  // The last frame is INT32_MAX: a 32-bit frame counter would wrap instead of stopping.
+  ScratchFolder dir;
+  WriteFile(dir / "s2147483646.png", PatternFile(3, 3, 3, TypeDesc::UINT8, 1));
+  WriteFile(dir / "s2147483647.png", PatternFile(3, 3, 3, TypeDesc::UINT8, 2));
+  RunOk({"render", dir / "s#.png", dir / "t#.png", "--frames", "2147483646-2147483647"});
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"s2147483646.png", "s2147483647.png",
+                                                     "t2147483646.png", "t2147483647.png"}));
+}
+
+TEST(TavixCli, LongFramePatternsKeepEveryDigit) {
+  // 40 digits per frame number: more than any fixed-size buffer for a number would hold.
+  ScratchFolder dir;
+  const std::string run(40, '#');
+  const std::string digits(39, '0');
+  WriteFile(dir / ("in" + digits + "1.png"), PatternFile(3, 3, 3, TypeDesc::UINT8, 1));
+  WriteFile(dir / ("in" + digits + "2.png"), PatternFile(3, 3, 3, TypeDesc::UINT8, 2));
+  RunOk({"render", dir / ("in" + run + ".png"), dir / ("out" + run + ".png"), "--frames", "1-2"});
+  for (int frame = 1; frame <= 2; ++frame) {
+    const std::string name = digits + std::to_string(frame) + ".png";
+    EXPECT_EQ(
+        Difference(ExpectedOutput(ReadFile(dir / ("in" + name)), DefaultValues(), TypeDesc::UINT8),
+                   ReadFile(dir / ("out" + name))),
+        "")
+        << "frame " << frame;
+  }
+}
+
+// ---- Full disk ----------------------------------------------------------------------------
+
+struct FullDiskCase {
+  const char* name;
+  const char* output;
+  std::vector<std::string> earlier;  // names that exist before, with contents of their own
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const FullDiskCase kFullDisk[] = {
+    {"PngReplacingAnEarlierOutput", "out.png", {"out.png"}},
+    {"TiffReplacingAnEarlierOutput", "out.tif", {"out.tif"}},
+    {"ExrReplacingAnEarlierOutput", "out.exr", {"out.exr"}},
+    {"PngWithoutAnEarlierOutput", "out.png", {}},
+};
+
+class FullDisk : public testing::TestWithParam<FullDiskCase> {};
+
+TEST_P(FullDisk, FailsNamingTheFileAndLeavesEveryFileAsItWas) {
+  // Files may grow to 4 KiB: the toned 48x48 16-bit noise does not fit in any of the formats.
+  constexpr std::uint64_t kRoom = 4096;
+  ScratchFolder dir;
+  WriteFile(dir / "in.png", PatternFile(48, 48, 4, TypeDesc::UINT16, 5));
+  for (const std::string& name : GetParam().earlier) WriteBytes(dir / name, "earlier " + name);
+  std::map<std::string, std::string> before;
+  for (const std::string& name : dir.Entries()) before[name] = ReadBytes(dir / name);
+
+  const std::string output = dir / GetParam().output;
+  RunResult result;
+  {
+    const FileSizeLimit nearly_full(kRoom);
+    result = RunTavix({"render", dir / "in.png", output, "--plugin", PluginPath()});
+  }
+
+  EXPECT_EQ(result.exit_code, 1);  // a failure, not a usage error
+  EXPECT_EQ(result.err, "tavix: cannot write '" + output + "': file too large\n");
+  std::map<std::string, std::string> after;
+  for (const std::string& name : dir.Entries()) after[name] = ReadBytes(dir / name);
+  EXPECT_TRUE(after == before) << "files were added, removed or changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(TavixCli, FullDisk, testing::ValuesIn(kFullDisk),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 // ---- Bad input ----------------------------------------------------------------------------
 
 // Exit statuses: a wrong command line, and a failure to read, write, load or render.
@@ -421,6 +515,26 @@ const BadCase kBadInput[] = {
     {"PatternWithoutFrames",
      {"render", "@seq.####.png", "@out.####.png"},
      "holds a frame pattern",
+     kUsage},
+    {"MissingFrameOfAHugeRange",
+     {"render", "@seq.####.png", "@out.####.png", "--frames", "1-2000000000"},
+     "missing frame 2: '",
+     kFailure},
+    {"FramesBeyond64Bits",
+     {"render", "@seq.####.png", "@out.####.png", "--frames", "1-9223372036854775808"},
+     "--frames wants FIRST-LAST",
+     kUsage},
+    {"FramePatternTooWide",
+     {"render", "@seq." + std::string(256, '#') + ".png", "@out.#.png", "--frames", "1-1"},
+     "is wider than 255 digits",
+     kUsage},
+    {"PrintfFramePatternTooWide",
+     {"render", "@seq.%0256d.png", "@out.#.png", "--frames", "1-1"},
+     "is wider than 255 digits",
+     kUsage},
+    {"OutputFormatWrittenOnlyToFiles",
+     {"render", "@in.png", "@out.sgi"},
+     "out.sgi': the sgi writer cannot report every failed write",
      kUsage},
     {"BackwardsFrames",
      {"render", "@seq.####.png", "@out.####.png", "--frames", "3-1"},

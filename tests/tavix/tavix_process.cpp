@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -77,6 +78,19 @@ RunResult RunTavix(const std::vector<std::string>& args, const std::string& stdo
       TAVIX_BIN, args, "",
       {"LSAN_OPTIONS=" + (lsan_options ? std::string(lsan_options) + ":" : "") + suppressions},
       stdout_path);
+}
+
+FileSizeLimit::FileSizeLimit(std::uint64_t max_bytes) {
+  if (getrlimit(RLIMIT_FSIZE, &saved_) != 0) throw std::runtime_error("getrlimit failed");
+  rlimit limit = saved_;
+  limit.rlim_cur = static_cast<rlim_t>(max_bytes);
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("setrlimit failed");
+  saved_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  setrlimit(RLIMIT_FSIZE, &saved_);
+  std::signal(SIGXFSZ, saved_handler_);
 }
 
 std::string PluginPath() {

@@ -2,6 +2,9 @@
 // and the scratch folder each test works in.
 #pragma once
 
+#include <sys/resource.h>
+
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,6 +26,22 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 
 // Runs tavix with `args`, as RunProgram does.
 RunResult RunTavix(const std::vector<std::string>& args, const std::string& stdout_path = "");
+
+// While it lives, the programs started here (and this process) may make no file larger than
+// `max_bytes`, as on a nearly full disk: a write beyond it fails with EFBIG, and SIGXFSZ is
+// ignored so that the failure is reported instead of ending the program. Children keep both
+// (limits and ignored signals survive exec).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(std::uint64_t max_bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*saved_handler_)(int) = nullptr;
+};
 
 // The plug-in library the tests load (given explicitly with --plugin).
 std::string PluginPath();

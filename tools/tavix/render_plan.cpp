@@ -44,19 +44,28 @@ Job RenderPlan::operator[](std::uint64_t index) const {
 
 void CheckFiles(const RenderPlan& plan, std::uint64_t group) {
   using FileId = std::pair<dev_t, ino_t>;
+  const auto id = [](const std::string& path) -> std::optional<FileId> {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return std::nullopt;
+    return FileId{info.st_dev, info.st_ino};
+  };
+  // Every input first, stopping at the first one missing.
+  for (std::uint64_t i = 0; i < plan.size(); ++i) {
+    const Job job = plan[i];
+    if (!id(job.input)) {
+      throw Failure((job.frame ? "missing frame " + std::to_string(*job.frame) + ": " : "") +
+                    Quoted(job.input) + " does not exist");
+    }
+  }
+  // Then each group of inputs against every output.
   group = std::max<std::uint64_t>(1, group);
   std::vector<FileId> inputs;
   for (std::uint64_t begin = 0, end = 0; begin < plan.size(); begin = end) {
     end = begin + std::min(group, plan.size() - begin);
     inputs.clear();
     for (std::uint64_t i = begin; i < end; ++i) {
-      const Job job = plan[i];
-      struct stat info {};
-      if (stat(job.input.c_str(), &info) != 0) {
-        throw Failure((job.frame ? "missing frame " + std::to_string(*job.frame) + ": " : "") +
-                      Quoted(job.input) + " does not exist");
-      }
-      inputs.push_back({info.st_dev, info.st_ino});
+      // An input that went away since is not one an output could overwrite.
+      if (const auto input = id(plan[i].input)) inputs.push_back(*input);
     }
     std::sort(inputs.begin(), inputs.end());
     for (std::uint64_t i = 0; i < plan.size(); ++i) {

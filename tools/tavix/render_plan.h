@@ -41,10 +41,11 @@ class RenderPlan {
 inline constexpr std::uint64_t kInputsPerGroup = std::uint64_t{1} << 20;
 
 // Everything about the files that can be known wrong before anything is rendered: a missing
-// input (reported as soon as it is met), an output that is a folder, an output that is one of the
-// inputs (same device and inode, through any name or link). Throws Failure naming the first.
-// Inputs are taken `group` at a time, each group compared with every output, so memory stays
-// bounded however long the range; a range within one group is walked twice.
+// input, an output that is a folder, an output that is one of the inputs (same device and inode,
+// through any name or link). Throws Failure naming the first found. The inputs are walked once
+// for the first missing one (so one missing early in a long range is reported at once), then
+// taken `group` at a time, each group compared with every output: memory stays bounded however
+// long the range.
 void CheckFiles(const RenderPlan& plan, std::uint64_t group = kInputsPerGroup);
 
 }  // namespace tavix::cli

@@ -1,0 +1,24 @@
+// Allocation failure for the effect's non-throwing allocations (its pre-render record and its
+// tone tables), which the host has no say in. The test program replaces the global
+// `operator new(std::size_t, const std::nothrow_t&)`; the plug-in library, loaded into this
+// process, binds its calls to the program's definition, which hands every allocation on to the
+// next definition (the C++ or sanitizer runtime) unless one is set to fail.
+#pragma once
+
+#include <cstddef>
+
+namespace tavix::host_sim {
+
+// While it lives, the first non-throwing allocation of exactly `size` bytes made on this thread
+// returns null. `failed()` tells whether that happened.
+class FailingAllocation {
+ public:
+  explicit FailingAllocation(std::size_t size);
+  ~FailingAllocation();
+  FailingAllocation(const FailingAllocation&) = delete;
+  FailingAllocation& operator=(const FailingAllocation&) = delete;
+
+  bool failed() const;
+};
+
+}  // namespace tavix::host_sim
