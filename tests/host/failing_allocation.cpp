@@ -13,15 +13,20 @@ namespace {
 thread_local std::size_t t_fail_size = 0;
 thread_local bool t_failed = false;
 
-using NothrowNew = void* (*)(std::size_t, const std::nothrow_t&) noexcept;
+// The definition this program's replacement hides, from the libraries loaded after it.
+template <typename Function>
+Function Next(const char* name) {
+  void* symbol = dlsym(RTLD_NEXT, name);
+  if (symbol == nullptr) std::abort();  // no runtime to hand allocations to
+  return reinterpret_cast<Function>(symbol);
+}
 
-NothrowNew NextNothrowNew() {
-  static const NothrowNew next = [] {
-    void* symbol = dlsym(RTLD_NEXT, "_ZnwmRKSt9nothrow_t");
-    if (symbol == nullptr) std::abort();  // no runtime to hand allocations to
-    return reinterpret_cast<NothrowNew>(symbol);
-  }();
-  return next;
+// Whether this allocation is the one to fail.
+bool FailNow(std::size_t size) {
+  if (t_fail_size == 0 || size != t_fail_size) return false;
+  t_fail_size = 0;
+  t_failed = true;
+  return true;
 }
 
 }  // namespace
@@ -41,12 +46,17 @@ bool FailingAllocation::failed() const {
 
 }  // namespace tavix::host_sim
 
+// Both non-throwing forms: plain, and for over-aligned types such as the tone table.
 void* operator new(std::size_t size, const std::nothrow_t& tag) noexcept {
-  using namespace tavix::host_sim;
-  if (t_fail_size != 0 && size == t_fail_size) {
-    t_fail_size = 0;
-    t_failed = true;
-    return nullptr;
-  }
-  return NextNothrowNew()(size, tag);
+  using Function = void* (*)(std::size_t, const std::nothrow_t&) noexcept;
+  static const Function next = tavix::host_sim::Next<Function>("_ZnwmRKSt9nothrow_t");
+  return tavix::host_sim::FailNow(size) ? nullptr : next(size, tag);
+}
+
+void* operator new(std::size_t size, std::align_val_t alignment,
+                   const std::nothrow_t& tag) noexcept {
+  using Function = void* (*)(std::size_t, std::align_val_t, const std::nothrow_t&) noexcept;
+  static const Function next =
+      tavix::host_sim::Next<Function>("_ZnwmSt11align_val_tRKSt9nothrow_t");
+  return tavix::host_sim::FailNow(size) ? nullptr : next(size, alignment, tag);
 }

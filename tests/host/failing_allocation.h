@@ -1,8 +1,8 @@
 // Allocation failure for the effect's non-throwing allocations (its pre-render record and its
-// tone tables), which the host has no say in. The test program replaces the global
-// `operator new(std::size_t, const std::nothrow_t&)`; the plug-in library, loaded into this
-// process, binds its calls to the program's definition, which hands every allocation on to the
-// next definition (the C++ or sanitizer runtime) unless one is set to fail.
+// tone tables), which the host has no say in. The test program replaces the global non-throwing
+// `operator new` (plain and aligned); the plug-in library, loaded into this process, binds its
+// calls to the program's definitions, which hand every allocation on to the next definition (the
+// C++ or sanitizer runtime) unless one is set to fail.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -14,6 +15,7 @@
 #include "effect.h"
 #include "failure.h"
 #include "image_io.h"
+#include "output_file.h"
 #include "render_plan.h"
 #include "sdk_bridge.h"
 #include "test_chart.h"

@@ -156,7 +156,7 @@ class QuietStderr {
 };
 
 // The writer for the format of `path`'s extension. It must be able to write into memory: only
-// there can every byte it writes be checked on its way to the file. Throws Failure otherwise.
+// there can every byte it writes be checked on its way to the file. Throws UsageError otherwise.
 std::unique_ptr<OIIO::ImageOutput> CreateWriter(const std::string& path) {
   auto output = OIIO::ImageOutput::create(path);
   if (!output) {

@@ -28,12 +28,12 @@ RenderPlan::RenderPlan(const std::string& input, const std::string& output,
     }
     return;
   }
-  if (!in_)
-    throw Failure("--frames needs a frame pattern (#### or %04d) in INPUT " + Quoted(input));
-}
-if (!out_) {
-  throw UsageError("--frames needs a frame pattern (#### or %04d) in OUTPUT " + Quoted(output));
-}
+  if (!in_) {
+    throw UsageError("--frames needs a frame pattern (#### or %04d) in INPUT " + Quoted(input));
+  }
+  if (!out_) {
+    throw UsageError("--frames needs a frame pattern (#### or %04d) in OUTPUT " + Quoted(output));
+  }
 }
 
 Job RenderPlan::operator[](std::uint64_t index) const {

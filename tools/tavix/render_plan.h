@@ -42,10 +42,10 @@ inline constexpr std::uint64_t kInputsPerGroup = std::uint64_t{1} << 20;
 
 // Everything about the files that can be known wrong before anything is rendered: a missing
 // input, an output that is a folder, an output that is one of the inputs (same device and inode,
-// through any name or link). Throws Failure naming the first found. The inputs are walked once
-// for the first missing one (so one missing early in a long range is reported at once), then
-// taken `group` at a time, each group compared with every output: memory stays bounded however
-// long the range.
+// through any name or link). Throws naming the first found: Failure for a missing input,
+// UsageError for an output. The inputs are walked once for the first missing one (so one missing
+// early in a long range is reported at once), then taken `group` at a time, each group compared
+// with every output: memory stays bounded however long the range.
 void CheckFiles(const RenderPlan& plan, std::uint64_t group = kInputsPerGroup);
 
 }  // namespace tavix::cli
