@@ -220,10 +220,12 @@ FileImage VariedImage() {
 
 const std::vector<Consumer>& Consumers() {
   static const std::vector<Consumer> consumers = {
-      {"ffmpeg lut3d trilinear", LutInterpolation::Trilinear, Rounding::Truncate},
-      {"ffmpeg lut3d tetrahedral", LutInterpolation::Tetrahedral, Rounding::Truncate},
-      {"OpenColorIO linear", LutInterpolation::Trilinear, Rounding::Nearest},
-      {"OpenColorIO tetrahedral", LutInterpolation::Tetrahedral, Rounding::Nearest},
+      {"ffmpeg lut3d trilinear", Program::Ffmpeg, LutInterpolation::Trilinear, Rounding::Truncate},
+      {"ffmpeg lut3d tetrahedral", Program::Ffmpeg, LutInterpolation::Tetrahedral,
+       Rounding::Truncate},
+      {"OpenColorIO linear", Program::OpenColorIO, LutInterpolation::Trilinear, Rounding::Nearest},
+      {"OpenColorIO tetrahedral", Program::OpenColorIO, LutInterpolation::Tetrahedral,
+       Rounding::Nearest},
   };
   return consumers;
 }
@@ -243,7 +245,7 @@ std::string ApplyLut(const Consumer& consumer, const std::string& folder, const 
   // config file.
   RunResult result;
   const bool tetrahedral = consumer.interpolation == LutInterpolation::Tetrahedral;
-  if (std::string(consumer.name).rfind("ffmpeg", 0) == 0) {
+  if (consumer.program == Program::Ffmpeg) {
     // rgb24 throughout: lut3d works on the 8-bit codes directly, with no conversion around it.
     const std::string filter = "format=rgb24,lut3d=file=" + cube +
                                ":interp=" + (tetrahedral ? "tetrahedral" : "trilinear");

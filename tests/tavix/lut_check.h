@@ -60,8 +60,11 @@ FileImage VariedImage();
 
 enum class Rounding { Truncate, Nearest };
 
+enum class Program { Ffmpeg, OpenColorIO };
+
 struct Consumer {
   const char* name;
+  Program program;
   LutInterpolation interpolation;
   Rounding rounding;  // how the consumer turns its float result into 8-bit codes
 };

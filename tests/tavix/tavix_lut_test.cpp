@@ -168,7 +168,7 @@ TEST_P(LutLooks, ConsumersReadTheRenderedGridAndCostOnlyInterpolation) {
         bytes.Add(result.samples[i + c] - render8.samples[i + c]);
       }
     }
-    std::printf("%-16s %-26s interpolation max %6.3f mean %6.4f | 8-bit max %3.0f mean %6.4f\n",
+    std::printf("%-20s %-26s interpolation max %6.3f mean %6.4f | 8-bit max %3.0f mean %6.4f\n",
                 look.name.c_str(), consumer.name, own.max, own.mean(), bytes.max, bytes.mean());
     // At the default size a LUT stays under 1/255 on average. Its worst error depends on how
     // sharply the ramp bends within one grid cell, and is only reported.
