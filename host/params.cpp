@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "AE_EffectSuites.h"
@@ -85,20 +86,35 @@ void SwapColors(PF_ParamDef& a, PF_ParamDef& b) {
   b.uu.change_flags = PF_ChangeFlag_CHANGED_VALUE;
 }
 
-// Gives an effect reference back through "AEGP Effect Suite" version 5 or, on hosts before 24.1,
-// version 4, which has AEGP_DisposeEffect in the same slot. Without either it cannot be given back.
-void DisposeEffect(const SPBasicSuite* basic, AEGP_EffectRefH effect) {
-  if (ScopedSuite<AEGP_EffectSuite5> effects(basic); effects) {
-    effects->AEGP_DisposeEffect(effect);
-    return;
+// The suite that gives an effect reference back: "AEGP Effect Suite" version 5 or, on hosts
+// before 24.1, version 4, which has AEGP_DisposeEffect in the same slot. Exactly one of them is
+// taken; false when the host has neither.
+class EffectDisposer {
+ public:
+  explicit EffectDisposer(const SPBasicSuite* basic) : current_(basic) {
+    if (!current_) older_.emplace(basic);
   }
-  ScopedSuite<AEGP_EffectSuite4> older_effects(basic);
-  if (older_effects) older_effects->AEGP_DisposeEffect(effect);
-}
+  explicit operator bool() const { return current_ || (older_ && *older_); }
+  void Dispose(AEGP_EffectRefH effect) const {
+    if (current_) {
+      current_->AEGP_DisposeEffect(effect);
+    } else if (older_ && *older_) {
+      (*older_)->AEGP_DisposeEffect(effect);
+    }
+  }
+
+ private:
+  ScopedSuite<AEGP_EffectSuite5> current_;
+  std::optional<ScopedSuite<AEGP_EffectSuite4>> older_;
+};
 
 // Hides or shows the Tones-dependent streams in the effect's controls. Every step is optional:
 // a missing suite, effect or stream only skips what depends on it.
 void SetStreamsHidden(PF_InData* in_data, A_long tones) {
+  // Taken first: on a host that could not take the effect reference back none is asked for (it
+  // would be lost), and the streams keep their flags.
+  const EffectDisposer effects(in_data->pica_basicP);
+  if (!effects) return;
   AEGP_EffectRefH effect = nullptr;
   {
     ScopedSuite<AEGP_PFInterfaceSuite1> pf_interface(in_data->pica_basicP);
@@ -120,7 +136,7 @@ void SetStreamsHidden(PF_InData* in_data, A_long tones) {
       }
     }
   }
-  DisposeEffect(in_data->pica_basicP, effect);
+  effects.Dispose(effect);
 }
 
 }  // namespace

@@ -218,8 +218,8 @@ const UiCase kUiCases[] = {
     {"NoDynamicStream", "AEGP Dynamic Stream Suite", kAnyVersion, false, ""},
     // A host before 24.1: the effect suite in version 4 only, which disposes just as well.
     {"EffectSuite4Only", "AEGP Effect Suite", 5, true, ""},
-    // Without the effect suite the effect reference cannot be disposed.
-    {"NoEffect", "AEGP Effect Suite", kAnyVersion, true, "AEGP effect reference not disposed\n"},
+    // Without the effect suite no effect reference is taken: it could not be given back.
+    {"NoEffect", "AEGP Effect Suite", kAnyVersion, false, ""},
 };
 
 class UpdateParamsUiTest : public HostTest,
