@@ -90,13 +90,16 @@ PF_PixelFormat OddFormat(PF_PixelFormat code) {
   return code == PF_PixelFormat_ARGB64 || code == PF_PixelFormat_ARGB128 ? code ^ 0x100 : code;
 }
 
-// Any command number but the four whose records the host would have to fill (the renders and
-// the user-changed notification).
+// Any command number but those whose records the host would have to fill (the renders and the
+// user-changed notification) and those the host sends only with its parameters in a known state
+// (which have steps of their own).
 PF_Cmd UnhandledCommand(FuzzInput& in) {
   const PF_Cmd cmd = in.Flag() ? static_cast<PF_Cmd>(in.Below(40)) : in.Take<PF_Cmd>();
   switch (cmd) {
+    case PF_Cmd_PARAMS_SETUP:
     case PF_Cmd_RENDER:
     case PF_Cmd_USER_CHANGED_PARAM:
+    case PF_Cmd_UPDATE_PARAMS_UI:
     case PF_Cmd_SMART_PRE_RENDER:
     case PF_Cmd_SMART_RENDER:
       return cmd + 100;
