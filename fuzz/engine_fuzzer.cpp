@@ -12,7 +12,8 @@
 // - the toned colour (blend 0) lies within the range of the ramps, so the lookup stayed inside
 //   them; in Solid mode it is the Solid colour;
 // - a null table leaves the output untouched;
-// - the fast function chosen for the table writes what the plain one writes.
+// - the fast function chosen for the table, and its SSE2 sibling, write what the plain one
+//   writes.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -23,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+#include "fast_pixel_functions.h"
 #include "fuzz_input.h"
 #include "pixel_functions.h"
 #include "tone_table.h"
@@ -48,6 +50,7 @@ struct Depth8 {
   using Pixel = Pixel8;
   static constexpr auto kFunc = &PixelFunc8;
   static constexpr auto kChooseFast = &ChoosePixelFunc8;
+  static constexpr auto kFastAt = &FastPixelFunc8At;
   static double Read(std::uint8_t v) { return v / 255.0; }
   static std::uint8_t Write(double v) {
     return static_cast<std::uint8_t>(std::trunc(Clamp01(v) * 255.0 + 0.5));
@@ -58,6 +61,7 @@ struct Depth16 {
   using Pixel = Pixel16;
   static constexpr auto kFunc = &PixelFunc16;
   static constexpr auto kChooseFast = &ChoosePixelFunc16;
+  static constexpr auto kFastAt = &FastPixelFunc16At;
   static double Read(std::uint16_t v) { return v / 32768.0; }
   static std::uint16_t Write(double v) {
     return static_cast<std::uint16_t>(std::trunc(Clamp01(v) * 32768.0 + 0.5));
@@ -68,6 +72,7 @@ struct DepthFloat {
   using Pixel = PixelFloat;
   static constexpr auto kFunc = &PixelFuncFloat;
   static constexpr auto kChooseFast = &ChoosePixelFuncFloat;
+  static constexpr auto kFastAt = &FastPixelFuncFloatAt;
   static double Read(float v) { return v; }
   static float Write(double v) { return static_cast<float>(v); }
   // Bit for bit, except that any NaN matches any NaN.
@@ -193,6 +198,8 @@ void TonePixels(FuzzInput& in, ToneTable& table, const RampRange* range) {
   // Chosen once the window is set, as the render drivers do; compared with the plain function
   // below, where any NaN matches any NaN as a compiler may pick either operand's NaN.
   const auto fast = Depth::kChooseFast(table);
+  // The SSE2 kernels too, which every x86-64 processor runs, where the choice above is AVX2.
+  const auto sse2 = Depth::kFastAt(ChooseFastPixelFunc(table, VectorUnit::Sse2));
 
   const int calls = 1 + static_cast<int>(in.Below(48));
   for (int i = 0; i < calls; ++i) {
@@ -216,12 +223,17 @@ void TonePixels(FuzzInput& in, ToneTable& table, const RampRange* range) {
       Check(SamePixel<Depth>(out, before), "a null table changed the output");
       Check(fast(nullptr, x, y, &given, &out) == 0, "fast pixel function returned non-zero");
       Check(SamePixel<Depth>(out, before), "a null table changed the fast function's output");
+      Check(sse2(nullptr, x, y, &given, &out) == 0, "fast pixel function returned non-zero");
+      Check(SamePixel<Depth>(out, before), "a null table changed the SSE2 function's output");
       continue;
     }
     Check(Depth::kFunc(&table, x, y, &given, &out) == 0, "pixel function returned non-zero");
     Pixel fast_out = before;
     Check(fast(&table, x, y, &given, &fast_out) == 0, "fast pixel function returned non-zero");
     Check(SamePixel<Depth>(fast_out, out), "the fast function differs from the plain one");
+    Pixel sse2_out = before;
+    Check(sse2(&table, x, y, &given, &sse2_out) == 0, "fast pixel function returned non-zero");
+    Check(SamePixel<Depth>(sse2_out, out), "the SSE2 function differs from the plain one");
 
     const Pixel p = ExpectedInput<Depth>(table, x, y, given);
     const double a = Depth::Read(p.alpha);

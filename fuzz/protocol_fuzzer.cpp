@@ -15,8 +15,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <dlfcn.h>
 
@@ -88,13 +90,16 @@ PF_PixelFormat OddFormat(PF_PixelFormat code) {
   return code == PF_PixelFormat_ARGB64 || code == PF_PixelFormat_ARGB128 ? code ^ 0x100 : code;
 }
 
-// Any command number but the four whose records the host would have to fill (the renders and
-// the user-changed notification).
+// Any command number but those whose records the host would have to fill (the renders and the
+// user-changed notification) and those the host sends only with its parameters in a known state
+// (which have steps of their own).
 PF_Cmd UnhandledCommand(FuzzInput& in) {
   const PF_Cmd cmd = in.Flag() ? static_cast<PF_Cmd>(in.Below(40)) : in.Take<PF_Cmd>();
   switch (cmd) {
+    case PF_Cmd_PARAMS_SETUP:
     case PF_Cmd_RENDER:
     case PF_Cmd_USER_CHANGED_PARAM:
+    case PF_Cmd_UPDATE_PARAMS_UI:
     case PF_Cmd_SMART_PRE_RENDER:
     case PF_Cmd_SMART_RENDER:
       return cmd + 100;
@@ -117,27 +122,55 @@ class Session {
  private:
   bool HasParams() const { return host_.param_count() == 10; }
 
-  // The result must be one the effect may give, and the host's accounting balanced.
-  void Check(const char* command, PF_Err err) {
+  // The result must be one the effect may give, and the host's accounting balanced. A render
+  // at 16-bit or float whose pixel format the effect could not learn (no world suite, no answer
+  // from it, or a code it does not know) iterates as 8-bit, as it must; this host refuses that
+  // as a misuse, which is then the one imbalance allowed.
+  void Check(const char* command, PF_Err err, std::optional<hs::Depth> deep_unknown = {}) {
     if (err != PF_Err_NONE && err != PF_Err_INTERNAL_STRUCT_DAMAGED &&
         err != PF_Err_BAD_CALLBACK_PARAM && injected_.count(err) == 0) {
       Fail(std::string(command) + " returned " + std::to_string(err) +
            ", which neither the effect nor the host produced");
     }
     const std::string imbalance = host_.Imbalance();
-    if (!imbalance.empty()) Fail(std::string(command) + ": " + imbalance);
+    if (deep_unknown) {
+      const std::string eight_bit =
+          std::string("8-bit iterate over a ") + hs::DepthName(*deep_unknown) + " world\n";
+      if (imbalance == misuse_ + eight_bit) misuse_ = imbalance;
+    }
+    if (imbalance != misuse_) Fail(std::string(command) + ": " + imbalance);
+  }
+
+  // Whether the render that made the host calls from `first` on could not learn the pixel
+  // format of a deep world.
+  std::optional<hs::Depth> DeepFormatUnknown(hs::Depth depth, std::size_t first) {
+    if (depth == hs::Depth::k8) return std::nullopt;
+    bool unknown = no_world_suite_ || format_fails_ || odd_format_;
+    const std::vector<hs::HostCall> calls = host_.records().host_calls;
+    if (failing_call_ && *failing_call_ >= first && *failing_call_ < calls.size()) {
+      const hs::HostCall& failed = calls[*failing_call_];
+      unknown = unknown || failed.name == "PF_GetPixelFormat" ||
+                (failed.name == "AcquireSuite" && failed.detail == "PF World Suite/2");
+    }
+    if (!unknown) return std::nullopt;
+    return depth;
   }
 
   void InjectFault() {
     switch (in_.Below(6)) {
-      case 0:
-        host_.RemoveSuite(kSuiteNames[in_.Below(std::size(kSuiteNames))]);
+      case 0: {
+        const std::string name = kSuiteNames[in_.Below(std::size(kSuiteNames))];
+        no_world_suite_ = no_world_suite_ || name == "PF World Suite";
+        host_.RemoveSuite(name);
         break;
+      }
       case 1: {
         const auto callback = static_cast<hs::Callback>(in_.Below(10));
         const int index = in_.Flag() ? hs::kAnyIndex : static_cast<int>(in_.Below(11));
         const PF_Err code = FailureCode(in_);
         injected_.insert(code);
+        format_fails_ =
+            format_fails_ || (callback == hs::Callback::kGetPixelFormat && index == hs::kAnyIndex);
         host_.FailCallback(callback, code, index);
         break;
       }
@@ -155,16 +188,17 @@ class Session {
         const PF_Err code = FailureCode(in_);
         injected_.insert(code);
         host_.FailNthCall(n, code);
+        failing_call_ = host_.records().host_calls.size() + static_cast<std::size_t>(n);
         break;
       }
       case 4:
-        // Only formats that match the worlds are reported (the 8-bit worlds get any code that
-        // is not one of the two deep ones, which the effect must take as 8-bit).
+        // A code that is not one of the two deep ones: the effect takes it as 8-bit.
         odd_format_ = true;
         host_.ReportPixelFormat(OddFormat(in_.Take<PF_PixelFormat>()));
         break;
       default:
-        odd_format_ = false;
+        odd_format_ = no_world_suite_ = format_fails_ = false;
+        failing_call_.reset();
         host_.ClearFaults();
         break;
     }
@@ -216,15 +250,15 @@ class Session {
 
   void LegacyRender() {
     const hs::Depth depth = DepthOf(in_);
-    if (odd_format_ && depth != hs::Depth::k8) return;
     const hs::Image input = ImageOf(in_, depth);
     hs::Image output = ImageOf(in_, depth);
-    Check("legacy render", host_.LegacyRender(input, output));
+    const std::size_t first = host_.records().host_calls.size();
+    const PF_Err err = host_.LegacyRender(input, output);
+    Check("legacy render", err, DeepFormatUnknown(depth, first));
   }
 
   void SmartRender() {
     const hs::Depth depth = DepthOf(in_);
-    if (odd_format_ && depth != hs::Depth::k8) return;
     const hs::Image input = ImageOf(in_, depth);
     hs::SmartRenderOptions options;
     if (in_.Flag()) options.request = PF_LRect{Side(in_), Side(in_), Side(in_), Side(in_)};
@@ -233,15 +267,21 @@ class Session {
     options.input_row_padding = static_cast<int>(in_.Below(4)) * hs::ChannelSize(depth);
     options.output_row_padding = static_cast<int>(in_.Below(4)) * hs::ChannelSize(depth);
     options.output_bottom_up = in_.Flag();
+    const std::size_t first = host_.records().host_calls.size();
     const hs::SmartRenderResult r = host_.SmartRender(input, options);
-    Check("smart pre-render", r.pre_render_err);
-    Check("smart render", r.render_err);
+    const std::optional<hs::Depth> deep_unknown = DeepFormatUnknown(depth, first);
+    Check("smart pre-render", r.pre_render_err, deep_unknown);
+    Check("smart render", r.render_err, deep_unknown);
   }
 
   FuzzInput& in_;
   hs::Host host_;
-  std::set<PF_Err> injected_;
-  bool odd_format_ = false;
+  std::set<PF_Err> injected_;                // every code the host was told to fail with
+  std::string misuse_;                       // misuse the host has on record, all of it allowed
+  std::optional<std::size_t> failing_call_;  // the number of the call FailNthCall fails
+  bool no_world_suite_ = false;              // the world suite was removed
+  bool format_fails_ = false;                // PF_GetPixelFormat fails
+  bool odd_format_ = false;  // PF_GetPixelFormat reports a code the effect does not know
 };
 
 }  // namespace

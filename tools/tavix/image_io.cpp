@@ -7,7 +7,10 @@
 #include <OpenImageIO/imageio.h>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -65,7 +68,7 @@ using Channel = std::conditional_t<depth == Depth::k8, std::uint8_t,
 
 // File samples (`channels` per pixel) -> the image's pixels (alpha, red, green, blue), row by row.
 template <Depth depth>
-void ToHostLayout(const std::vector<Channel<depth>>& file, int channels, int alpha, Image& image) {
+void ToHostLayout(const Channel<depth>* file, int channels, int alpha, Image& image) {
   using T = Channel<depth>;
   const bool grey = channels - (alpha >= 0 ? 1 : 0) < 3;
   const auto full = static_cast<T>(host_sim::FullScale(depth));
@@ -110,15 +113,22 @@ std::vector<Channel<depth>> ToFileLayout(const Image& image, int channels) {
   return file;
 }
 
+// Decodes the file's samples, then lays them out as the image's pixels. The samples go to a
+// buffer that is not cleared first, and the image is made only once they are in, so a file that
+// claims a huge size but holds little data fails before much memory is touched.
 template <Depth depth>
-void ReadAs(OIIO::ImageInput& input, const std::string& path, int alpha, Image& image) {
+Image ReadAs(OIIO::ImageInput& input, const std::string& path, int alpha) {
   const OIIO::ImageSpec& image_spec = input.spec();
-  std::vector<Channel<depth>> file(static_cast<std::size_t>(image_spec.width) * image_spec.height *
-                                   image_spec.nchannels);
-  if (!input.read_image(0, 0, 0, image_spec.nchannels, TypeOf(depth), file.data())) {
+  const auto samples = static_cast<std::size_t>(image_spec.width) *
+                       static_cast<std::size_t>(image_spec.height) *
+                       static_cast<std::size_t>(image_spec.nchannels);
+  const std::unique_ptr<Channel<depth>[]> file(new Channel<depth>[samples]);
+  if (!input.read_image(0, 0, 0, image_spec.nchannels, TypeOf(depth), file.get())) {
     throw Failure("cannot read " + Quoted(path) + ": " + FirstLine(input.geterror()));
   }
-  ToHostLayout<depth>(file, image_spec.nchannels, alpha, image);
+  Image image(depth, image_spec.width, image_spec.height);
+  ToHostLayout<depth>(file.get(), image_spec.nchannels, alpha, image);
+  return image;
 }
 
 template <Depth depth>
@@ -227,20 +237,43 @@ ImageFile ReadImage(const std::string& path, std::optional<Depth> depth) {
   const Depth file_depth = stored == SampleType::U8    ? Depth::k8
                            : stored == SampleType::U16 ? Depth::k16
                                                        : Depth::kFloat;
-  ImageFile file{Image(depth.value_or(file_depth), image_spec.width, image_spec.height), alpha >= 0,
-                 stored};
-  switch (file.image.depth()) {
-    case Depth::k8:
-      ReadAs<Depth::k8>(*input, path, alpha, file.image);
-      break;
-    case Depth::k16:
-      ReadAs<Depth::k16>(*input, path, alpha, file.image);
-      break;
-    case Depth::kFloat:
-      ReadAs<Depth::kFloat>(*input, path, alpha, file.image);
-      break;
+  const Depth image_depth = depth.value_or(file_depth);
+
+  // What the host's images and this process can hold: a world's row is counted in a signed
+  // 32-bit number of bytes, and the file's samples must be addressable.
+  const std::string size =
+      std::to_string(image_spec.width) + " x " + std::to_string(image_spec.height);
+  if (static_cast<std::int64_t>(image_spec.width) * host_sim::PixelSize(image_depth) >
+      std::numeric_limits<std::int32_t>::max()) {
+    throw Failure("cannot read " + Quoted(path) + ": its rows (" + size +
+                  " pixels) are too long for the host's images");
   }
-  return file;
+  const auto pixels =
+      static_cast<std::uint64_t>(image_spec.width) * static_cast<std::uint64_t>(image_spec.height);
+  const auto addressable = static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max());
+  if (pixels > addressable / static_cast<std::uint64_t>(image_spec.nchannels) /
+                   static_cast<std::uint64_t>(host_sim::ChannelSize(image_depth))) {
+    throw Failure("cannot read " + Quoted(path) + ": " + size + " pixels of " +
+                  std::to_string(image_spec.nchannels) + " channels are too many to hold");
+  }
+
+  try {
+    ImageFile file{Image(), alpha >= 0, stored};
+    switch (image_depth) {
+      case Depth::k8:
+        file.image = ReadAs<Depth::k8>(*input, path, alpha);
+        break;
+      case Depth::k16:
+        file.image = ReadAs<Depth::k16>(*input, path, alpha);
+        break;
+      case Depth::kFloat:
+        file.image = ReadAs<Depth::kFloat>(*input, path, alpha);
+        break;
+    }
+    return file;
+  } catch (const std::bad_alloc&) {
+    throw Failure("cannot read " + Quoted(path) + ": not enough memory for " + size + " pixels");
+  }
 }
 
 void CheckWritableFormat(const std::string& path) {
