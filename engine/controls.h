@@ -19,6 +19,8 @@ namespace tavix::controls {
 // ---- The effect --------------------------------------------------------------------------------
 
 inline constexpr char kEffectName[] = "QV Tavix";
+// Who makes it: the maker's web domain (a reserved example domain).
+inline constexpr char kEffectMaker[] = "qv-tavix.example";
 inline constexpr char kEffectSummary[] =
     "Maps luminance to colour: Solid / Duotone / Tritone / Pentone.";
 inline constexpr int kVersionMajor = 1;

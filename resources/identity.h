@@ -14,8 +14,8 @@ namespace tavix::identity {
 // The effect's name and version are the engine's, which every adapter shows.
 inline constexpr auto& kDisplayName = controls::kEffectName;
 inline constexpr char kMatchName[] = "QV_Tavix";
-// The maker's category: its web domain (a reserved example domain).
-inline constexpr char kCategory[] = "qv-tavix.example";
+// The maker's category: its web domain.
+inline constexpr auto& kCategory = controls::kEffectMaker;
 inline constexpr char kEntryPointName[] = "EffectMain";
 inline constexpr char kSupportUrl[] = "";
 
