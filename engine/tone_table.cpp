@@ -4,6 +4,7 @@
 // mapping a pixel is then one weighted sum, one clamp, one truncation and three lerps.
 #include "tone_table.h"
 
+#include "controls.h"
 #include "fast_pixel_functions.h"
 #include "gradient_segment.h"
 
@@ -26,17 +27,11 @@ std::int32_t BuildToneTable(const ToneValues& values, ToneTable& table) {
     return 0;
   }
 
-  // Stops from Shadows (luminance 0) to Highlights (luminance 1). Duotone uses the two ends,
-  // Pentone all five; Tritone and any value outside the list use Shadows, Midtones, Highlights.
-  const bool pentone = values.tones == ToneMode::Pentone;
-  const bool duotone = values.tones == ToneMode::Duotone;
+  // Stops from Shadows (luminance 0) to Highlights (luminance 1), as the Tones choice uses them.
+  const controls::StopList used = controls::StopsOf(values.tones);
   PackedColor stops[kMaxSegments + 1];
-  int count = 0;
-  stops[count++] = values.shadows;
-  if (pentone) stops[count++] = values.darktones;
-  if (!duotone) stops[count++] = values.midtones;
-  if (pentone) stops[count++] = values.brights;
-  stops[count++] = values.highlights;
+  const int count = used.count;
+  for (int i = 0; i < count; ++i) stops[i] = controls::ColourOf(values, used.stops[i]);
 
   const int n = count - 1;  // segments: 1 (Duotone) to 4 (Pentone)
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "AE_EffectCBSuites.h"
+#include "controls.h"
 #include "identity.h"
 #include "params.h"
 #include "render.h"
@@ -26,9 +27,8 @@ constexpr std::array<char, (N + ...) - sizeof...(N) + 1> Concat(const char (&...
 }
 
 // The about text's format; its three %d are the major, minor and fix version numbers.
-constexpr auto kAboutFormat =
-    Concat(identity::kDisplayName, " v%d.%d.%d - ", identity::kCategory, "\r",
-           "Maps luminance to colour: Solid / Duotone / Tritone / Pentone.");
+constexpr auto kAboutFormat = Concat(identity::kDisplayName, " v%d.%d.%d - ", identity::kCategory,
+                                     "\r", controls::kEffectSummary);
 static_assert(kAboutFormat.size() < sizeof(PF_OutData::return_msg));
 
 PF_Err About(PF_InData* in_data, PF_OutData* out_data) {

@@ -1,80 +1,106 @@
 #include "params.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 #include <utility>
 
 #include "AE_EffectSuites.h"
 #include "AE_GeneralPlug.h"
 #include "AE_GeneralPlugOld.h"
 #include "SPBasic.h"
+#include "controls.h"
 #include "sdk_bridge.h"
 #include "suite_cache.h"
 
 namespace tavix::host {
 namespace {
 
-// Tones popup values.
-constexpr A_long kSolid = 1;
-constexpr A_long kDuotone = 2;
-constexpr A_long kPentone = 4;
+namespace ctl = tavix::controls;
 
 // The controls whose state follows the Tones choice, in the order they are updated.
 constexpr std::array<PF_ParamIndex, 6> kTonesDependent = {kParamHighlights, kParamBrights,
                                                           kParamMidtones,   kParamDarktones,
                                                           kParamShadows,    kParamInterpolation};
 
-template <std::size_t N>
-PF_ParamDef Definition(PF_ParamIndex index, PF_ParamType type, const char (&name)[N],
+// The parameter that holds each colour stop.
+constexpr PF_ParamIndex ParamOf(ctl::Stop stop) {
+  switch (stop) {
+    case ctl::Stop::Highlights:
+      return kParamHighlights;
+    case ctl::Stop::Brights:
+      return kParamBrights;
+    case ctl::Stop::Midtones:
+      return kParamMidtones;
+    case ctl::Stop::Darktones:
+      return kParamDarktones;
+    case ctl::Stop::Shadows:
+      break;
+  }
+  return kParamShadows;
+}
+
+constexpr bool FitsParamName(const ctl::Name& name) {
+  return std::string_view(name.text).size() < sizeof(PF_ParamDef::PF_DEF_NAME);
+}
+static_assert(FitsParamName(ctl::kTones) && FitsParamName(ctl::kFlip) &&
+                  FitsParamName(ctl::kInterpolation) && FitsParamName(ctl::kBlend) &&
+                  std::all_of(std::begin(ctl::kColours), std::end(ctl::kColours),
+                              [](const ctl::ColourControl& c) { return FitsParamName(c.name); }),
+              "parameter name too long");
+
+PF_ParamDef Definition(PF_ParamIndex index, PF_ParamType type, const ctl::Name& name,
                        PF_ParamFlags flags) {
-  static_assert(N <= sizeof(PF_ParamDef::PF_DEF_NAME), "parameter name too long");
   PF_ParamDef def;
   std::memset(&def, 0, sizeof def);
   def.uu.id = index;
   def.param_type = type;
-  std::memcpy(def.PF_DEF_NAME, name, N);
+  std::memcpy(def.PF_DEF_NAME, name.text, std::strlen(name.text));  // the rest stays NUL
   def.flags = flags;
   return def;
 }
 
-template <std::size_t N>
-PF_ParamDef Popup(PF_ParamIndex index, const char (&name)[N], A_short num_choices, A_short dephault,
-                  const char* choices, PF_ParamFlags flags) {
+// A popup over one of the effect's choice lists; its value is the choice's position from 1.
+template <const auto& kChoices, typename Value>
+PF_ParamDef Popup(PF_ParamIndex index, const ctl::Name& name, Value dephault, PF_ParamFlags flags) {
   PF_ParamDef def = Definition(index, PF_Param_POPUP, name, flags);
-  def.u.pd.value = dephault;
-  def.u.pd.num_choices = num_choices;
-  def.u.pd.dephault = dephault;
-  def.u.pd.u.namesptr = choices;
+  def.u.pd.value = static_cast<A_long>(dephault);
+  def.u.pd.num_choices = static_cast<A_short>(std::size(kChoices));
+  def.u.pd.dephault = static_cast<A_short>(dephault);
+  def.u.pd.u.namesptr = ctl::kJoinedTexts<kChoices>.data();
   return def;
 }
 
-template <std::size_t N>
-PF_ParamDef Color(PF_ParamIndex index, const char (&name)[N], A_u_char red, A_u_char green,
-                  A_u_char blue) {
-  PF_ParamDef def = Definition(index, PF_Param_COLOR, name, 0);
-  def.u.cd.dephault = PF_Pixel{255, red, green, blue};
+PF_ParamDef Color(ctl::Stop stop) {
+  const ctl::ColourControl& colour = ctl::ColourControlOf(stop);
+  PF_ParamDef def = Definition(ParamOf(stop), PF_Param_COLOR, colour.name, 0);
+  def.u.cd.dephault =
+      PF_Pixel{255, RedOf(colour.dephault), GreenOf(colour.dephault), BlueOf(colour.dephault)};
   def.u.cd.value = def.u.cd.dephault;
   return def;
 }
 
 PF_ParamDef FlipButton() {
-  PF_ParamDef def = Definition(kParamFlip, PF_Param_BUTTON, "Flip Colors", PF_ParamFlag_SUPERVISE);
-  def.u.button_d.u.namesptr = "Flip";
+  PF_ParamDef def = Definition(kParamFlip, PF_Param_BUTTON, ctl::kFlip, PF_ParamFlag_SUPERVISE);
+  def.u.button_d.u.namesptr = ctl::kFlipButtonText;
   return def;
 }
 
-// Blend w. Original: 0 to 100 %, one decimal, default 0 (pure toned colour).
+// Blend w. Original in percent, shown as a percentage; the valid range is the slider's.
 PF_ParamDef BlendSlider() {
-  PF_ParamDef def = Definition(kParamBlend, PF_Param_FLOAT_SLIDER, "Blend w. Original",
-                               PF_ParamFlag_COLLAPSE_TWIRLY);
+  PF_ParamDef def =
+      Definition(kParamBlend, PF_Param_FLOAT_SLIDER, ctl::kBlend, PF_ParamFlag_COLLAPSE_TWIRLY);
   PF_FloatSliderDef& fs = def.u.fs_d;
-  fs.valid_min = 0.0f;
-  fs.valid_max = 100.0f;
-  fs.slider_min = 0.0f;
-  fs.slider_max = 100.0f;
-  fs.dephault = 0.0f;
+  constexpr ctl::PercentRange range = ctl::kBlendPercent;
+  fs.valid_min = static_cast<PF_FpShort>(range.min);
+  fs.valid_max = static_cast<PF_FpShort>(range.max);
+  fs.slider_min = fs.valid_min;
+  fs.slider_max = fs.valid_max;
+  fs.dephault = static_cast<PF_FpShort>(range.dephault);
   fs.value = fs.dephault;
-  fs.precision = 1;
+  fs.precision = static_cast<A_short>(range.precision);
   fs.display_flags = PF_ValueDisplayFlag_PERCENT;
   return def;
 }
@@ -126,33 +152,26 @@ void SetStreamsHidden(PF_InData* in_data, A_long tones) {
 }  // namespace
 
 bool IsHiddenFor(PF_ParamIndex index, A_long tones) {
-  switch (index) {
-    case kParamHighlights:
-    case kParamShadows:
-    case kParamInterpolation:
-      return tones == kSolid;
-    case kParamBrights:
-    case kParamDarktones:
-      return tones != kPentone;
-    case kParamMidtones:
-      return tones == kDuotone;
-    default:
-      return false;
+  const auto mode = static_cast<ToneMode>(tones);
+  if (index == kParamInterpolation) return !ctl::UsesInterpolation(mode);
+  for (const ctl::ColourControl& colour : ctl::kColours) {
+    if (ParamOf(colour.stop) == index) return !ctl::UsesStop(mode, colour.stop);
   }
+  return false;
 }
 
 PF_Err ParamsSetup(PF_InData* in_data, PF_OutData* out_data) {
   const std::array<PF_ParamDef, kParamCount - 1> definitions = {
-      Popup(kParamTones, "Tones", 4, kDuotone, "Solid|Duotone|Tritone|Pentone",
-            PF_ParamFlag_SUPERVISE),
-      Color(kParamHighlights, "Highlights", 255, 255, 255),
-      Color(kParamBrights, "Brights", 230, 210, 180),
-      Color(kParamMidtones, "Midtones", 180, 130, 80),
-      Color(kParamDarktones, "Darktones", 80, 60, 40),
-      Color(kParamShadows, "Shadows", 0, 0, 0),
+      Popup<ctl::kToneChoices>(kParamTones, ctl::kTones, ctl::kDefaultTones,
+                               PF_ParamFlag_SUPERVISE),
+      Color(ctl::Stop::Highlights),
+      Color(ctl::Stop::Brights),
+      Color(ctl::Stop::Midtones),
+      Color(ctl::Stop::Darktones),
+      Color(ctl::Stop::Shadows),
       FlipButton(),
-      Popup(kParamInterpolation, "Interpolation", 6, 1, "RGB|Linear RGB|Lab|HCL|HSV CW|HSV CCW",
-            PF_ParamFlag_COLLAPSE_TWIRLY),
+      Popup<ctl::kInterpolationChoices>(kParamInterpolation, ctl::kInterpolation,
+                                        ctl::kDefaultInterpolation, PF_ParamFlag_COLLAPSE_TWIRLY),
       BlendSlider(),
   };
   for (const PF_ParamDef& definition : definitions) {
@@ -167,9 +186,9 @@ PF_Err ParamsSetup(PF_InData* in_data, PF_OutData* out_data) {
 
 PF_Err UserChangedParam(PF_ParamDef* params[], const PF_UserChangedParamExtra* extra) {
   if (extra->param_index != kParamFlip) return PF_Err_NONE;
-  // Reverse the colour order; Midtones is the centre and stays.
-  SwapColors(*params[kParamHighlights], *params[kParamShadows]);
-  SwapColors(*params[kParamBrights], *params[kParamDarktones]);
+  for (const ctl::StopPair& pair : ctl::kFlipSwaps) {
+    SwapColors(*params[ParamOf(pair.a)], *params[ParamOf(pair.b)]);
+  }
   return PF_Err_NONE;
 }
 

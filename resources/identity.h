@@ -7,13 +7,15 @@
 #include <cstdint>
 
 #include "AE_Effect.h"
+#include "controls.h"
 
 namespace tavix::identity {
 
-inline constexpr char kDisplayName[] = "QV Tavix";
+// The effect's name and version are the engine's, which every adapter shows.
+inline constexpr auto& kDisplayName = controls::kEffectName;
 inline constexpr char kMatchName[] = "QV_Tavix";
-// The maker's category: its web domain (a reserved example domain).
-inline constexpr char kCategory[] = "qv-tavix.example";
+// The maker's category: its web domain.
+inline constexpr auto& kCategory = controls::kEffectMaker;
 inline constexpr char kEntryPointName[] = "EffectMain";
 inline constexpr char kSupportUrl[] = "";
 
@@ -35,9 +37,9 @@ inline constexpr A_short kPiplVersionMinor = 0;
 inline constexpr A_u_short kInfoFlags = 0;
 
 // Effect version 1.0.0, release stage, build 1, in the host's packing.
-inline constexpr A_long kVersionMajor = 1;
-inline constexpr A_long kVersionMinor = 0;
-inline constexpr A_long kVersionFix = 0;
+inline constexpr A_long kVersionMajor = controls::kVersionMajor;
+inline constexpr A_long kVersionMinor = controls::kVersionMinor;
+inline constexpr A_long kVersionFix = controls::kVersionFix;
 inline constexpr A_long kVersionBuild = 1;
 inline constexpr A_u_long kMyVersion =
     PF_VERSION(kVersionMajor, kVersionMinor, kVersionFix, PF_Stage_RELEASE, kVersionBuild);

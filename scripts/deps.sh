@@ -6,6 +6,7 @@ TAVIX_PACKAGES=(
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64
   clang libclang-rt-14-dev valgrind
   ffmpeg opencolorio-tools
+  frei0r-plugins-dev melt
 )
 
 install_missing_packages() {

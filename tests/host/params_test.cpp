@@ -1,6 +1,7 @@
 // The nine parameter definitions, the Flip button and the interface rule of the Tones choice.
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -181,22 +182,21 @@ TEST_F(FlipTest, OtherParametersChangeNothing) {
 
 const int kRuledIndices[] = {2, 3, 4, 5, 6, 8};
 
-// Disabled and hidden for each Tones choice: the colours BuildToneTable does not use, and
-// Interpolation in Solid mode.
+// The controls left enabled and visible for each Tones value: the colours the tone table uses,
+// and Interpolation except in Solid. Tones, Flip and Blend are always shown.
+// Values outside the list render as Tritone and show what Tritone shows.
+const std::map<int, std::set<int>> kShown = {
+    {1, {4}},                 // Solid: Midtones
+    {2, {2, 6, 8}},           // Duotone: Highlights, Shadows, Interpolation
+    {3, {2, 4, 6, 8}},        // Tritone: and Midtones
+    {4, {2, 3, 4, 5, 6, 8}},  // Pentone: everything
+    {0, {2, 4, 6, 8}},
+    {5, {2, 4, 6, 8}},
+    {-1, {2, 4, 6, 8}},
+};
+
 bool Hidden(int tones, int index) {
-  switch (index) {
-    case 2:
-    case 6:
-    case 8:
-      return tones == 1;
-    case 3:
-    case 5:
-      return tones != 4;
-    case 4:
-      return tones == 2;
-    default:
-      return false;
-  }
+  return kShown.at(tones).count(index) == 0;
 }
 
 struct UiCase {
@@ -256,13 +256,14 @@ TEST_P(UpdateParamsUiTest, DisablesAndHidesWhatTheTonesChoiceLeavesOut) {
   EXPECT_EQ(hidden.size(), c.streams_hidden ? std::size(kRuledIndices) : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(TonesBySuites, UpdateParamsUiTest,
-                         ::testing::Combine(::testing::Values(1, 2, 3, 4),
-                                            ::testing::ValuesIn(kUiCases)),
-                         [](const auto& p) {
-                           return "Tones" + std::to_string(std::get<0>(p.param)) + "_" +
-                                  std::get<1>(p.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    TonesBySuites, UpdateParamsUiTest,
+    ::testing::Combine(::testing::Values(1, 2, 3, 4, 0, 5, -1), ::testing::ValuesIn(kUiCases)),
+    [](const auto& p) {
+      const int tones = std::get<0>(p.param);
+      return "Tones" + (tones < 0 ? "Minus" + std::to_string(-tones) : std::to_string(tones)) +
+             "_" + std::get<1>(p.param).name;
+    });
 
 // The effect reference goes back through the newest effect suite the host serves: version 5, or
 // version 4 where 5 is missing; exactly one of them is taken.

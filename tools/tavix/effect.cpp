@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "controls.h"
 #include "failure.h"
 #include "sdk_bridge.h"
 
@@ -111,8 +112,8 @@ void Effect::Apply(const ToneOptions& tone) {
     }
     throw UsageError("--" + option + " wants " + JoinKeys(choices) + ", not " + Quoted(typed));
   };
-  if (tone.tones) set_choice("tones", *tone.tones);
-  if (tone.interpolation) set_choice("interpolation", *tone.interpolation);
+  if (tone.tones) set_choice(controls::kTones.keyword, *tone.tones);
+  if (tone.interpolation) set_choice(controls::kInterpolation.keyword, *tone.interpolation);
   for (const ColourOption& colour : tone.colours) {
     const int index = FindParam(colour.name, PF_Param_COLOR);
     PF_Pixel value = host_->param(index).def.u.cd.value;
@@ -122,7 +123,7 @@ void Effect::Apply(const ToneOptions& tone) {
     host_->SetColor(index, value);
   }
   if (tone.blend) {
-    const int index = FindParam("blend", PF_Param_FLOAT_SLIDER);
+    const int index = FindParam(controls::kBlend.keyword, PF_Param_FLOAT_SLIDER);
     const PF_FloatSliderDef& slider = host_->param(index).def.u.fs_d;
     if (!(*tone.blend >= slider.valid_min && *tone.blend <= slider.valid_max)) {
       throw UsageError("--blend wants a value from " + Number(slider.valid_min) + " to " +
@@ -131,7 +132,8 @@ void Effect::Apply(const ToneOptions& tone) {
     host_->SetFloat(index, *tone.blend);
   }
   if (tone.flip) {
-    if (const PF_Err err = host_->UserChangedParam(FindParam("flip", PF_Param_BUTTON))) {
+    if (const PF_Err err =
+            host_->UserChangedParam(FindParam(controls::kFlip.keyword, PF_Param_BUTTON))) {
       throw Failure("the plug-in failed to flip the colours: error " + std::to_string(err));
     }
   }

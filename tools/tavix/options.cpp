@@ -5,11 +5,14 @@
 #include <charconv>
 #include <cmath>
 
+#include "controls.h"
 #include "cube_lut.h"
 #include "failure.h"
 
 namespace tavix::cli {
 namespace {
+
+namespace ctl = tavix::controls;
 
 // Which commands accept an option: one bit per Command.
 constexpr unsigned kRender = 1u << static_cast<int>(Command::Render);
@@ -87,20 +90,28 @@ void SetColour(Options& o, const std::string& name, const std::string& text) {
   o.tone.colours.push_back({name, ParseColour(name, text)});
 }
 
+constexpr const char* ColourKeyword(ctl::Stop stop) {
+  return ctl::ColourControlOf(stop).name.keyword;
+}
+
+// The effect's options are named by the effect's own keywords, its choices listed from them.
 const OptionSpec kOptions[] = {
-    {"tones", "solid|duotone|tritone|pentone", kRender | kRamp | kLut, true,
-     "how many colours: 1, 2, 3 or 5", [](Options& o, auto&, auto& v) { o.tone.tones = v; }},
-    {"highlights", "C", kToned, true, "the colour at luminance 1", SetColour},
-    {"brights", "C", kToned, true, "between midtones and highlights (pentone)", SetColour},
-    {"midtones", "C", kToned, true, "the middle colour (tritone, pentone), the solid colour",
+    {ctl::kTones.keyword, ctl::kJoinedKeywords<ctl::kToneChoices>.data(), kRender | kRamp | kLut,
+     true, "how many colours: 1, 2, 3 or 5", [](Options& o, auto&, auto& v) { o.tone.tones = v; }},
+    {ColourKeyword(ctl::Stop::Highlights), "C", kToned, true, "the colour at luminance 1",
      SetColour},
-    {"darktones", "C", kToned, true, "between shadows and midtones (pentone)", SetColour},
-    {"shadows", "C", kToned, true, "the colour at luminance 0", SetColour},
-    {"interpolation", "rgb|linear-rgb|lab|hcl|hsv-cw|hsv-ccw", kToned, true,
-     "how colours between two stops are mixed",
+    {ColourKeyword(ctl::Stop::Brights), "C", kToned, true,
+     "between midtones and highlights (pentone)", SetColour},
+    {ColourKeyword(ctl::Stop::Midtones), "C", kToned, true,
+     "the middle colour (tritone, pentone), the solid colour", SetColour},
+    {ColourKeyword(ctl::Stop::Darktones), "C", kToned, true,
+     "between shadows and midtones (pentone)", SetColour},
+    {ColourKeyword(ctl::Stop::Shadows), "C", kToned, true, "the colour at luminance 0", SetColour},
+    {ctl::kInterpolation.keyword, ctl::kJoinedKeywords<ctl::kInterpolationChoices>.data(), kToned,
+     true, "how colours between two stops are mixed",
      [](Options& o, auto&, auto& v) { o.tone.interpolation = v; }},
-    {"blend", "PERCENT", kToned, true, "mix back toward the input, 0 to 100", SetBlend},
-    {"flip", nullptr, kToned, true, "press the Flip button before rendering",
+    {ctl::kBlend.keyword, "PERCENT", kToned, true, "mix back toward the input, 0 to 100", SetBlend},
+    {ctl::kFlip.keyword, nullptr, kToned, true, "press the Flip button before rendering",
      [](Options& o, auto&, auto&) { o.tone.flip = true; }},
     {"render", "smart|legacy", kToned, false, "the host's render protocol (default smart)",
      SetRender},
@@ -288,6 +299,14 @@ RgbBytes ParseColour(const std::string& option, const std::string& text) {
 }
 
 std::string ChoiceKey(const std::string& choice) {
+  // The effect's own choices have their keywords; anything else is typed text or a choice of
+  // another library, written the same way.
+  for (const auto& c : ctl::kToneChoices) {
+    if (choice == c.text) return c.keyword;
+  }
+  for (const auto& c : ctl::kInterpolationChoices) {
+    if (choice == c.text) return c.keyword;
+  }
   std::string key;
   for (const char c : choice) {
     key += c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

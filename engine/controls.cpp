@@ -1,0 +1,18 @@
+// Reading a typed choice: keywords are compared without regard to ASCII case.
+#include "controls.h"
+
+namespace tavix::controls {
+namespace {
+
+constexpr char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+bool IsKeyword(std::string_view typed, std::string_view keyword) {
+  return std::equal(typed.begin(), typed.end(), keyword.begin(), keyword.end(),
+                    [](char a, char b) { return Lower(a) == Lower(b); });
+}
+
+}  // namespace tavix::controls

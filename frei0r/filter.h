@@ -1,0 +1,83 @@
+// The effect as a frei0r filter. An instance serves one frame size and holds the nine parameter
+// values the host last set, already made valid, and the tone table built from them; the table is
+// rebuilt on the first frame after a value changed. Frames are RGBA8888 with straight alpha,
+// rows packed one after the other.
+//
+// The parameters are the effect's controls, named and defaulted as in the engine's description:
+//   0 Tones          string  solid | duotone | tritone | pentone
+//   1-5 Highlights, Brights, Midtones, Darktones, Shadows
+//                    colour  each channel 0..1, taken to a byte by rounding x255
+//   6 Interpolation  string  rgb | linear-rgb | lab | hcl | hsv-cw | hsv-ccw
+//   7 Flip Colors    bool    true renders as if Flip had been pressed once
+//   8 Blend w. Original  double  0..1 for 0..100 %
+// Unknown texts act as the effect treats unknown popup values (Tones as Tritone, Interpolation as
+// RGB), numbers outside their range are clamped, and a NaN takes the default.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "controls.h"
+#include "tone_table.h"
+
+namespace tavix::frei0r {
+
+// frei0r's parameter types (F0R_PARAM_*); the values are fixed by the frei0r API.
+enum class ParamType : int { Bool = 0, Double = 1, Color = 2, String = 4 };
+
+struct ParamInfo {
+  const char* name;
+  ParamType type;
+  const char* explanation;
+};
+
+inline constexpr int kParamCount = 9;
+
+// The info of parameter `index`, 0 to kParamCount - 1.
+const ParamInfo& InfoOf(int index);
+
+// The frei0r parameter records.
+struct Color {
+  float r, g, b;
+};
+
+// What the host has set, made valid.
+struct Settings {
+  ToneMode tones;
+  PackedColor colours[controls::kStopCount];  // by controls::Stop
+  InterpolationMode interpolation;
+  bool flip;
+  double blend;  // 0..1
+
+  bool operator==(const Settings&) const = default;
+};
+
+Settings DefaultSettings();
+
+// The values the tone table is built from: Flip applied, Blend in percent.
+ToneValues ValuesOf(const Settings& settings);
+
+struct Instance {
+  std::uint32_t width, height;
+  Settings settings;
+  bool table_stale;
+  std::uint64_t table_builds;  // how often the table was built
+  ToneTable table;
+};
+
+// An instance with every parameter at its default; null if memory runs out or a dimension does
+// not fit a signed 32-bit pixel position.
+std::unique_ptr<Instance> Construct(std::uint64_t width, std::uint64_t height);
+
+// `param` points to the parameter's record: double for Bool and Double, Color, or a pointer to
+// a NUL-terminated string. An index out of range or a null record changes nothing.
+void SetParam(Instance& instance, const void* param, int index);
+// Writes the value in effect into the record; a string comes back as its keyword, owned by the
+// module and valid while it is loaded.
+void GetParam(const Instance& instance, void* param, int index);
+
+// Tones width x height pixels from `in` to `out` (which may be the same frame). Either null:
+// nothing happens.
+void Update(Instance& instance, const std::uint32_t* in, std::uint32_t* out);
+
+}  // namespace tavix::frei0r

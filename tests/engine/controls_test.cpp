@@ -1,0 +1,111 @@
+// The effect's controls as every adapter reads them: which colours each Tones value uses, the
+// defaults, Flip, and choices read from typed text.
+#include "controls.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace tavix::controls {
+namespace {
+
+std::vector<Stop> Used(ToneMode tones) {
+  const StopList list = StopsOf(tones);
+  return {list.stops.begin(), list.stops.begin() + list.count};
+}
+
+TEST(StopsOf, EachTonesValueUsesItsColoursDarkestFirst) {
+  using enum Stop;
+  const std::vector<Stop> tritone = {Shadows, Midtones, Highlights};
+  const struct {
+    std::int32_t tones;
+    std::vector<Stop> stops;
+    bool interpolated;
+  } cases[] = {
+      {1, {Midtones}, false},
+      {2, {Shadows, Highlights}, true},
+      {3, tritone, true},
+      {4, {Shadows, Darktones, Midtones, Brights, Highlights}, true},
+      // Values outside the list, as a saved project may hold them: Tritone.
+      {0, tritone, true},
+      {5, tritone, true},
+      {-1, tritone, true},
+      {std::numeric_limits<std::int32_t>::max(), tritone, true},
+      {std::numeric_limits<std::int32_t>::min(), tritone, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("tones " + std::to_string(c.tones));
+    const auto tones = static_cast<ToneMode>(c.tones);
+    EXPECT_EQ(Used(tones), c.stops);
+    for (const ColourControl& colour : kColours) {
+      EXPECT_EQ(UsesStop(tones, colour.stop),
+                std::count(c.stops.begin(), c.stops.end(), colour.stop) == 1)
+          << colour.name.text;
+    }
+    EXPECT_EQ(UsesInterpolation(tones), c.interpolated);
+  }
+}
+
+TEST(Controls, DefaultsAreTheEffectsOwn) {
+  const ToneValues v = DefaultValues();
+  EXPECT_EQ(v.tones, ToneMode::Duotone);
+  EXPECT_EQ(v.highlights, PackColor(255, 255, 255));
+  EXPECT_EQ(v.brights, PackColor(230, 210, 180));
+  EXPECT_EQ(v.midtones, PackColor(180, 130, 80));
+  EXPECT_EQ(v.darktones, PackColor(80, 60, 40));
+  EXPECT_EQ(v.shadows, PackColor(0, 0, 0));
+  EXPECT_EQ(v.interpolation, InterpolationMode::Rgb);
+  EXPECT_EQ(v.blend_percent, 0.0);
+}
+
+TEST(Controls, FlipReversesTheColoursAroundMidtones) {
+  ToneValues v = DefaultValues();
+  v.highlights = PackColor(1, 2, 3);
+  v.brights = PackColor(4, 5, 6);
+  v.midtones = PackColor(7, 8, 9);
+  v.darktones = PackColor(10, 11, 12);
+  v.shadows = PackColor(13, 14, 15);
+  const ToneValues flipped = Flipped(v);
+  EXPECT_EQ(flipped.highlights, v.shadows);
+  EXPECT_EQ(flipped.brights, v.darktones);
+  EXPECT_EQ(flipped.midtones, v.midtones);
+  EXPECT_EQ(flipped.darktones, v.brights);
+  EXPECT_EQ(flipped.shadows, v.highlights);
+  const ToneValues twice = Flipped(flipped);
+  for (const ColourControl& colour : kColours) {
+    EXPECT_EQ(ColourOf(twice, colour.stop), ColourOf(v, colour.stop)) << colour.name.text;
+  }
+}
+
+TEST(Controls, PopupTextsJoinWithBars) {
+  EXPECT_STREQ(kJoinedTexts<kToneChoices>.data(), "Solid|Duotone|Tritone|Pentone");
+  EXPECT_STREQ(kJoinedTexts<kInterpolationChoices>.data(), "RGB|Linear RGB|Lab|HCL|HSV CW|HSV CCW");
+}
+
+TEST(FindKeyword, MatchesWholeKeywordsWithoutRegardToCase) {
+  const struct {
+    const char* typed;
+    int tones;  // 0: none
+  } tones[] = {{"solid", 1}, {"Duotone", 2}, {"TRITONE", 3},  {"pentone", 4},
+               {"", 0},      {"tri", 0},     {"tritones", 0}, {"tritone ", 0}};
+  for (const auto& c : tones) {
+    const Choice<ToneMode>* found = FindKeyword(kToneChoices, c.typed);
+    EXPECT_EQ(found ? static_cast<int>(found->value) : 0, c.tones) << c.typed;
+  }
+  const struct {
+    const char* typed;
+    int interpolation;
+  } interpolations[] = {{"rgb", 1},    {"Linear-RGB", 2}, {"lab", 3},        {"HCL", 4},
+                        {"hsv-cw", 5}, {"hsv-ccw", 6},    {"Linear RGB", 0}, {"hsv", 0}};
+  for (const auto& c : interpolations) {
+    const Choice<InterpolationMode>* found = FindKeyword(kInterpolationChoices, c.typed);
+    EXPECT_EQ(found ? static_cast<int>(found->value) : 0, c.interpolation) << c.typed;
+  }
+}
+
+}  // namespace
+}  // namespace tavix::controls
