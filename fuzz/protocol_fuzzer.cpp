@@ -132,7 +132,15 @@ class Session {
       Fail(std::string(command) + " returned " + std::to_string(err) +
            ", which neither the effect nor the host produced");
     }
-    const std::string imbalance = host_.Imbalance();
+    std::string imbalance = host_.Imbalance();
+    if (no_effect_suite_) {
+      // A host with no effect suite at all cannot take back the effect reference that
+      // UPDATE_PARAMS_UI is handed for its streams: that one leak is the host's, not a fault.
+      const std::string leak = "AEGP effect reference not disposed\n";
+      for (std::size_t at; (at = imbalance.find(leak)) != std::string::npos;) {
+        imbalance.erase(at, leak.size());
+      }
+    }
     if (deep_unknown) {
       const std::string eight_bit =
           std::string("8-bit iterate over a ") + hs::DepthName(*deep_unknown) + " world\n";
@@ -161,6 +169,7 @@ class Session {
       case 0: {
         const std::string name = kSuiteNames[in_.Below(std::size(kSuiteNames))];
         no_world_suite_ = no_world_suite_ || name == "PF World Suite";
+        no_effect_suite_ = no_effect_suite_ || name == "AEGP Effect Suite";
         host_.RemoveSuite(name);
         break;
       }
@@ -280,6 +289,7 @@ class Session {
   std::string misuse_;                       // misuse the host has on record, all of it allowed
   std::optional<std::size_t> failing_call_;  // the number of the call FailNthCall fails
   bool no_world_suite_ = false;              // the world suite was removed
+  bool no_effect_suite_ = false;             // the effect suite was removed (every version)
   bool format_fails_ = false;                // PF_GetPixelFormat fails
   bool odd_format_ = false;  // PF_GetPixelFormat reports a code the effect does not know
 };
