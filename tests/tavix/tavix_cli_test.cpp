@@ -33,6 +33,17 @@ void RunOk(const std::vector<std::string>& args) {
   EXPECT_EQ(result.err, "");
 }
 
+// Runs a sequence render and expects success with nothing on stdout and, on stderr, one progress
+// line per frame in order: "frame N: INPUT -> OUTPUT".
+void RunSequenceOk(const std::vector<std::string>& args, const std::vector<std::string>& lines) {
+  const RunResult result = RunTavix(Join(args, {"--plugin", PluginPath()}));
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out, "");
+  std::string expected;
+  for (const std::string& line : lines) expected += line + "\n";
+  EXPECT_EQ(result.err, expected);
+}
+
 // The depth OpenImageIO hands tavix the samples at: the file's, or the --depth one.
 TypeDesc RenderType(TypeDesc stored) {
   return stored == TypeDesc::HALF ? TypeDesc(TypeDesc::FLOAT) : stored;
@@ -344,7 +355,10 @@ TEST(TavixCli, FramesUpToTheLargest32BitNumberEnd) {
   ScratchFolder dir;
   WriteFile(dir / "s2147483646.png", PatternFile(3, 3, 3, TypeDesc::UINT8, 1));
   WriteFile(dir / "s2147483647.png", PatternFile(3, 3, 3, TypeDesc::UINT8, 2));
-  RunOk({"render", dir / "s#.png", dir / "t#.png", "--frames", "2147483646-2147483647"});
+  RunSequenceOk(
+      {"render", dir / "s#.png", dir / "t#.png", "--frames", "2147483646-2147483647"},
+      {"frame 2147483646: " + (dir / "s2147483646.png") + " -> " + (dir / "t2147483646.png"),
+       "frame 2147483647: " + (dir / "s2147483647.png") + " -> " + (dir / "t2147483647.png")});
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"s2147483646.png", "s2147483647.png",
                                                      "t2147483646.png", "t2147483647.png"}));
 }
@@ -356,7 +370,12 @@ TEST(TavixCli, LongFramePatternsKeepEveryDigit) {
   const std::string digits(39, '0');
   WriteFile(dir / ("in" + digits + "1.png"), PatternFile(3, 3, 3, TypeDesc::UINT8, 1));
   WriteFile(dir / ("in" + digits + "2.png"), PatternFile(3, 3, 3, TypeDesc::UINT8, 2));
-  RunOk({"render", dir / ("in" + run + ".png"), dir / ("out" + run + ".png"), "--frames", "1-2"});
+  RunSequenceOk(
+      {"render", dir / ("in" + run + ".png"), dir / ("out" + run + ".png"), "--frames", "1-2"},
+      {"frame 1: " + (dir / ("in" + digits + "1.png")) + " -> " +
+           (dir / ("out" + digits + "1.png")),
+       "frame 2: " + (dir / ("in" + digits + "2.png")) + " -> " +
+           (dir / ("out" + digits + "2.png"))});
   for (int frame = 1; frame <= 2; ++frame) {
     const std::string name = digits + std::to_string(frame) + ".png";
     EXPECT_EQ(

@@ -115,7 +115,7 @@ TEST(TavixLut, RefusesToOverwriteThePlugin) {
   std::filesystem::copy_file(PluginPath(), plugin);
   const std::string before = ReadBytes(plugin);
   const RunResult result = RunTavix({"lut", plugin, "--plugin", plugin});
-  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.exit_code, 2);  // a usage error, as for any output that is an input
   EXPECT_NE(result.err.find("is the plug-in"), std::string::npos) << result.err;
   EXPECT_TRUE(ReadBytes(plugin) == before);
 }
