@@ -1,6 +1,7 @@
 # The project's version is the effect's own: read from the engine's description of the effect,
 # which every adapter shows and the plug-in packs into my_version, so there is one place to change
-# it. Included before project(); sets TAVIX_VERSION to MAJOR.MINOR.FIX and reconfigures when the header changes.
+# it. Included before project(); sets TAVIX_VERSION to MAJOR.MINOR.FIX and reconfigures when the
+# header changes.
 set(tavix_identity_header ${CMAKE_CURRENT_LIST_DIR}/../engine/controls.h)
 file(READ ${tavix_identity_header} tavix_identity)
 foreach(part Major Minor Fix)
