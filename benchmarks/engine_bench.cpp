@@ -109,8 +109,8 @@ void BM_Frame(benchmark::State& state, double full_scale, PixelFunc<Pixel> plain
   Pixel* iterator_in = in.data();
   if (state.range(1) != 0) {
     table->use_source_window = 1;
-    table->source_world = SourceImage{in.data(), static_cast<std::int32_t>(kWidth * sizeof(Pixel)),
-                                      kWidth, kHeight};
+    table->source_world =
+        SourceImage{in.data(), static_cast<std::int32_t>(kWidth * sizeof(Pixel)), kWidth, kHeight};
     table->window_width = kWidth;
     table->window_height = kHeight;
     iterator_in = out.data();

@@ -141,16 +141,16 @@ std::unique_ptr<Instance> Construct(std::uint64_t width, std::uint64_t height) {
 
 void SetParam(Instance& instance, const void* param, int index) {
   if (param == nullptr || index < 0 || index >= kParamCount) return;
-  const ParamSpec& spec = kParams[index];
+  const ParamSpec& entry = kParams[index];
   Settings next = instance.settings;
-  switch (spec.control) {
+  switch (entry.control) {
     case Control::Tones:
       // Unknown texts render as Tritone, as unknown Tones values do.
       next.tones = ChoiceOf(ctl::kToneChoices, param, ToneMode::Tritone);
       break;
     case Control::Colour: {
       const Color& c = *static_cast<const Color*>(param);
-      next.colours[static_cast<int>(spec.stop)] = PackColor(ToByte(c.r), ToByte(c.g), ToByte(c.b));
+      next.colours[static_cast<int>(entry.stop)] = PackColor(ToByte(c.r), ToByte(c.g), ToByte(c.b));
       break;
     }
     case Control::Interpolation:
@@ -170,14 +170,14 @@ void SetParam(Instance& instance, const void* param, int index) {
 
 void GetParam(const Instance& instance, void* param, int index) {
   if (param == nullptr || index < 0 || index >= kParamCount) return;
-  const ParamSpec& spec = kParams[index];
+  const ParamSpec& entry = kParams[index];
   const Settings& s = instance.settings;
-  switch (spec.control) {
+  switch (entry.control) {
     case Control::Tones:
       PutKeyword(ctl::kToneChoices, s.tones, param);
       break;
     case Control::Colour: {
-      const PackedColor c = s.colours[static_cast<int>(spec.stop)];
+      const PackedColor c = s.colours[static_cast<int>(entry.stop)];
       *static_cast<Color*>(param) =
           Color{static_cast<float>(RedOf(c) / 255.0), static_cast<float>(GreenOf(c) / 255.0),
                 static_cast<float>(BlueOf(c) / 255.0)};

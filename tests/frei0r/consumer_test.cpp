@@ -58,9 +58,9 @@ RgbaImage TestFrame(int width, int height, unsigned seed) {
 void WritePng(const std::string& path, const RgbaImage& image) {
   auto out = OIIO::ImageOutput::create(path);
   ASSERT_TRUE(out) << OIIO::geterror();
-  OIIO::ImageSpec spec(image.width, image.height, 4, OIIO::TypeDesc::UINT8);
-  spec.attribute("oiio:UnassociatedAlpha", 1);
-  ASSERT_TRUE(out->open(path, spec)) << out->geterror();
+  OIIO::ImageSpec description(image.width, image.height, 4, OIIO::TypeDesc::UINT8);
+  description.attribute("oiio:UnassociatedAlpha", 1);
+  ASSERT_TRUE(out->open(path, description)) << out->geterror();
   ASSERT_TRUE(out->write_image(OIIO::TypeDesc::UINT8, image.bytes.data())) << out->geterror();
   ASSERT_TRUE(out->close()) << out->geterror();
 }
@@ -74,10 +74,10 @@ RgbaImage ReadPng(const std::string& path) {
     (void)OIIO::geterror();
     return {};
   }
-  const OIIO::ImageSpec& spec = in->spec();
-  RgbaImage image{spec.width, spec.height, {}};
-  if (spec.nchannels != 4) return {};
-  image.bytes.resize(std::size_t{4} * spec.width * spec.height);
+  const OIIO::ImageSpec& description = in->spec();
+  RgbaImage image{description.width, description.height, {}};
+  if (description.nchannels != 4) return {};
+  image.bytes.resize(std::size_t{4} * description.width * description.height);
   if (!in->read_image(0, 0, 0, 4, OIIO::TypeDesc::UINT8, image.bytes.data())) return {};
   return image;
 }

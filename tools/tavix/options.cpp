@@ -384,8 +384,8 @@ Options ParseArguments(const std::vector<std::string>& args) {
 }
 
 std::string HelpText(const std::string& command) {
-  const CommandSpec* spec = FindCommand(command);
-  return spec ? CommandHelp(*spec) : GeneralHelp();
+  const CommandSpec* found = FindCommand(command);
+  return found ? CommandHelp(*found) : GeneralHelp();
 }
 
 }  // namespace tavix::cli
