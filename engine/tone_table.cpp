@@ -21,7 +21,12 @@ std::int32_t BuildToneTable(const ToneValues& values, ToneTable& table) {
   table.solid_r = RedOf(values.midtones) / 255.0;
   table.solid_g = GreenOf(values.midtones) / 255.0;
   table.solid_b = BlueOf(values.midtones) / 255.0;
-  table.blend = values.blend_percent / 100.0;
+  // A Blend that is not a number (no slider gives one, but a host or a saved project may) mixes
+  // as the default, 0: a NaN factor meeting a NaN channel would otherwise leave the sign and
+  // payload of the result to the compiler's choice of operand order.
+  table.blend = values.blend_percent == values.blend_percent
+                    ? values.blend_percent / 100.0
+                    : controls::kBlendPercent.dephault / 100.0;
   if (values.tones == ToneMode::Solid) {
     PrepareFastPixels(table);
     return 0;

@@ -296,8 +296,10 @@ TEST(PixelFuncFloat, BlendZeroIsThePureTonedColourEvenForNonFiniteInputs) {
 }
 
 TEST(PixelFunctions, NotANumberChannelIsWrittenAsZeroInIntegerDepths) {
-  // A blend that is not a number makes every colour channel NaN; alpha is not blended.
-  const auto table = IdentityTable(std::numeric_limits<double>::quiet_NaN());
+  // The table never holds a NaN blend, but one set by hand makes every colour channel NaN
+  // (alpha is not blended): the writing rule must still give a defined integer.
+  const auto table = IdentityTable(0.0);
+  table->blend = std::numeric_limits<double>::quiet_NaN();
   Pixel8 in8{200, 100, 100, 100}, out8{};
   PixelFunc8(table.get(), 0, 0, &in8, &out8);
   EXPECT_TRUE(Same(out8, Pixel8{200, 0, 0, 0})) << out8;

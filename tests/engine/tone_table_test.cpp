@@ -203,6 +203,15 @@ TEST(MapColor, BlendMixesBackToTheInput) {
   EXPECT_LE(m.g, std::fmax(t->ramp_g[k], t->ramp_g[k + 1]));
 }
 
+TEST(BuildToneTable, BlendThatIsNotANumberMixesAsTheDefault) {
+  ToneValues values = Defaults();
+  values.blend_percent = kNaN;
+  EXPECT_EQ(Build(values)->blend, 0.0);
+  // Out-of-range blends are kept as they are: they extrapolate, as they always have.
+  values.blend_percent = 250.0;
+  EXPECT_EQ(Build(values)->blend, 2.5);
+}
+
 TEST(MapColor, AlphaNeverAffectsTheTonedColour) {
   const auto t = DistinctEnds(30.0);
   const Rgba reference = MapColor(*t, 0.3, 0.6, 0.1, 1.0);
