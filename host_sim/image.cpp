@@ -1,14 +1,24 @@
 // Host-owned images at the three pixel depths, with any row stride.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <stdexcept>
 
 #include "image.h"
 
 namespace tavix::host_sim {
 namespace {
+
+// `words` zeroed 8-byte words; throws std::bad_alloc when there is not room.
+std::uint64_t* AllocateZeroed(std::size_t words) {
+  if (words == 0) return nullptr;
+  auto* p = static_cast<std::uint64_t*>(std::calloc(words, sizeof(std::uint64_t)));
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
 
 // Round to nearest and clamp into an unsigned channel of `max`.
 template <typename T>
@@ -52,7 +62,8 @@ Image::Image(Depth depth, int width, int height, int row_padding_bytes, bool bot
   if (stride > std::numeric_limits<std::int32_t>::max()) {
     throw std::invalid_argument("image rows too long");
   }
-  storage_.assign(static_cast<std::size_t>((bytes + 7) / 8), 0);
+  storage_words_ = static_cast<std::size_t>((bytes + 7) / 8);
+  storage_.reset(AllocateZeroed(storage_words_));
   Rebuild();
 }
 
@@ -62,20 +73,16 @@ Image::Image(const Image& other)
       height_(other.height_),
       padding_(other.padding_),
       bottom_up_(other.bottom_up_),
-      storage_(other.storage_) {
+      storage_(AllocateZeroed(other.storage_words_)),
+      storage_words_(other.storage_words_) {
+  if (storage_words_ != 0) {
+    std::memcpy(storage_.get(), other.storage_.get(), storage_words_ * sizeof(std::uint64_t));
+  }
   Rebuild();
 }
 
 Image& Image::operator=(const Image& other) {
-  if (this != &other) {
-    depth_ = other.depth_;
-    width_ = other.width_;
-    height_ = other.height_;
-    padding_ = other.padding_;
-    bottom_up_ = other.bottom_up_;
-    storage_ = other.storage_;
-    Rebuild();
-  }
+  if (this != &other) *this = Image(other);
   return *this;
 }
 
@@ -85,7 +92,8 @@ Image::Image(Image&& other) noexcept
       height_(other.height_),
       padding_(other.padding_),
       bottom_up_(other.bottom_up_),
-      storage_(std::move(other.storage_)) {
+      storage_(std::move(other.storage_)),
+      storage_words_(other.storage_words_) {
   Rebuild();
   other = Image();
 }
@@ -98,11 +106,13 @@ Image& Image::operator=(Image&& other) noexcept {
     padding_ = other.padding_;
     bottom_up_ = other.bottom_up_;
     storage_ = std::move(other.storage_);
+    storage_words_ = other.storage_words_;
     Rebuild();
     other.depth_ = Depth::k8;
     other.width_ = other.height_ = other.padding_ = 0;
     other.bottom_up_ = false;
-    other.storage_.clear();
+    other.storage_.reset();
+    other.storage_words_ = 0;
     other.Rebuild();
   }
   return *this;
@@ -128,7 +138,7 @@ PF_PixelFormat Image::pixel_format() const {
 
 void Image::Rebuild() {
   const std::int32_t stride = width_ * pixel_size() + padding_;
-  auto* base = reinterpret_cast<char*>(storage_.data());
+  auto* base = reinterpret_cast<char*>(storage_.get());
   world_ = PF_EffectWorld{};
   world_.world_flags = 2 | (depth_ == Depth::k16 ? 1 : 0);  // writeable, deep
   world_.width = width_;
@@ -138,7 +148,7 @@ void Image::Rebuild() {
   // The pixel format code rides in a host-private field so PF_GetPixelFormat can answer for
   // copies of the world too (the layer parameter of a legacy render holds one).
   world_.reserved_long3 = pixel_format();
-  if (storage_.empty()) {
+  if (storage_ == nullptr) {
     world_.data = nullptr;
     row_bytes_ = stride;
   } else if (bottom_up_) {

@@ -3,7 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 #include "AE_Effect.h"
 #include "AE_EffectPixelFormat.h"
@@ -69,7 +70,14 @@ class Image {
   int padding_ = 0;
   bool bottom_up_ = false;
   std::int32_t row_bytes_ = 0;
-  std::vector<std::uint64_t> storage_;  // 8-byte aligned
+  // From calloc: a large image starts as zero pages that the system fills in as they are first
+  // written, so pixels decoded or rendered into a new image are not written twice, and a file
+  // that claims a huge size but holds little data fails before much memory is touched.
+  struct Free {
+    void operator()(std::uint64_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<std::uint64_t[], Free> storage_;  // 8-byte aligned
+  std::size_t storage_words_ = 0;
   PF_EffectWorld world_{};
 };
 

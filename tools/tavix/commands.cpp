@@ -4,10 +4,15 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <iostream>
+#include <optional>
+#include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -37,13 +42,19 @@ Effect LoadEffect(const Options& options) {
                 ThreadCount(options));
 }
 
-// On stderr: a bar redrawn in place on a terminal; otherwise one line per finished frame.
+// On stderr: a bar redrawn in place on a terminal; otherwise one line per finished frame. Written
+// through its own copy of stderr, taken at the start: while image files are read or written,
+// stderr itself may be sent to /dev/null for a moment (see image_io.cpp).
 class Progress {
  public:
   Progress(std::uint64_t total, bool sequence)
-      : total_(total), sequence_(sequence), terminal_(isatty(STDERR_FILENO) == 1) {}
+      : total_(total),
+        sequence_(sequence),
+        terminal_(isatty(STDERR_FILENO) == 1),
+        fd_(sequence ? dup(STDERR_FILENO) : -1) {}
   ~Progress() {
-    if (drawn_) std::cerr << '\n' << std::flush;
+    if (drawn_) Print("\n");
+    if (fd_ >= 0) close(fd_);
   }
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
@@ -52,7 +63,7 @@ class Progress {
     ++done_;
     if (!sequence_) return;
     if (!terminal_) {
-      std::cerr << "frame " << *job.frame << ": " << job.input << " -> " << job.output << std::endl;
+      Print("frame " + std::to_string(*job.frame) + ": " + job.input + " -> " + job.output + "\n");
       return;
     }
     constexpr std::size_t kWidth = 30;
@@ -60,15 +71,35 @@ class Progress {
     const std::size_t filled = std::min(
         kWidth, static_cast<std::size_t>(static_cast<double>(done_) / static_cast<double>(total_) *
                                          static_cast<double>(kWidth)));
-    std::cerr << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, '.') << "] "
-              << done_ << '/' << total_ << ' ' << job.output << "\x1b[K" << std::flush;
+    Print("\r[" + std::string(filled, '#') + std::string(kWidth - filled, '.') + "] " +
+          std::to_string(done_) + '/' + std::to_string(total_) + ' ' + job.output + "\x1b[K");
     drawn_ = true;
   }
 
  private:
+  // Progress is a courtesy: a line that cannot be written is dropped.
+  void Print(std::string_view text) const {
+    while (fd_ >= 0 && !text.empty()) {
+      const ssize_t written = write(fd_, text.data(), text.size());
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return;
+      text.remove_prefix(static_cast<std::size_t>(written));
+    }
+  }
+
   std::uint64_t total_, done_ = 0;
   bool sequence_, terminal_, drawn_ = false;
+  int fd_;
 };
+
+// Reads `path` on a thread of its own, or here when no thread can be started.
+std::future<ImageFile> ReadInBackground(const std::string& path, std::optional<Depth> depth) {
+  try {
+    return std::async(std::launch::async, ReadImage, path, depth);
+  } catch (const std::system_error&) {
+    return std::async(std::launch::deferred, ReadImage, path, depth);
+  }
+}
 
 // One band per interpolation choice, top to bottom, each a ramp toned through the effect.
 Image RenderInterpolationBands(Effect& effect, int width, int height, Depth depth,
@@ -192,15 +223,21 @@ int RunRender(const Options& options) {
   Effect effect = LoadEffect(options);
   effect.Apply(options.tone);
 
+  // The render has every thread to itself; then, while its output is encoded, the next frame is
+  // decoded beside it. At most three frames are held at once: the output being written and the
+  // next frame as it is read, which for some formats needs a frame of its own while decoding.
   Progress progress(plan.size(), plan.sequence());
+  std::future<ImageFile> next = ReadInBackground(plan[0].input, options.depth);
   for (std::uint64_t i = 0; i < plan.size(); ++i) {
     const Job job = plan[i];
     try {
-      const ImageFile input = ReadImage(job.input, options.depth);
-      const Image toned = effect.Render(input.image, options.render);
-      WriteImageAtomically(job.output, toned,
+      ImageFile input = next.get();
+      Image toned = effect.Render(input.image, options.render);
+      input.image = Image();
+      if (i + 1 < plan.size()) next = ReadInBackground(plan[i + 1].input, options.depth);
+      WriteImageAtomically(job.output, std::move(toned),
                            options.depth ? StoredTypeOf(*options.depth) : input.stored,
-                           input.has_alpha);
+                           input.has_alpha, options.compression);
     } catch (const Failure& failure) {
       throw Failure(FramePrefix(job) + failure.what());
     }
@@ -217,10 +254,10 @@ int RunRamp(const Options& options) {
   const Depth depth = options.depth.value_or(Depth::k8);
   const int width = options.width ? options.width : 1024;
   const int height = options.height ? options.height : options.all_interpolations ? 384 : 64;
-  const Image ramp = options.all_interpolations
-                         ? RenderInterpolationBands(effect, width, height, depth, options.render)
-                         : effect.Render(MakeGreyRamp(width, height, depth), options.render);
-  WriteImageAtomically(output, ramp, StoredTypeOf(depth), false);
+  Image ramp = options.all_interpolations
+                   ? RenderInterpolationBands(effect, width, height, depth, options.render)
+                   : effect.Render(MakeGreyRamp(width, height, depth), options.render);
+  WriteImageAtomically(output, std::move(ramp), StoredTypeOf(depth), false, options.compression);
   return 0;
 }
 
@@ -313,7 +350,7 @@ int RunDemo(const Options& options) {
   effect.Apply(options.tone);
   const auto write = [&](const std::string& name, const Image& image) {
     const std::string path = (folder / name).string();
-    WriteImageAtomically(path, image, SampleType::U8, false);
+    WriteImageAtomically(path, image, SampleType::U8, false, options.compression);
     std::cerr << "wrote " << path << "\n";
   };
 

@@ -5,14 +5,16 @@
 
 #include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <optional>
+#include <string_view>
 #include <type_traits>
-#include <vector>
 
 #include "failure.h"
 #include "output_file.h"
@@ -28,6 +30,8 @@ std::string FirstLine(std::string text) {
   if (newline != std::string::npos) text.resize(newline);
   return text.empty() ? "unknown error" : text;
 }
+
+constexpr const char* kFastExrCompression = "rle";
 
 TypeDesc TypeOf(SampleType type) {
   switch (type) {
@@ -66,86 +70,175 @@ template <Depth depth>
 using Channel = std::conditional_t<depth == Depth::k8, std::uint8_t,
                                    std::conditional_t<depth == Depth::k16, std::uint16_t, float>>;
 
-// File samples (`channels` per pixel) -> the image's pixels (alpha, red, green, blue), row by row.
-template <Depth depth>
-void ToHostLayout(const Channel<depth>* file, int channels, int alpha, Image& image) {
-  using T = Channel<depth>;
+// Rows decoded per call: a multiple of the 16 and 32-row blocks that EXR files are compressed in,
+// so no block is decoded twice, and few enough that the rows just decoded are still in cache when
+// they are put in the host's channel order.
+constexpr int kRowsPerRead = 32;
+
+// Where a file's channels land in each host pixel. The file's first `count` channels are decoded
+// straight into the image, starting at channel `first` of each pixel (0 when four are read, else
+// 1, leaving room for alpha); a file with alpha beyond its fourth channel has it read separately
+// into channel 0. The host pixel is then made from the channels at `red`, `green`, `blue` and
+// `alpha` (-1: full scale), all read before any is written.
+struct ChannelPlan {
+  int count = 0;
+  int first = 0;
+  int red = 0, green = 0, blue = 0, alpha = -1;
+  int separate_alpha = -1;  // the file's alpha channel when it is read on its own
+};
+
+ChannelPlan PlanChannels(int channels, int alpha) {
+  ChannelPlan plan;
+  if (alpha >= 4) {
+    plan.count = 3;
+    plan.separate_alpha = alpha;
+  } else {
+    plan.count = std::min(channels, alpha >= 0 ? 4 : 3);
+  }
+  plan.first = plan.count == 4 ? 0 : 1;
+  // Fewer than three colour channels: grey, from the first.
   const bool grey = channels - (alpha >= 0 ? 1 : 0) < 3;
-  const auto full = static_cast<T>(host_sim::FullScale(depth));
-  const std::size_t width = static_cast<std::size_t>(image.width());
-  for (int y = 0; y < image.height(); ++y) {
-    T* row = static_cast<T*>(image.Address(0, y));
-    for (std::size_t x = 0; x < width; ++x) {
-      const T* in = &file[(y * width + x) * channels];
-      T* px = &row[x * 4];
-      px[0] = alpha >= 0 ? in[alpha] : full;
-      px[1] = in[0];
-      px[2] = grey ? in[0] : in[1];
-      px[3] = grey ? in[0] : in[2];
-      if constexpr (depth == Depth::k16) {
-        for (int c = 0; c < 4; ++c) px[c] = c == 0 && alpha < 0 ? px[c] : FileToHost16(px[c]);
-      }
-    }
-  }
+  plan.red = plan.first;
+  plan.green = grey ? plan.first : plan.first + 1;
+  plan.blue = grey ? plan.first : plan.first + 2;
+  plan.alpha = alpha < 0 ? -1 : plan.separate_alpha >= 0 ? 0 : plan.first + alpha;
+  return plan;
 }
 
-// The image's pixels -> file samples, `channels` 3 (red, green, blue) or 4 (and alpha).
+// Rows [y0, y1) as decoded -> the host's pixels, in place.
 template <Depth depth>
-std::vector<Channel<depth>> ToFileLayout(const Image& image, int channels) {
+void ToHostOrder(Image& image, int y0, int y1, const ChannelPlan& plan) {
   using T = Channel<depth>;
+  const auto full = static_cast<T>(host_sim::FullScale(depth));
+  const auto from_file = [](T v) {
+    if constexpr (depth == Depth::k16) {
+      return FileToHost16(v);
+    } else {
+      return v;
+    }
+  };
   const std::size_t width = static_cast<std::size_t>(image.width());
-  std::vector<T> file(width * image.height() * channels);
-  for (int y = 0; y < image.height(); ++y) {
-    const T* row = static_cast<const T*>(image.Address(0, y));
-    for (std::size_t x = 0; x < width; ++x) {
-      const T* px = &row[x * 4];
-      T* out = &file[(y * width + x) * channels];
-      for (int c = 0; c < channels; ++c) {
-        const T value = px[c == 3 ? 0 : c + 1];
-        if constexpr (depth == Depth::k16) {
-          out[c] = HostToFile16(value);
-        } else {
-          out[c] = value;
-        }
-      }
+  for (int y = y0; y < y1; ++y) {
+    T* px = static_cast<T*>(image.Address(0, y));
+    for (std::size_t x = 0; x < width; ++x, px += 4) {
+      const T a = plan.alpha >= 0 ? from_file(px[plan.alpha]) : full;
+      const T r = from_file(px[plan.red]);
+      const T g = from_file(px[plan.green]);
+      const T b = from_file(px[plan.blue]);
+      px[0] = a;
+      px[1] = r;
+      px[2] = g;
+      px[3] = b;
     }
   }
-  return file;
 }
 
-// Decodes the file's samples, then lays them out as the image's pixels. The samples go to a
-// buffer that is not cleared first, and the image is made only once they are in, so a file that
-// claims a huge size but holds little data fails before much memory is touched.
+// The host's pixels -> red, green, blue, alpha, in place, ready to be written with the pixel
+// size as stride (the first three channels of each pixel when alpha is not written).
 template <Depth depth>
-Image ReadAs(OIIO::ImageInput& input, const std::string& path, int alpha) {
+void ToFileOrder(Image& image) {
+  using T = Channel<depth>;
+  const auto to_file = [](T v) {
+    if constexpr (depth == Depth::k16) {
+      return HostToFile16(v);
+    } else {
+      return v;
+    }
+  };
+  const std::size_t width = static_cast<std::size_t>(image.width());
+  for (int y = 0; y < image.height(); ++y) {
+    T* px = static_cast<T*>(image.Address(0, y));
+    for (std::size_t x = 0; x < width; ++x, px += 4) {
+      const T a = px[0];
+      px[0] = to_file(px[1]);
+      px[1] = to_file(px[2]);
+      px[2] = to_file(px[3]);
+      px[3] = to_file(a);
+    }
+  }
+}
+
+// Decodes the file straight into the image, kRowsPerRead rows at a time, each batch put in the
+// host's channel order while it is still in cache.
+template <Depth depth>
+void ReadInto(OIIO::ImageInput& input, const std::string& path, int alpha, Image& image) {
   const OIIO::ImageSpec& image_spec = input.spec();
-  const auto samples = static_cast<std::size_t>(image_spec.width) *
-                       static_cast<std::size_t>(image_spec.height) *
-                       static_cast<std::size_t>(image_spec.nchannels);
-  const std::unique_ptr<Channel<depth>[]> file(new Channel<depth>[samples]);
-  if (!input.read_image(0, 0, 0, image_spec.nchannels, TypeOf(depth), file.get())) {
-    throw Failure("cannot read " + Quoted(path) + ": " + FirstLine(input.geterror()));
+  const ChannelPlan plan = PlanChannels(image_spec.nchannels, alpha);
+  const auto channel = static_cast<OIIO::stride_t>(sizeof(Channel<depth>));
+  const OIIO::stride_t pixel = image.pixel_size();
+  const OIIO::stride_t row = image.row_bytes();
+  const auto failed = [&] {
+    return Failure("cannot read " + Quoted(path) + ": " + FirstLine(input.geterror()));
+  };
+  // Channels [begin, end) of rows [y0, y1) to channel `at` of each pixel.
+  const auto read = [&](int y0, int y1, int begin, int end, int at) {
+    auto* data = static_cast<char*>(image.Address(0, y0)) + at * channel;
+    if (image_spec.tile_width > 0) {  // tiled files are read whole
+      return input.read_image(0, 0, begin, end, TypeOf(depth), data, pixel, row);
+    }
+    return input.read_scanlines(0, 0, image_spec.y + y0, image_spec.y + y1, image_spec.z, begin,
+                                end, TypeOf(depth), data, pixel, row);
+  };
+  const int rows_per_read = image_spec.tile_width > 0 ? image.height() : kRowsPerRead;
+  for (int y0 = 0; y0 < image.height(); y0 += rows_per_read) {
+    const int y1 = std::min(image.height(), y0 + rows_per_read);
+    if (!read(y0, y1, 0, plan.count, plan.first)) throw failed();
+    if (plan.separate_alpha >= 0 &&
+        !read(y0, y1, plan.separate_alpha, plan.separate_alpha + 1, 0)) {
+      throw failed();
+    }
+    ToHostOrder<depth>(image, y0, y1, plan);
   }
-  Image image(depth, image_spec.width, image_spec.height);
-  ToHostLayout<depth>(file.get(), image_spec.nchannels, alpha, image);
-  return image;
 }
 
-template <Depth depth>
-void WriteAs(OIIO::ImageOutput& output, const std::string& path, const Image& image,
-             const OIIO::ImageSpec& image_spec) {
-  const std::vector<Channel<depth>> file = ToFileLayout<depth>(image, image_spec.nchannels);
-  if (!output.write_image(TypeOf(depth), file.data())) {
-    throw Failure("cannot write " + Quoted(path) + ": " + FirstLine(output.geterror()));
+// OpenImageIO's writers send their bytes here, and here they go straight to the output file with
+// every write checked. A writer that ignores a failed write cannot hide it: the first failure is
+// kept, later writes are refused, and Check() reports it once the writer is done.
+class CheckedFileProxy final : public OIIO::Filesystem::IOProxy {
+ public:
+  explicit CheckedFileProxy(OutputFile& file) : IOProxy("", Write), file_(file) {}
+  const char* proxytype() const override { return "checked file"; }
+  std::size_t write(const void* buf, std::size_t size) override {
+    const std::size_t written = pwrite(buf, size, m_pos);
+    m_pos += static_cast<std::int64_t>(written);
+    return written;
   }
-}
+  std::size_t pwrite(const void* buf, std::size_t size, std::int64_t offset) override {
+    const std::lock_guard lock(mu_);
+    if (failure_ || size == 0) return 0;
+    try {
+      if (offset < 0) throw Failure("the writer asked for a negative file position");
+      file_.WriteAt(static_cast<std::uint64_t>(offset),
+                    std::string_view(static_cast<const char*>(buf), size));
+    } catch (const Failure& failure) {
+      failure_ = failure;
+      return 0;
+    }
+    end_ = std::max(end_, static_cast<std::size_t>(offset) + size);
+    return size;
+  }
+  std::size_t size() const override { return end_; }
+  void Check() const {
+    if (failure_) throw *failure_;
+  }
+
+ private:
+  OutputFile& file_;
+  std::mutex mu_;
+  std::optional<Failure> failure_;
+  std::size_t end_ = 0;
+};
 
 // Some format libraries (libpng among them) print their own error text to stderr before
 // OpenImageIO reports the same error; while one of these lives, stderr goes to /dev/null so the
-// user sees only the tool's one line.
+// user sees only the tool's one line. A file may be read on one thread while another is written,
+// so the redirection is shared: the first to arrive makes it and the last to leave undoes it.
 class QuietStderr {
  public:
-  QuietStderr() : saved_(dup(STDERR_FILENO)) {
+  QuietStderr() {
+    const std::lock_guard lock(mu_);
+    if (users_++ > 0) return;
+    saved_ = dup(STDERR_FILENO);
     const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null >= 0) {
       dup2(null, STDERR_FILENO);
@@ -153,20 +246,26 @@ class QuietStderr {
     }
   }
   ~QuietStderr() {
+    const std::lock_guard lock(mu_);
+    if (--users_ > 0) return;
     if (saved_ >= 0) {
       dup2(saved_, STDERR_FILENO);
       close(saved_);
+      saved_ = -1;
     }
   }
   QuietStderr(const QuietStderr&) = delete;
   QuietStderr& operator=(const QuietStderr&) = delete;
 
  private:
-  int saved_;
+  static inline std::mutex mu_;
+  static inline int users_ = 0;
+  static inline int saved_ = -1;
 };
 
-// The writer for the format of `path`'s extension. It must be able to write into memory: only
-// there can every byte it writes be checked on its way to the file. Throws UsageError otherwise.
+// The writer for the format of `path`'s extension. It must be able to write through an I/O proxy:
+// only there can every byte it writes be checked on its way to the file. Throws UsageError
+// otherwise.
 std::unique_ptr<OIIO::ImageOutput> CreateWriter(const std::string& path) {
   auto output = OIIO::ImageOutput::create(path);
   if (!output) {
@@ -179,6 +278,23 @@ std::unique_ptr<OIIO::ImageOutput> CreateWriter(const std::string& path) {
                      "png, tif or exr");
   }
   return output;
+}
+
+// The write settings behind each Compression choice, for the formats where it matters. Every
+// choice is lossless.
+void SetCompression(const std::string& format, Compression compression,
+                    OIIO::ImageSpec& image_spec) {
+  const bool fast = compression == Compression::kFast;
+  if (format == "png") {
+    // Deflate level 1 with the Sub row filter, or level 9 with libpng choosing the best of all
+    // five filters on every row.
+    image_spec.attribute("png:compressionLevel", fast ? 1 : 9);
+    image_spec.attribute("png:filter", fast ? 16 : 8 | 16 | 32 | 64 | 128);
+  } else if (format == "openexr") {
+    image_spec.attribute("compression", fast ? kFastExrCompression : "zip");
+  } else if (format == "tiff") {
+    image_spec.attribute("compression", fast ? "none" : "zip");
+  }
 }
 
 }  // namespace
@@ -258,16 +374,16 @@ ImageFile ReadImage(const std::string& path, std::optional<Depth> depth) {
   }
 
   try {
-    ImageFile file{Image(), alpha >= 0, stored};
+    ImageFile file{Image(image_depth, image_spec.width, image_spec.height), alpha >= 0, stored};
     switch (image_depth) {
       case Depth::k8:
-        file.image = ReadAs<Depth::k8>(*input, path, alpha);
+        ReadInto<Depth::k8>(*input, path, alpha, file.image);
         break;
       case Depth::k16:
-        file.image = ReadAs<Depth::k16>(*input, path, alpha);
+        ReadInto<Depth::k16>(*input, path, alpha, file.image);
         break;
       case Depth::kFloat:
-        file.image = ReadAs<Depth::kFloat>(*input, path, alpha);
+        ReadInto<Depth::kFloat>(*input, path, alpha, file.image);
         break;
     }
     return file;
@@ -280,39 +396,43 @@ void CheckWritableFormat(const std::string& path) {
   CreateWriter(path);
 }
 
-void WriteImageAtomically(const std::string& path, const Image& image, SampleType stored,
-                          bool alpha) {
+void WriteImageAtomically(const std::string& path, Image image, SampleType stored, bool alpha,
+                          Compression compression) {
   const QuietStderr quiet;
   auto output = CreateWriter(path);
-  // The file is encoded in memory, then written, checked and put in place as a whole.
-  std::vector<unsigned char> bytes;
-  OIIO::Filesystem::IOVecOutput memory(bytes);
-  if (!output->set_ioproxy(&memory)) {
+  OutputFile file(path);
+  CheckedFileProxy proxy(file);
+  if (!output->set_ioproxy(&proxy)) {
     throw Failure("cannot write " + Quoted(path) + ": " + FirstLine(output->geterror()));
   }
   const bool with_alpha = alpha && output->supports("alpha");
   OIIO::ImageSpec image_spec(image.width(), image.height(), with_alpha ? 4 : 3, TypeOf(stored));
   if (with_alpha) image_spec.attribute("oiio:UnassociatedAlpha", 1);
-  if (!output->open(path, image_spec)) {
-    throw Failure("cannot write " + Quoted(path) + ": " + FirstLine(output->geterror()));
-  }
+  SetCompression(output->format_name(), compression, image_spec);
+  const auto failed = [&] {
+    proxy.Check();  // a failed write is the reason when there was one
+    return Failure("cannot write " + Quoted(path) + ": " + FirstLine(output->geterror()));
+  };
+  if (!output->open(path, image_spec)) throw failed();
   switch (image.depth()) {
     case Depth::k8:
-      WriteAs<Depth::k8>(*output, path, image, image_spec);
+      ToFileOrder<Depth::k8>(image);
       break;
     case Depth::k16:
-      WriteAs<Depth::k16>(*output, path, image, image_spec);
+      ToFileOrder<Depth::k16>(image);
       break;
     case Depth::kFloat:
-      WriteAs<Depth::kFloat>(*output, path, image, image_spec);
+      ToFileOrder<Depth::kFloat>(image);
       break;
   }
-  if (!output->close()) {
-    throw Failure("cannot write " + Quoted(path) + ": " + FirstLine(output->geterror()));
+  if (!output->write_image(TypeOf(image.depth()), image.Address(0, 0), image.pixel_size(),
+                           image.row_bytes())) {
+    throw failed();
   }
+  if (!output->close()) throw failed();
   output.reset();
-  WriteBytesAtomically(path,
-                       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  proxy.Check();
+  file.Place();
 }
 
 }  // namespace tavix::cli

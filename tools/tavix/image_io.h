@@ -1,5 +1,5 @@
-// Image files through OpenImageIO, read straight into the host's images and written straight
-// from them.
+// Image files through OpenImageIO, decoded straight into the host's images and encoded straight
+// from them, with no copy of the pixels in between.
 //
 // Channel values pass through as stored: no premultiplication, no colour conversion. The depth of
 // the pixels follows the file (8-bit, 16-bit, or float for half and float files) unless the caller
@@ -31,14 +31,17 @@ struct ImageFile {
 // Throws Failure naming the file and the reason.
 ImageFile ReadImage(const std::string& path, std::optional<Depth> depth);
 
-// Throws UsageError unless OpenImageIO has a writer for the extension of `path` that can write into
-// memory, where every byte it writes can be checked (png, tif, exr, jpg and most others can).
+// Throws UsageError unless OpenImageIO has a writer for the extension of `path` that can write
+// through an I/O proxy, where every byte it writes can be checked (png, tif, exr, jpg and most
+// others can).
 void CheckWritableFormat(const std::string& path);
 
-// Encodes the image in memory and puts it in place with WriteBytesAtomically, so `path` is either
-// untouched or complete. Alpha is written only when `alpha` is set and the format can hold it.
-void WriteImageAtomically(const std::string& path, const Image& image, SampleType stored,
-                          bool alpha);
+// Encodes the image into an OutputFile for `path`, so `path` is either untouched or complete.
+// The image's pixels are put in the file's channel order where they lie, so it is taken by value:
+// move it in when it is not needed afterwards. Alpha is written only when `alpha` is set and the
+// format can hold it.
+void WriteImageAtomically(const std::string& path, Image image, SampleType stored, bool alpha,
+                          Compression compression = Compression::kFast);
 
 // SampleType for a depth.
 SampleType StoredTypeOf(Depth depth);

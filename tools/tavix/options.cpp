@@ -77,6 +77,16 @@ void SetRender(Options& o, const std::string& name, const std::string& text) {
   }
 }
 
+void SetCompression(Options& o, const std::string& name, const std::string& text) {
+  if (text == "fast") {
+    o.compression = Compression::kFast;
+  } else if (text == "small") {
+    o.compression = Compression::kSmall;
+  } else {
+    throw UsageError("--" + name + " wants fast or small, not " + Quoted(text));
+  }
+}
+
 void SetBlend(Options& o, const std::string& name, const std::string& text) {
   double value = 0;
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -124,6 +134,9 @@ const OptionSpec kOptions[] = {
      [](Options& o, auto&, auto& v) { o.frames = ParseFrameRange(v); }},
     {"depth", "8|16|float", kRender | kRamp, false,
      "the depth to render and write at\n(default: the input file's; ramp: 8)", SetDepth},
+    {"compression", "fast|small", kRender | kRamp | kDemo, false,
+     "fast: quickest to write (default); small: smaller files,\nslower to write; both lossless",
+     SetCompression},
     {"size", "WxH|N", kRamp | kLut, false,
      "ramp: image size WxH (default 1024x64, 1024x384 in bands);\nlut: N grid points per axis, 2 "
      "to 129 (default 65)",

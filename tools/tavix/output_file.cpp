@@ -47,79 +47,74 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-// An open temporary file beside the target: closed and removed when the object goes, unless it
-// was renamed into place.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(const std::string& target) : target_(target) {
-    const fs::path path(target);
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    const std::string extension = path.extension().string();
-    std::string name = ".";
-    name.append(path.stem().string()).append(".tmp-XXXXXX").append(extension);
-    path_ = (folder / name).string();
-    folder_ = folder.string();
-    fd_ = mkstemps(path_.data(), static_cast<int>(extension.size()));
-    if (fd_ < 0) throw CannotWrite(target_, errno);
-    if (path_.size() < sizeof g_temporary) {
-      std::memcpy(g_temporary, path_.c_str(), path_.size() + 1);
-      g_has_temporary = true;
-    }
-    // mkstemps makes the file private; give it the permissions a new file would get.
-    if (fchmod(fd_, 0666 & ~CurrentUmask()) != 0) throw CannotWrite(target_, errno);
-  }
-  ~TemporaryFile() {
-    if (fd_ >= 0) close(fd_);
-    if (!placed_) unlink(path_.c_str());
-    g_has_temporary = false;
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  // Writes all of `bytes`, retrying short writes.
-  void Write(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t written = write(fd_, bytes.data(), bytes.size());
-      if (written < 0 && errno == EINTR) continue;
-      if (written < 0) throw CannotWrite(target_, errno);
-      if (written == 0) throw CannotWrite(target_, EIO);  // no progress and no reason given
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-  }
-
-  // Flushes the file to disk, closes it, renames it over the target and flushes the folder, so
-  // that the new name survives a crash. Delayed write errors surface in fsync or close.
-  void Place() {
-    if (fsync(fd_) != 0) throw CannotWrite(target_, errno);
-    const int fd = fd_;
-    fd_ = -1;
-    if (close(fd) != 0) throw CannotWrite(target_, errno);
-    if (std::rename(path_.c_str(), target_.c_str()) != 0) throw CannotWrite(target_, errno);
-    placed_ = true;
-    g_has_temporary = false;
-    const int folder = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    // Some file systems cannot flush a folder (EINVAL); there the rename is all there is.
-    const bool flushed = folder >= 0 && (fsync(folder) == 0 || errno == EINVAL);
-    const int error = errno;
-    if (folder >= 0) close(folder);
-    if (!flushed) {
-      throw Failure(Quoted(target_) +
-                    " is written but its folder could not be flushed to disk: " + Reason(error));
-    }
-  }
-
- private:
-  std::string target_, path_, folder_;
-  int fd_ = -1;
-  bool placed_ = false;
-};
-
 }  // namespace
 
+OutputFile::OutputFile(const std::string& target) : target_(target) {
+  const fs::path path(target);
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  const std::string extension = path.extension().string();
+  std::string name = ".";
+  name.append(path.stem().string()).append(".tmp-XXXXXX").append(extension);
+  path_ = (folder / name).string();
+  folder_ = folder.string();
+  fd_ = mkstemps(path_.data(), static_cast<int>(extension.size()));
+  if (fd_ < 0) throw CannotWrite(target_, errno);
+  if (path_.size() < sizeof g_temporary) {
+    std::memcpy(g_temporary, path_.c_str(), path_.size() + 1);
+    g_has_temporary = true;
+  }
+  // mkstemps makes the file private; give it the permissions a new file would get.
+  if (fchmod(fd_, 0666 & ~CurrentUmask()) != 0) {
+    const int error = errno;
+    close(fd_);
+    unlink(path_.c_str());
+    g_has_temporary = false;
+    throw CannotWrite(target_, error);
+  }
+}
+
+OutputFile::~OutputFile() {
+  if (fd_ >= 0) close(fd_);
+  if (!placed_) unlink(path_.c_str());
+  g_has_temporary = false;
+}
+
+void OutputFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) throw CannotWrite(target_, errno);
+    if (written == 0) throw CannotWrite(target_, EIO);  // no progress and no reason given
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+    offset += static_cast<std::uint64_t>(written);
+  }
+}
+
+// Delayed write errors surface in fsync or close; the folder is flushed so that the new name
+// survives a crash.
+void OutputFile::Place() {
+  if (fsync(fd_) != 0) throw CannotWrite(target_, errno);
+  const int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0) throw CannotWrite(target_, errno);
+  if (std::rename(path_.c_str(), target_.c_str()) != 0) throw CannotWrite(target_, errno);
+  placed_ = true;
+  g_has_temporary = false;
+  const int folder = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // Some file systems cannot flush a folder (EINVAL); there the rename is all there is.
+  const bool flushed = folder >= 0 && (fsync(folder) == 0 || errno == EINVAL);
+  const int error = errno;
+  if (folder >= 0) close(folder);
+  if (!flushed) {
+    throw Failure(Quoted(target_) +
+                  " is written but its folder could not be flushed to disk: " + Reason(error));
+  }
+}
+
 void WriteBytesAtomically(const std::string& path, std::string_view bytes) {
-  TemporaryFile temporary(path);
-  temporary.Write(bytes);
-  temporary.Place();
+  OutputFile file(path);
+  file.WriteAt(0, bytes);
+  file.Place();
 }
 
 void RemoveTemporaryOutputOnSignals() {

@@ -5,14 +5,36 @@
 // is left as it was.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace tavix::cli {
 
-// Writes `bytes` to `path` as above. The temporary file is ".STEM.tmp-XXXXXX.EXT" in the same
-// folder (same extension, hidden) and gets the permissions a new file would get. Throws Failure
-// naming `path` and the reason, such as "no space left on device".
+// A file being written in place of `path`: a temporary file beside it, ".STEM.tmp-XXXXXX.EXT" in
+// the same folder (same extension, hidden), with the permissions a new file would get. Place()
+// flushes it to disk, closes it, renames it over `path` and flushes the folder; until then, and
+// whenever the object goes without Place(), the temporary file is removed and an earlier file of
+// that name is left as it was. Every method throws Failure naming `path` and the reason, such as
+// "no space left on device".
+class OutputFile {
+ public:
+  explicit OutputFile(const std::string& path);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Writes all of `bytes` at `offset`, retrying short writes.
+  void WriteAt(std::uint64_t offset, std::string_view bytes);
+  void Place();
+
+ private:
+  std::string target_, path_, folder_;
+  int fd_ = -1;
+  bool placed_ = false;
+};
+
+// Writes `bytes` to `path` through an OutputFile.
 void WriteBytesAtomically(const std::string& path, std::string_view bytes);
 
 // Removes the temporary file of a write under way when SIGINT, SIGTERM or SIGHUP arrives, then

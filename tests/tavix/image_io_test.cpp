@@ -1,0 +1,139 @@
+// tavix's image files in the process: channel layouts that the end-to-end tests do not make
+// (more than four channels, alpha after an extra channel, tiles), several batches of rows, and
+// files written back under both compression choices.
+#include "image_io.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <OpenImageIO/imageio.h>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace tavix::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using OIIO::TypeDesc;
+
+struct Layout {
+  const char* name;
+  const char* extension;
+  std::vector<std::string> channels;
+  int alpha;  // -1: none
+  TypeDesc type;
+  int tile;  // 0: scanlines
+};
+
+void PrintTo(const Layout& layout, std::ostream* os) {
+  *os << layout.name;
+}
+
+const Layout kLayouts[] = {
+    {"ExrAlphaBeforeDepth", ".exr", {"R", "G", "B", "A", "Z"}, 3, TypeDesc::FLOAT, 0},
+    {"ExrAlphaAfterDepth", ".exr", {"R", "G", "B", "Z", "A"}, 4, TypeDesc::FLOAT, 0},
+    {"ExrTiledRgba", ".exr", {"R", "G", "B", "A"}, 3, TypeDesc::HALF, 16},
+    {"TiffTiled16Rgb", ".tif", {"R", "G", "B"}, -1, TypeDesc::UINT16, 16},
+    {"Png8Rgba", ".png", {"R", "G", "B", "A"}, 3, TypeDesc::UINT8, 0},
+};
+
+// 37 x 70: more rows than one batch, the last batch short, and tiles cut at both edges.
+constexpr int kWidth = 37, kHeight = 70;
+
+// Sample c of pixel (x, y), exactly representable in every type used here.
+float Sample(int x, int y, int c, TypeDesc type) {
+  const int v = (x * 7 + y * 13 + c * 29) % 251;
+  return type == TypeDesc::UINT16 ? static_cast<float>(v * 257) / 65535.0f
+                                  : static_cast<float>(v) / 255.0f;
+}
+
+void WriteLayout(const std::string& path, const Layout& layout) {
+  const int n = static_cast<int>(layout.channels.size());
+  OIIO::ImageSpec image_spec(kWidth, kHeight, n, layout.type);
+  image_spec.channelnames = layout.channels;
+  image_spec.alpha_channel = layout.alpha;
+  image_spec.attribute("oiio:UnassociatedAlpha", 1);
+  if (layout.tile) image_spec.tile_width = image_spec.tile_height = layout.tile;
+  std::vector<float> samples(static_cast<std::size_t>(kWidth) * kHeight * n);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      for (int c = 0; c < n; ++c) samples[(y * kWidth + x) * n + c] = Sample(x, y, c, layout.type);
+    }
+  }
+  auto out = OIIO::ImageOutput::create(path);
+  ASSERT_TRUE(out && out->open(path, image_spec)) << OIIO::geterror();
+  ASSERT_TRUE(out->write_image(TypeDesc::FLOAT, samples.data())) << out->geterror();
+  ASSERT_TRUE(out->close());
+}
+
+// The file's channel for red, green, blue and alpha.
+double Expected(const Layout& layout, int x, int y, int host_channel) {
+  if (host_channel == 0) return layout.alpha < 0 ? 1.0 : Sample(x, y, layout.alpha, layout.type);
+  return Sample(x, y, host_channel - 1, layout.type);
+}
+
+class ImageLayouts : public testing::TestWithParam<Layout> {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("tavix-image-io-" + std::string(GetParam().name) + "-" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_P(ImageLayouts, ReadIntoTheHostsOrderAndWrittenBack) {
+  const Layout& layout = GetParam();
+  const std::string input = (dir_ / ("in" + std::string(layout.extension))).string();
+  WriteLayout(input, layout);
+
+  const ImageFile file = ReadImage(input, host_sim::Depth::kFloat);
+  EXPECT_EQ(file.has_alpha, layout.alpha >= 0);
+  const double full = host_sim::FullScale(file.image.depth());
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const host_sim::Pixel p = file.image.Get(x, y);
+      const double got[4] = {p.alpha, p.red, p.green, p.blue};
+      for (int c = 0; c < 4; ++c) {
+        ASSERT_NEAR(got[c] / full, Expected(layout, x, y, c), 1e-3)
+            << "pixel " << x << "," << y << " channel " << c;
+      }
+    }
+  }
+
+  // Both compression choices write the same samples: red, green, blue, then alpha if kept.
+  for (const Compression compression : {Compression::kFast, Compression::kSmall}) {
+    const std::string output = (dir_ / ("out" + std::string(layout.extension))).string();
+    WriteImageAtomically(output, file.image, SampleType::Float, file.has_alpha, compression);
+    OIIO::ImageSpec config;
+    config.attribute("oiio:UnassociatedAlpha", 1);  // as stored, not premultiplied
+    auto in = OIIO::ImageInput::open(output, &config);
+    ASSERT_TRUE(in) << OIIO::geterror();
+    const int n = in->spec().nchannels;
+    ASSERT_EQ(n, file.has_alpha ? 4 : 3);
+    std::vector<float> samples(static_cast<std::size_t>(kWidth) * kHeight * n);
+    ASSERT_TRUE(in->read_image(0, 0, 0, n, TypeDesc::FLOAT, samples.data()));
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        for (int c = 0; c < n; ++c) {
+          ASSERT_NEAR(samples[(y * kWidth + x) * n + c], Expected(layout, x, y, c == 3 ? 0 : c + 1),
+                      1e-3)
+              << "written pixel " << x << "," << y << " channel " << c;
+        }
+      }
+    }
+  }
+  const auto entries = std::distance(fs::directory_iterator(dir_), fs::directory_iterator());
+  EXPECT_EQ(entries, 2) << "a temporary file was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(ImageIo, ImageLayouts, testing::ValuesIn(kLayouts),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace tavix::cli
