@@ -9,16 +9,27 @@
 //   anything.
 // - a plain memcpy of the frame, row by row: the memory-speed floor.
 //
-// Every case reports time/px, the wall time per pixel of one frame. After the run a summary gives
-// per depth the ns per pixel of each render and of the copy callback on one thread and on all,
-// the ratio of all threads to one, and each render's ratio to the copy callback on one thread.
-// With --benchmark_repetitions the summary takes the medians.
+// Every case reports time/px, the wall time of one frame per pixel, and cpu_ns/px, the CPU time
+// of the whole process (every iterate thread) per pixel: on a machine whose cores are busy with
+// other work the wall time of several threads says little, while the CPU time still tells whether
+// splitting the rows added work. After the run a summary gives, per depth, each case's ns per
+// pixel on one thread and on all, their ratio in wall and in CPU time, and each case's ratio to
+// the copy callback on one thread; medians when the cases are repeated.
+//
+// By default each case runs 3 times for at least 0.3 s and the console shows the aggregates; any
+// --benchmark_* flag given overrides these. --frame=smooth renders a frame of smooth gradients,
+// fully opaque, instead of the default test pattern (seeded noise with transparent pixels and
+// extreme values: the hardest case for the pixel functions' branches and table lookups).
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <optional>
@@ -83,6 +94,23 @@ th::Host& EffectHost() {
   return host;
 }
 
+// --frame=smooth: gradients instead of the test pattern.
+bool g_smooth_frame = false;
+
+// Red across, green down, blue along the diagonal, fully opaque.
+th::Image SmoothImage(th::Depth depth) {
+  th::Image image(depth, kWidth, kHeight);
+  const double full = th::FullScale(depth);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      image.Set(x, y,
+                th::Pixel{full, full * x / (kWidth - 1), full * y / (kHeight - 1),
+                          full * (x + y) / (kWidth + kHeight - 2)});
+    }
+  }
+  return image;
+}
+
 // The input and output frames of one depth. The cases run depth by depth, so only the current
 // depth's pair is kept (a float pair is 265 MB).
 struct Frames {
@@ -93,15 +121,37 @@ Frames& FramesOf(th::Depth depth) {
   if (!frames || frames->input.depth() != depth) {
     frames.reset();
     frames = std::make_unique<Frames>(
-        Frames{th::PatternImage(depth, kWidth, kHeight, 7), th::Image(depth, kWidth, kHeight)});
+        Frames{g_smooth_frame ? SmoothImage(depth) : th::PatternImage(depth, kWidth, kHeight, 7),
+               th::Image(depth, kWidth, kHeight)});
   }
   return *frames;
 }
 
-// time/px: the wall (or CPU) time of one frame divided by its pixels, shown in seconds.
-void SetPerPixel(benchmark::State& state, const th::Image& frame) {
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The CPU time the process spends from construction on, iterate threads included.
+class ProcessCpu {
+ public:
+  ProcessCpu() : start_(ProcessCpuSeconds()) {}
+  double Seconds() const { return ProcessCpuSeconds() - start_; }
+
+ private:
+  double start_;
+};
+
+// time/px: the wall time of one frame per pixel, shown in seconds; cpu_ns/px: the process's CPU
+// time of one frame per pixel, over the loop that `cpu` has timed.
+void SetPerPixel(benchmark::State& state, const th::Image& frame, const ProcessCpu& cpu) {
+  const double cpu_seconds = cpu.Seconds();
   state.counters["time/px"] = benchmark::Counter(
       kPixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  const auto frames =
+      static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+  state.counters["cpu_ns/px"] = cpu_seconds * 1e9 / (frames * kPixels);
   // One read of the input and one write of the output per frame.
   state.SetBytesProcessed(state.iterations() * 2 * static_cast<std::int64_t>(kWidth) * kHeight *
                           frame.pixel_size());
@@ -114,6 +164,7 @@ void SmartRender(benchmark::State& state, th::Depth depth, double blend, int thr
   host.options().threads = threads;
   host.SetFloat(effect::kParamBlend, blend);
   Frames& f = FramesOf(depth);
+  const ProcessCpu cpu;
   for (auto _ : state) {
     const th::SmartRenderResult r = host.SmartRender(f.input, f.output);
     if (r.pre_render_err != PF_Err_NONE || r.render_err != PF_Err_NONE) {
@@ -122,7 +173,7 @@ void SmartRender(benchmark::State& state, th::Depth depth, double blend, int thr
     }
   }
   host.ClearRecords();
-  SetPerPixel(state, f.input);
+  SetPerPixel(state, f.input, cpu);
 }
 
 void LegacyRender(benchmark::State& state, th::Depth depth, double blend, int threads) {
@@ -130,6 +181,7 @@ void LegacyRender(benchmark::State& state, th::Depth depth, double blend, int th
   host.options().threads = threads;
   host.SetFloat(effect::kParamBlend, blend);
   Frames& f = FramesOf(depth);
+  const ProcessCpu cpu;
   for (auto _ : state) {
     if (host.LegacyRender(f.input, f.output) != PF_Err_NONE) {
       state.SkipWithError("legacy render failed");
@@ -137,7 +189,7 @@ void LegacyRender(benchmark::State& state, th::Depth depth, double blend, int th
     }
   }
   host.ClearRecords();
-  SetPerPixel(state, f.input);
+  SetPerPixel(state, f.input, cpu);
 }
 
 // The reference pixel function: the iterator's input pixel, copied.
@@ -163,6 +215,7 @@ void IterateCopyCallback(benchmark::State& state, th::Depth depth, int threads) 
   th::Host& host = EffectHost();
   host.options().threads = threads;
   Frames& f = FramesOf(depth);
+  const ProcessCpu cpu;
   for (auto _ : state) {
     if (IterateCopy(host, f) != PF_Err_NONE) {
       state.SkipWithError("iterate failed");
@@ -170,19 +223,20 @@ void IterateCopyCallback(benchmark::State& state, th::Depth depth, int threads) 
     }
   }
   host.ClearRecords();
-  SetPerPixel(state, f.input);
+  SetPerPixel(state, f.input, cpu);
 }
 
 void MemcpyFrame(benchmark::State& state, th::Depth depth) {
   Frames& f = FramesOf(depth);
   const std::size_t bytes = static_cast<std::size_t>(kWidth) * f.input.pixel_size();
+  const ProcessCpu cpu;
   for (auto _ : state) {
     for (int y = 0; y < kHeight; ++y) {
       std::memcpy(f.output.Address(0, y), f.input.Address(0, y), bytes);
     }
     benchmark::ClobberMemory();
   }
-  SetPerPixel(state, f.input);
+  SetPerPixel(state, f.input, cpu);
 }
 
 // Depth by depth, so that each depth's frames are made once.
@@ -212,32 +266,43 @@ void RegisterCases() {
 
 // ---- Summary ------------------------------------------------------------------------------------
 
-// The console output as usual, and each case's ns per pixel kept for the summary: the median when
-// the cases are repeated, the one run otherwise.
+// What the summary reads of one case, per pixel.
+struct CaseFigures {
+  double wall_ns;
+  double cpu_ns;
+};
+
+// The console output as usual, and each case's figures kept for the summary: the medians when the
+// cases are repeated, the one run otherwise.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
+  using ConsoleReporter::ConsoleReporter;
+
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
-      const auto counter = run.counters.find("time/px");
-      if (counter == run.counters.end()) continue;
+      const auto wall = run.counters.find("time/px");
+      const auto cpu = run.counters.find("cpu_ns/px");
+      if (wall == run.counters.end() || cpu == run.counters.end()) continue;
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-      if (median || single) ns_per_px_[run.run_name.function_name] = counter->second.value * 1e9;
+      if (median || single) {
+        figures_[run.run_name.function_name] = {wall->second.value * 1e9, cpu->second.value};
+      }
       if (median) repeated_ = true;
     }
   }
 
-  std::optional<double> NsPerPx(const std::string& name) const {
-    const auto it = ns_per_px_.find(name);
-    if (it == ns_per_px_.end()) return std::nullopt;
+  std::optional<CaseFigures> Of(const std::string& name) const {
+    const auto it = figures_.find(name);
+    if (it == figures_.end()) return std::nullopt;
     return it->second;
   }
   bool repeated() const { return repeated_; }
 
  private:
-  std::map<std::string, double> ns_per_px_;
+  std::map<std::string, CaseFigures> figures_;
   bool repeated_ = false;
 };
 
@@ -251,45 +316,99 @@ std::optional<double> Ratio(std::optional<double> a, std::optional<double> b) {
   if (!a || !b || *b == 0.0) return std::nullopt;
   return *a / *b;
 }
+std::optional<double> Wall(std::optional<CaseFigures> f) {
+  return f ? std::optional<double>(f->wall_ns) : std::nullopt;
+}
+std::optional<double> Cpu(std::optional<CaseFigures> f) {
+  return f ? std::optional<double>(f->cpu_ns) : std::nullopt;
+}
 
 void PrintSummary(const SummaryReporter& results) {
   const int all = AllThreads();
+  const std::string many = std::to_string(all) + " thr";
+  const std::string wall_ratio = std::to_string(all) + "/1 wall";
+  const std::string cpu_ratio = std::to_string(all) + "/1 cpu";
   std::printf(
-      "\nns per pixel of a %dx%d frame (%s); copy cb: the host's iterate with a pixel "
-      "function that only copies\n",
-      kWidth, kHeight, results.repeated() ? "medians" : "one run each");
-  std::printf("%-7s %-18s %9s %9s %8s %14s\n", "depth", "case", "1 thread",
-              (std::to_string(all) + " thr").c_str(), (std::to_string(all) + "/1").c_str(),
-              "/ copy cb, 1t");
+      "\nWall ns per pixel of a %dx%d %s frame, %s. %s: the ratio of process CPU "
+      "time, all threads summed.\ncopy cb: the host's iterate with a pixel function "
+      "that only copies; the last column is each case / copy cb, both on 1 thread.\n",
+      kWidth, kHeight, g_smooth_frame ? "smooth" : "pattern",
+      results.repeated() ? "medians" : "one run each", cpu_ratio.c_str());
+  std::printf("%-7s %-17s %9s %9s %11s %11s %9s\n", "depth", "case", "1 thread", many.c_str(),
+              wall_ratio.c_str(), cpu_ratio.c_str(), "/ copy cb");
   for (const th::Depth depth : kDepths) {
-    const std::optional<double> copy1 = results.NsPerPx(CopyCallbackName(depth, 1));
-    const auto row = [&](const std::string& label, std::optional<double> one,
-                         std::optional<double> many) {
-      std::printf("%-7s %-18s %9s %9s %8s %14s\n", th::DepthName(depth), label.c_str(),
-                  Figure(one, "%.3f").c_str(), Figure(many, "%.3f").c_str(),
-                  Figure(Ratio(many, one), "%.2f").c_str(),
-                  Figure(Ratio(one, copy1), "%.2f").c_str());
+    const std::optional<CaseFigures> copy1 = results.Of(CopyCallbackName(depth, 1));
+    const auto row = [&](const std::string& label, std::optional<CaseFigures> one,
+                         std::optional<CaseFigures> n) {
+      std::printf("%-7s %-17s %9s %9s %11s %11s %9s\n", th::DepthName(depth), label.c_str(),
+                  Figure(Wall(one), "%.3f").c_str(), Figure(Wall(n), "%.3f").c_str(),
+                  Figure(Ratio(Wall(n), Wall(one)), "%.2f").c_str(),
+                  Figure(Ratio(Cpu(n), Cpu(one)), "%.2f").c_str(),
+                  Figure(Ratio(Wall(one), Wall(copy1)), "%.2f").c_str());
     };
     for (const double blend : kBlends) {
       for (const auto& [kind, label] :
            {std::pair{"smart_render", "smart"}, std::pair{"legacy_render", "legacy"}}) {
         row(std::string(label) + ", blend " + std::to_string(static_cast<int>(blend)),
-            results.NsPerPx(RenderName(kind, depth, blend, 1)),
-            all > 1 ? results.NsPerPx(RenderName(kind, depth, blend, all)) : std::nullopt);
+            results.Of(RenderName(kind, depth, blend, 1)),
+            all > 1 ? results.Of(RenderName(kind, depth, blend, all)) : std::nullopt);
       }
     }
-    row("copy cb", copy1, all > 1 ? results.NsPerPx(CopyCallbackName(depth, all)) : std::nullopt);
-    row("memcpy", results.NsPerPx(MemcpyName(depth)), std::nullopt);
+    row("copy cb", copy1, all > 1 ? results.Of(CopyCallbackName(depth, all)) : std::nullopt);
+    row("memcpy", results.Of(MemcpyName(depth)), std::nullopt);
   }
+  double load[3];
+  if (getloadavg(load, 3) == 3) {
+    std::printf("Load average at the end: %.2f %.2f %.2f on %d hardware threads\n", load[0],
+                load[1], load[2], all);
+  }
+}
+
+// Colour on a terminal unless --benchmark_color says otherwise (the library applies that flag to
+// its own reporter only).
+benchmark::ConsoleReporter::OutputOptions ConsoleOptions(int argc, char** argv) {
+  bool color = isatty(STDOUT_FILENO) != 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const std::string flag = "--benchmark_color=";
+    if (arg.rfind(flag, 0) != 0) continue;
+    const std::string value = arg.substr(flag.size());
+    color = value == "true" || value == "yes" || value == "1" || value == "always" ||
+            (value == "auto" && isatty(STDOUT_FILENO) != 0);
+  }
+  return color ? benchmark::ConsoleReporter::OO_ColorTabular
+               : benchmark::ConsoleReporter::OO_Tabular;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // The defaults come first, so that the same flags given on the command line override them.
+  std::vector<char*> args{argv[0]};
+  char repetitions[] = "--benchmark_repetitions=3";
+  char min_time[] = "--benchmark_min_time=0.3";
+  char aggregates[] = "--benchmark_display_aggregates_only=true";
+  args.insert(args.end(), {repetitions, min_time, aggregates});
+  args.insert(args.end(), argv + 1, argv + argc);
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);  // argv[argc], as main has it
+  const benchmark::ConsoleReporter::OutputOptions options = ConsoleOptions(count, args.data());
+  benchmark::Initialize(&count, args.data());
+  // What the library left: this program's own flag.
+  std::vector<char*> rest{args[0]};
+  for (int i = 1; i < count; ++i) {
+    const std::string arg = args[static_cast<std::size_t>(i)];
+    if (arg == "--frame=smooth" || arg == "--frame=pattern") {
+      g_smooth_frame = arg == "--frame=smooth";
+    } else {
+      rest.push_back(args[static_cast<std::size_t>(i)]);
+    }
+  }
+  count = static_cast<int>(rest.size());
+  rest.push_back(nullptr);
+  if (benchmark::ReportUnrecognizedArguments(count, rest.data())) return 1;
   RegisterCases();
-  SummaryReporter reporter;
+  SummaryReporter reporter(options);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintSummary(reporter);
   benchmark::Shutdown();
