@@ -8,6 +8,8 @@
 //   host thread and on all of them: what the host's iteration costs before the effect does
 //   anything.
 // - a plain memcpy of the frame, row by row: the memory-speed floor.
+// - a spin of pure arithmetic split over the same threads: how far the machine itself lets work
+//   scale at the time (other processes may hold its cores).
 //
 // Every case reports time/px, the wall time of one frame per pixel, and cpu_ns/px, the CPU time
 // of the whole process (every iterate thread) per pixel: on a machine whose cores are busy with
@@ -16,8 +18,9 @@
 // pixel on one thread and on all, their ratio in wall and in CPU time, and each case's ratio to
 // the copy callback on one thread; medians when the cases are repeated.
 //
-// By default each case runs 3 times for at least 0.3 s and the console shows the aggregates; any
-// --benchmark_* flag given overrides these. --frame=smooth renders a frame of smooth gradients,
+// By default each case runs 5 times for at least 0.2 s, the runs of all cases shuffled so that a
+// change in the machine's load falls on every case alike, and the console shows the aggregates;
+// any --benchmark_* flag given overrides these. --frame=smooth renders a frame of smooth gradients,
 // fully opaque, instead of the default test pattern (seeded noise with transparent pixels and
 // extreme values: the hardest case for the pixel functions' branches and table lookups).
 #include <benchmark/benchmark.h>
@@ -76,6 +79,9 @@ std::string CopyCallbackName(th::Depth depth, int threads) {
 std::string MemcpyName(th::Depth depth) {
   return std::string("memcpy_frame/") + th::DepthName(depth);
 }
+std::string SpinName(int threads) {
+  return "spin_reference/threads:" + std::to_string(threads);
+}
 
 // ---- Shared set-up ------------------------------------------------------------------------------
 
@@ -111,20 +117,22 @@ th::Image SmoothImage(th::Depth depth) {
   return image;
 }
 
-// The input and output frames of one depth. The cases run depth by depth, so only the current
-// depth's pair is kept (a float pair is 265 MB).
+// The input and output frames of one depth, made when first asked for and kept, since the cases'
+// runs are interleaved across depths: 464 MB for all three.
 struct Frames {
   th::Image input, output;
 };
 Frames& FramesOf(th::Depth depth) {
-  static std::unique_ptr<Frames> frames;
-  if (!frames || frames->input.depth() != depth) {
-    frames.reset();
-    frames = std::make_unique<Frames>(
-        Frames{g_smooth_frame ? SmoothImage(depth) : th::PatternImage(depth, kWidth, kHeight, 7),
-               th::Image(depth, kWidth, kHeight)});
+  static std::map<th::Depth, Frames> frames;
+  auto it = frames.find(depth);
+  if (it == frames.end()) {
+    it = frames
+             .emplace(depth, Frames{g_smooth_frame ? SmoothImage(depth)
+                                                   : th::PatternImage(depth, kWidth, kHeight, 7),
+                                    th::Image(depth, kWidth, kHeight)})
+             .first;
   }
-  return *frames;
+  return it->second;
 }
 
 double ProcessCpuSeconds() {
@@ -226,6 +234,33 @@ void IterateCopyCallback(benchmark::State& state, th::Depth depth, int threads) 
   SetPerPixel(state, f.input, cpu);
 }
 
+// The machine's own scaling, for reading the others': a fixed sum of dependent multiply-adds,
+// which touches no memory, split evenly over `threads` threads started for each frame as the
+// host's iterate starts its own. Sized to take about as long as a render of a frame on one
+// thread; its time/px is that time over the pixels of a frame.
+constexpr long kSpinSteps = 24'000'000;
+
+void SpinPart(long steps, double* result) {
+  double x = 1.0;
+  for (long i = 0; i < steps; ++i) x = x * 1.0000001 + 1e-9;
+  *result = x;
+}
+
+void SpinReference(benchmark::State& state, int threads) {
+  const ProcessCpu cpu;
+  std::vector<double> results(static_cast<std::size_t>(threads) * 8);  // a cache line apiece
+  for (auto _ : state) {
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t) {
+      pool.emplace_back(SpinPart, kSpinSteps / threads, &results[static_cast<std::size_t>(t) * 8]);
+    }
+    SpinPart(kSpinSteps / threads, &results[0]);
+    for (std::thread& th : pool) th.join();
+    benchmark::DoNotOptimize(results.data());
+  }
+  SetPerPixel(state, FramesOf(th::Depth::k8).input, cpu);
+}
+
 void MemcpyFrame(benchmark::State& state, th::Depth depth) {
   Frames& f = FramesOf(depth);
   const std::size_t bytes = static_cast<std::size_t>(kWidth) * f.input.pixel_size();
@@ -239,8 +274,13 @@ void MemcpyFrame(benchmark::State& state, th::Depth depth) {
   SetPerPixel(state, f.input, cpu);
 }
 
-// Depth by depth, so that each depth's frames are made once.
+// Depth by depth; with the runs shuffled the order only shows in the console.
 void RegisterCases() {
+  for (const int threads : ThreadCounts()) {
+    benchmark::RegisterBenchmark(SpinName(threads).c_str(), SpinReference, threads)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
   for (const th::Depth depth : kDepths) {
     benchmark::RegisterBenchmark(MemcpyName(depth).c_str(), MemcpyFrame, depth)
         ->Unit(benchmark::kMillisecond)
@@ -329,22 +369,27 @@ void PrintSummary(const SummaryReporter& results) {
   const std::string wall_ratio = std::to_string(all) + "/1 wall";
   const std::string cpu_ratio = std::to_string(all) + "/1 cpu";
   std::printf(
-      "\nWall ns per pixel of a %dx%d %s frame, %s. %s: the ratio of process CPU "
-      "time, all threads summed.\ncopy cb: the host's iterate with a pixel function "
-      "that only copies; the last column is each case / copy cb, both on 1 thread.\n",
+      "\nns per pixel of a %dx%d %s frame (wall time, %s), on 1 host thread and on %d.\n"
+      "%s, %s: the %d-thread figure over the 1-thread one, in wall time and in process CPU "
+      "time (all threads summed).\n"
+      "copy cb: the host's iterate with a pixel function that only copies; /copy wall, "
+      "/copy cpu: each case over copy cb, both on 1 thread.\n",
       kWidth, kHeight, g_smooth_frame ? "smooth" : "pattern",
-      results.repeated() ? "medians" : "one run each", cpu_ratio.c_str());
-  std::printf("%-7s %-17s %9s %9s %11s %11s %9s\n", "depth", "case", "1 thread", many.c_str(),
-              wall_ratio.c_str(), cpu_ratio.c_str(), "/ copy cb");
+      results.repeated() ? "medians" : "one run each", all, wall_ratio.c_str(), cpu_ratio.c_str(),
+      all);
+  const char* const line = "%-7s %-17s %9s %9s %11s %11s %10s %10s\n";
+  std::printf(line, "depth", "case", "1 thread", many.c_str(), wall_ratio.c_str(),
+              cpu_ratio.c_str(), "/copy wall", "/copy cpu");
   for (const th::Depth depth : kDepths) {
     const std::optional<CaseFigures> copy1 = results.Of(CopyCallbackName(depth, 1));
     const auto row = [&](const std::string& label, std::optional<CaseFigures> one,
                          std::optional<CaseFigures> n) {
-      std::printf("%-7s %-17s %9s %9s %11s %11s %9s\n", th::DepthName(depth), label.c_str(),
-                  Figure(Wall(one), "%.3f").c_str(), Figure(Wall(n), "%.3f").c_str(),
+      std::printf(line, th::DepthName(depth), label.c_str(), Figure(Wall(one), "%.3f").c_str(),
+                  Figure(Wall(n), "%.3f").c_str(),
                   Figure(Ratio(Wall(n), Wall(one)), "%.2f").c_str(),
                   Figure(Ratio(Cpu(n), Cpu(one)), "%.2f").c_str(),
-                  Figure(Ratio(Wall(one), Wall(copy1)), "%.2f").c_str());
+                  Figure(Ratio(Wall(one), Wall(copy1)), "%.2f").c_str(),
+                  Figure(Ratio(Cpu(one), Cpu(copy1)), "%.2f").c_str());
     };
     for (const double blend : kBlends) {
       for (const auto& [kind, label] :
@@ -357,6 +402,12 @@ void PrintSummary(const SummaryReporter& results) {
     row("copy cb", copy1, all > 1 ? results.Of(CopyCallbackName(depth, all)) : std::nullopt);
     row("memcpy", results.Of(MemcpyName(depth)), std::nullopt);
   }
+  const std::optional<CaseFigures> spin1 = results.Of(SpinName(1));
+  const std::optional<CaseFigures> spin_n = all > 1 ? results.Of(SpinName(all)) : std::nullopt;
+  std::printf(line, "-", "spin reference", Figure(Wall(spin1), "%.3f").c_str(),
+              Figure(Wall(spin_n), "%.3f").c_str(),
+              Figure(Ratio(Wall(spin_n), Wall(spin1)), "%.2f").c_str(),
+              Figure(Ratio(Cpu(spin_n), Cpu(spin1)), "%.2f").c_str(), "-", "-");
   double load[3];
   if (getloadavg(load, 3) == 3) {
     std::printf("Load average at the end: %.2f %.2f %.2f on %d hardware threads\n", load[0],
@@ -385,10 +436,11 @@ benchmark::ConsoleReporter::OutputOptions ConsoleOptions(int argc, char** argv) 
 int main(int argc, char** argv) {
   // The defaults come first, so that the same flags given on the command line override them.
   std::vector<char*> args{argv[0]};
-  char repetitions[] = "--benchmark_repetitions=3";
-  char min_time[] = "--benchmark_min_time=0.3";
+  char repetitions[] = "--benchmark_repetitions=5";
+  char interleaving[] = "--benchmark_enable_random_interleaving=true";
+  char min_time[] = "--benchmark_min_time=0.2";
   char aggregates[] = "--benchmark_display_aggregates_only=true";
-  args.insert(args.end(), {repetitions, min_time, aggregates});
+  args.insert(args.end(), {repetitions, interleaving, min_time, aggregates});
   args.insert(args.end(), argv + 1, argv + argc);
   int count = static_cast<int>(args.size());
   args.push_back(nullptr);  // argv[argc], as main has it
