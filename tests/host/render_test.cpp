@@ -507,6 +507,30 @@ TEST_P(HostIterateTest, RunsThePixelFunctionOncePerDestinationPixel) {
   EXPECT_BALANCED(host_);
 }
 
+// The first failing call ends the iteration and is its result: on one thread right after the
+// failing pixel, on several with that pixel's row left unfinished.
+PF_Err FailAtThree(void*, A_long x, A_long y, PF_Pixel8*, PF_Pixel8*) {
+  return x == 3 && y == 2 ? PF_Err_OUT_OF_MEMORY : PF_Err_NONE;
+}
+
+TEST_F(HostTest, IterateStopsAtTheFirstFailure) {
+  const Image src = PatternImage(Depth::k8, 11, 7, 3);
+  for (const int threads : {1, 3}) {
+    host_.options().threads = threads;
+    host_.ClearRecords();
+    Image dst(Depth::k8, 11, 7);
+    EXPECT_EQ(host_.Iterate(src, dst, nullptr, &FailAtThree), PF_Err_OUT_OF_MEMORY);
+    const long long calls = host_.records().pixel_calls;
+    if (threads == 1) {
+      EXPECT_EQ(calls, 2 * 11 + 4);
+    } else {
+      EXPECT_GE(calls, 4);
+      EXPECT_LE(calls, 11 * 7 - 7) << threads << " threads";
+    }
+  }
+  EXPECT_BALANCED(host_);
+}
+
 // A pixel function of another depth than the worlds' is refused as misuse, nothing written.
 TEST_P(HostIterateTest, RefusesAPixelFunctionOfAnotherDepth) {
   const Depth depth = GetParam();
