@@ -152,17 +152,19 @@ class ProcessCpu {
 };
 
 // time/px: the wall time of one frame per pixel, shown in seconds; cpu_ns/px: the process's CPU
-// time of one frame per pixel, over the loop that `cpu` has timed.
-void SetPerPixel(benchmark::State& state, const th::Image& frame, const ProcessCpu& cpu) {
+// time of one frame per pixel, over the loop that `cpu` has timed. Bytes: one read of the input
+// and one write of the output per pixel, when `pixel_size` is given.
+void SetPerPixel(benchmark::State& state, int pixel_size, const ProcessCpu& cpu) {
   const double cpu_seconds = cpu.Seconds();
   state.counters["time/px"] = benchmark::Counter(
       kPixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   const auto frames =
       static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
   state.counters["cpu_ns/px"] = cpu_seconds * 1e9 / (frames * kPixels);
-  // One read of the input and one write of the output per frame.
-  state.SetBytesProcessed(state.iterations() * 2 * static_cast<std::int64_t>(kWidth) * kHeight *
-                          frame.pixel_size());
+  if (pixel_size > 0) {
+    state.SetBytesProcessed(state.iterations() * 2 * static_cast<std::int64_t>(kWidth) * kHeight *
+                            pixel_size);
+  }
 }
 
 // ---- Cases --------------------------------------------------------------------------------------
@@ -181,7 +183,7 @@ void SmartRender(benchmark::State& state, th::Depth depth, double blend, int thr
     }
   }
   host.ClearRecords();
-  SetPerPixel(state, f.input, cpu);
+  SetPerPixel(state, f.input.pixel_size(), cpu);
 }
 
 void LegacyRender(benchmark::State& state, th::Depth depth, double blend, int threads) {
@@ -197,7 +199,7 @@ void LegacyRender(benchmark::State& state, th::Depth depth, double blend, int th
     }
   }
   host.ClearRecords();
-  SetPerPixel(state, f.input, cpu);
+  SetPerPixel(state, f.input.pixel_size(), cpu);
 }
 
 // The reference pixel function: the iterator's input pixel, copied.
@@ -231,7 +233,7 @@ void IterateCopyCallback(benchmark::State& state, th::Depth depth, int threads) 
     }
   }
   host.ClearRecords();
-  SetPerPixel(state, f.input, cpu);
+  SetPerPixel(state, f.input.pixel_size(), cpu);
 }
 
 // The machine's own scaling, for reading the others': a fixed sum of dependent multiply-adds,
@@ -258,7 +260,7 @@ void SpinReference(benchmark::State& state, int threads) {
     for (std::thread& th : pool) th.join();
     benchmark::DoNotOptimize(results.data());
   }
-  SetPerPixel(state, FramesOf(th::Depth::k8).input, cpu);
+  SetPerPixel(state, 0, cpu);
 }
 
 void MemcpyFrame(benchmark::State& state, th::Depth depth) {
@@ -271,10 +273,10 @@ void MemcpyFrame(benchmark::State& state, th::Depth depth) {
     }
     benchmark::ClobberMemory();
   }
-  SetPerPixel(state, f.input, cpu);
+  SetPerPixel(state, f.input.pixel_size(), cpu);
 }
 
-// Depth by depth; with the runs shuffled the order only shows in the console.
+// In the order they run when the runs are not shuffled: depth by depth.
 void RegisterCases() {
   for (const int threads : ThreadCounts()) {
     benchmark::RegisterBenchmark(SpinName(threads).c_str(), SpinReference, threads)
