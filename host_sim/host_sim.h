@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "AE_Effect.h"
+#include "AE_EffectCBSuites.h"
 #include "AE_EffectPixelFormat.h"
 #include "image.h"
 
@@ -186,6 +187,16 @@ class Host {
   // width, output height), which should lie within the downsampled layer.
   SmartRenderResult SmartRender(const Image& input, Image& output,
                                 const SmartRenderOptions& options = {});
+
+  // ---- The iterate suites outside a command --------------------------------------------------
+  // The iterate suite of fn's depth, called as the effect calls it while rendering: `fn` runs
+  // once per pixel of `dst` with `refcon`, handed src's pixel at the same (x, y) (a transparent
+  // one where src has none), rows spread over options().threads threads. Checked, recorded and
+  // open to faults like the effect's own calls; `src` is only read. Lets a caller measure the
+  // host's iteration with a pixel function of its own.
+  PF_Err Iterate(const Image& src, Image& dst, void* refcon, PF_IteratePixel8Func fn);
+  PF_Err Iterate(const Image& src, Image& dst, void* refcon, PF_IteratePixel16Func fn);
+  PF_Err Iterate(const Image& src, Image& dst, void* refcon, PF_IteratePixelFloatFunc fn);
 
   // ---- Parameters -----------------------------------------------------------------------------
   // Parameter count including the input layer (1 before ParamsSetup).

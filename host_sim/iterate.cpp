@@ -1,5 +1,5 @@
 // The iterate suites: the pixel function runs once per output pixel, rows spread over the host's
-// threads, the first error stopping the rest.
+// threads, the first error stopping the rest. Host::Iterate calls them outside any command.
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -114,3 +114,34 @@ PF_Err IterateFloat(PF_InData* in_data, A_long, A_long, PF_EffectWorld* src, con
 }
 
 }  // namespace tavix::host_sim::internal
+
+namespace tavix::host_sim {
+namespace {
+
+// One iterate call outside any command, with a call of its own: in_data carries nothing but
+// effect_ref, all that the suite reads of it.
+template <typename Suite, typename Fn>
+PF_Err IterateOnItsOwn(Host::State* state, Suite iterate, const Image& src, Image& dst,
+                       void* refcon, Fn fn) {
+  internal::CallContext call;
+  call.state = state;
+  PF_InData in_data{};
+  in_data.effect_ref = reinterpret_cast<PF_ProgPtr>(&call);
+  // The suite takes the source world as mutable, as the effect hands it over, and only reads it.
+  return iterate(&in_data, 0, dst.height(), const_cast<PF_EffectWorld*>(src.world()), nullptr,
+                 refcon, fn, dst.world());
+}
+
+}  // namespace
+
+PF_Err Host::Iterate(const Image& src, Image& dst, void* refcon, PF_IteratePixel8Func fn) {
+  return IterateOnItsOwn(state_.get(), &internal::Iterate8, src, dst, refcon, fn);
+}
+PF_Err Host::Iterate(const Image& src, Image& dst, void* refcon, PF_IteratePixel16Func fn) {
+  return IterateOnItsOwn(state_.get(), &internal::Iterate16, src, dst, refcon, fn);
+}
+PF_Err Host::Iterate(const Image& src, Image& dst, void* refcon, PF_IteratePixelFloatFunc fn) {
+  return IterateOnItsOwn(state_.get(), &internal::IterateFloat, src, dst, refcon, fn);
+}
+
+}  // namespace tavix::host_sim

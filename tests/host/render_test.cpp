@@ -465,5 +465,87 @@ TEST_F(RenderTest, ConcurrentFramesEachMatchTheEngine) {
   }
 }
 
+// ---- The host's iterate on its own --------------------------------------------------------------
+
+template <typename P>
+PF_Err CopyPixel(void*, A_long, A_long, P* in, P* out) {
+  *out = *in;
+  return PF_Err_NONE;
+}
+
+// Host::Iterate with the copying pixel function of `fn_depth`.
+PF_Err IterateCopy(Host& host, Depth fn_depth, const Image& src, Image& dst) {
+  switch (fn_depth) {
+    case Depth::k8:
+      return host.Iterate(src, dst, nullptr, &CopyPixel<PF_Pixel8>);
+    case Depth::k16:
+      return host.Iterate(src, dst, nullptr, &CopyPixel<PF_Pixel16>);
+    case Depth::kFloat:
+      return host.Iterate(src, dst, nullptr, &CopyPixel<PF_PixelFloat>);
+  }
+  return PF_Err_BAD_CALLBACK_PARAM;
+}
+
+class HostIterateTest : public HostTest, public ::testing::WithParamInterface<Depth> {};
+
+// Each destination pixel once, handed the source pixel at its place, or a transparent one where
+// the smaller source has none, however many threads share the rows.
+TEST_P(HostIterateTest, RunsThePixelFunctionOncePerDestinationPixel) {
+  const Depth depth = GetParam();
+  const Image src = PatternImage(depth, 9, 5, 3, OddPadding(depth), /*bottom_up=*/true);
+  Image expected(depth, 11, 7);
+  expected.CopyFrom(src, 0, 0);
+  for (const int threads : {1, 3, 16}) {
+    host_.options().threads = threads;
+    host_.ClearRecords();
+    Image dst = PatternImage(depth, 11, 7, 4, 2 * OddPadding(depth));
+    ASSERT_EQ(IterateCopy(host_, depth, src, dst), PF_Err_NONE) << threads << " threads";
+    EXPECT_TRUE(SameImage(dst, expected)) << threads << " threads";
+    EXPECT_EQ(host_.records().iterate_calls, (std::map<Depth, int>{{depth, 1}}));
+    EXPECT_EQ(host_.records().pixel_calls, 11 * 7);
+  }
+  EXPECT_BALANCED(host_);
+}
+
+// The first failing call ends the iteration and is its result: on one thread right after the
+// failing pixel, on several with that pixel's row left unfinished.
+PF_Err FailAtThree(void*, A_long x, A_long y, PF_Pixel8*, PF_Pixel8*) {
+  return x == 3 && y == 2 ? PF_Err_OUT_OF_MEMORY : PF_Err_NONE;
+}
+
+TEST_F(HostTest, IterateStopsAtTheFirstFailure) {
+  const Image src = PatternImage(Depth::k8, 11, 7, 3);
+  for (const int threads : {1, 3}) {
+    host_.options().threads = threads;
+    host_.ClearRecords();
+    Image dst(Depth::k8, 11, 7);
+    EXPECT_EQ(host_.Iterate(src, dst, nullptr, &FailAtThree), PF_Err_OUT_OF_MEMORY);
+    const long long calls = host_.records().pixel_calls;
+    if (threads == 1) {
+      EXPECT_EQ(calls, 2 * 11 + 4);
+    } else {
+      EXPECT_GE(calls, 4);
+      EXPECT_LE(calls, 11 * 7 - 7) << threads << " threads";
+    }
+  }
+  EXPECT_BALANCED(host_);
+}
+
+// A pixel function of another depth than the worlds' is refused as misuse, nothing written.
+TEST_P(HostIterateTest, RefusesAPixelFunctionOfAnotherDepth) {
+  const Depth depth = GetParam();
+  const Depth other = depth == Depth::kFloat ? Depth::k8 : Depth::kFloat;
+  const Image src = PatternImage(depth, 6, 4, 3);
+  const Image before = PatternImage(depth, 6, 4, 8);
+  Image dst = before;
+  EXPECT_EQ(IterateCopy(host_, other, src, dst), PF_Err_BAD_CALLBACK_PARAM);
+  EXPECT_TRUE(SameImage(dst, before));
+  EXPECT_EQ(host_.records().pixel_calls, 0);
+  EXPECT_NE(host_.Imbalance().find("iterate over a"), std::string::npos) << host_.Imbalance();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachDepth, HostIterateTest, ::testing::ValuesIn(kDepths),
+                         [](const auto& p) { return DepthLabel(p.param); });
+
 }  // namespace
 }  // namespace tavix::host_sim
