@@ -23,6 +23,9 @@
 // any --benchmark_* flag given overrides these. --frame=smooth renders a frame of smooth gradients,
 // fully opaque, instead of the default test pattern (seeded noise with transparent pixels and
 // extreme values: the hardest case for the pixel functions' branches and table lookups).
+//
+// Where tavix is built, a last table follows: tavix render of a 4K 8-bit PNG and a 4K float EXR,
+// stage by stage, beside OpenImageIO reading and writing the same file (--no-files leaves it out).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -43,6 +46,9 @@
 
 #include "host_sim.h"
 #include "params.h"
+#if TAVIX_BENCH_FILES
+#include "tavix_files.h"
+#endif
 
 namespace {
 
@@ -102,6 +108,7 @@ th::Host& EffectHost() {
 
 // --frame=smooth: gradients instead of the test pattern.
 bool g_smooth_frame = false;
+bool g_skip_files = false;  // --no-files: the frames only, not tavix on files
 
 // Red across, green down, blue along the diagonal, fully opaque.
 th::Image SmoothImage(th::Depth depth) {
@@ -454,6 +461,8 @@ int main(int argc, char** argv) {
     const std::string arg = args[static_cast<std::size_t>(i)];
     if (arg == "--frame=smooth" || arg == "--frame=pattern") {
       g_smooth_frame = arg == "--frame=smooth";
+    } else if (arg == "--no-files") {
+      g_skip_files = true;
     } else {
       rest.push_back(args[static_cast<std::size_t>(i)]);
     }
@@ -465,6 +474,9 @@ int main(int argc, char** argv) {
   SummaryReporter reporter(options);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintSummary(reporter);
+#if TAVIX_BENCH_FILES
+  if (!g_skip_files) tavix::bench::PrintTavixFileFigures(TAVIX_PLUGIN_PATH, AllThreads(), 5);
+#endif
   benchmark::Shutdown();
   return 0;
 }

@@ -280,23 +280,6 @@ std::unique_ptr<OIIO::ImageOutput> CreateWriter(const std::string& path) {
   return output;
 }
 
-// The write settings behind each Compression choice, for the formats where it matters. Every
-// choice is lossless.
-void SetCompression(const std::string& format, Compression compression,
-                    OIIO::ImageSpec& image_spec) {
-  const bool fast = compression == Compression::kFast;
-  if (format == "png") {
-    // Deflate level 1 with the Sub row filter, or level 9 with libpng choosing the best of all
-    // five filters on every row.
-    image_spec.attribute("png:compressionLevel", fast ? 1 : 9);
-    image_spec.attribute("png:filter", fast ? 16 : 8 | 16 | 32 | 64 | 128);
-  } else if (format == "openexr") {
-    image_spec.attribute("compression", fast ? kFastExrCompression : "zip");
-  } else if (format == "tiff") {
-    image_spec.attribute("compression", fast ? "none" : "zip");
-  }
-}
-
 }  // namespace
 
 SampleType StoredTypeOf(Depth depth) {
@@ -389,6 +372,21 @@ ImageFile ReadImage(const std::string& path, std::optional<Depth> depth) {
     return file;
   } catch (const std::bad_alloc&) {
     throw Failure("cannot read " + Quoted(path) + ": not enough memory for " + size + " pixels");
+  }
+}
+
+void SetCompression(const std::string& format, Compression compression,
+                    OIIO::ImageSpec& image_spec) {
+  const bool fast = compression == Compression::kFast;
+  if (format == "png") {
+    // Deflate level 1 with the Sub row filter, or level 9 with libpng choosing the best of all
+    // five filters on every row.
+    image_spec.attribute("png:compressionLevel", fast ? 1 : 9);
+    image_spec.attribute("png:filter", fast ? 16 : 8 | 16 | 32 | 64 | 128);
+  } else if (format == "openexr") {
+    image_spec.attribute("compression", fast ? kFastExrCompression : "zip");
+  } else if (format == "tiff") {
+    image_spec.attribute("compression", fast ? "none" : "zip");
   }
 }
 

@@ -8,6 +8,7 @@
 // writing, both in exact integer arithmetic.
 #pragma once
 
+#include <OpenImageIO/imageio.h>
 #include <optional>
 #include <string>
 
@@ -42,6 +43,11 @@ void CheckWritableFormat(const std::string& path);
 // format can hold it.
 void WriteImageAtomically(const std::string& path, Image image, SampleType stored, bool alpha,
                           Compression compression = Compression::kFast);
+
+// The write settings behind `compression` for a writer of `format` (OpenImageIO's format name:
+// "png", "openexr", "tiff"); other formats keep their usual settings.
+void SetCompression(const std::string& format, Compression compression,
+                    OIIO::ImageSpec& image_spec);
 
 // SampleType for a depth.
 SampleType StoredTypeOf(Depth depth);
