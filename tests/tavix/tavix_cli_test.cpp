@@ -451,6 +451,10 @@ void PrintTo(const BadCase& c, std::ostream* os) {
 
 const BadCase kBadInput[] = {
     {"UnknownCommand", {"paint", "@in.png"}, "unknown command 'paint'", kUsage},
+    {"ControlCharactersAreEscaped",
+     {"render", "@in.png", "@out.png", "--depth", "8\n\x01"},
+     "--depth wants 8, 16 or float, not '8\\n\\x01'",
+     kUsage},
     {"UnknownOption",
      {"render", "@in.png", "@out.png", "--frobnicate"},
      "unknown option '--frobnicate'",

@@ -25,9 +25,28 @@ class UsageError : public Failure {
   using Failure::Failure;
 };
 
-// 'path' in single quotes, for messages.
-inline std::string Quoted(const std::string& path) {
-  return "'" + path + "'";
+// 'text' in single quotes, for messages: a path or an argument as the user gave it, with control
+// characters written as escapes (\n, \t, \r, \xNN) so that every message stays one line.
+inline std::string Quoted(const std::string& text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string quoted = "'";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      quoted += "\\n";
+    } else if (c == '\t') {
+      quoted += "\\t";
+    } else if (c == '\r') {
+      quoted += "\\r";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      quoted += "\\x";
+      quoted += kHex[byte >> 4];
+      quoted += kHex[byte & 15];
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
 }
 
 }  // namespace tavix::cli
