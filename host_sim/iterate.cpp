@@ -50,30 +50,40 @@ PF_Err Iterate(Depth depth, PF_InData* in_data, PF_EffectWorld* src, const PF_Re
     const int threads = std::max(1, std::min(s.options.threads, std::max(rows, 1)));
     const bool have_src = src != nullptr && src->data != nullptr;
 
+    // Rows are handed out in runs from a shared counter (64-bit: it runs past the last row): each
+    // thread walks memory in order, and a thread slowed by other work on the machine takes fewer
+    // runs.
+    constexpr long long kRowsPerRun = 8;
+    std::atomic<long long> next_row{rect.top};
     std::atomic<PF_Err> first_error{PF_Err_NONE};
     std::atomic<long long> calls{0};
-    auto work = [&](int t) {
+    auto work = [&](int) {
       long long n = 0;
-      for (A_long y = rect.top + t; y < rect.bottom; y += threads) {
-        if (first_error.load(std::memory_order_relaxed) != PF_Err_NONE) break;
-        char* drow =
-            reinterpret_cast<char*>(dst->data) + static_cast<std::ptrdiff_t>(y) * dst->rowbytes;
-        const bool src_row = have_src && y >= 0 && y < src->height;
-        char* srow = src_row ? reinterpret_cast<char*>(src->data) +
-                                   static_cast<std::ptrdiff_t>(y) * src->rowbytes
-                             : nullptr;
-        for (A_long x = rect.left; x < rect.right; ++x) {
-          P none{};
-          P* in = (src_row && x >= 0 && x < src->width)
-                      ? reinterpret_cast<P*>(srow + static_cast<std::ptrdiff_t>(x) * sizeof(P))
-                      : &none;
-          P* out = reinterpret_cast<P*>(drow + static_cast<std::ptrdiff_t>(x) * sizeof(P));
-          const PF_Err err = fn(refcon, x, y, in, out);
-          ++n;
-          if (err != PF_Err_NONE) {
-            PF_Err expected = PF_Err_NONE;
-            first_error.compare_exchange_strong(expected, err);
-            break;
+      for (long long run = next_row.fetch_add(kRowsPerRun);
+           run < rect.bottom && first_error.load(std::memory_order_relaxed) == PF_Err_NONE;
+           run = next_row.fetch_add(kRowsPerRun)) {
+        const auto end = static_cast<A_long>(std::min<long long>(rect.bottom, run + kRowsPerRun));
+        for (auto y = static_cast<A_long>(run); y < end; ++y) {
+          if (first_error.load(std::memory_order_relaxed) != PF_Err_NONE) break;
+          char* drow =
+              reinterpret_cast<char*>(dst->data) + static_cast<std::ptrdiff_t>(y) * dst->rowbytes;
+          const bool src_row = have_src && y >= 0 && y < src->height;
+          char* srow = src_row ? reinterpret_cast<char*>(src->data) +
+                                     static_cast<std::ptrdiff_t>(y) * src->rowbytes
+                               : nullptr;
+          for (A_long x = rect.left; x < rect.right; ++x) {
+            P none{};
+            P* in = (src_row && x >= 0 && x < src->width)
+                        ? reinterpret_cast<P*>(srow + static_cast<std::ptrdiff_t>(x) * sizeof(P))
+                        : &none;
+            P* out = reinterpret_cast<P*>(drow + static_cast<std::ptrdiff_t>(x) * sizeof(P));
+            const PF_Err err = fn(refcon, x, y, in, out);
+            ++n;
+            if (err != PF_Err_NONE) {
+              PF_Err expected = PF_Err_NONE;
+              first_error.compare_exchange_strong(expected, err);
+              break;
+            }
           }
         }
       }

@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
-tavix=build/release/tools/tavix/tavix
+tavix=${TAVIX:-build/release/tools/tavix/tavix}  # TAVIX=path times another build
 [ -x "$tavix" ] || { echo "build the release preset first: $tavix is missing" >&2; exit 1; }
 for p in libvips-tools time bc; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
