@@ -205,14 +205,17 @@ void Update(Instance& instance, const std::uint32_t* in, std::uint32_t* out) {
   }
   // RGBA8888 holds red, green, blue, alpha in memory; the engine's 8-bit pixel is alpha, red,
   // green, blue. Each pixel is read whole before its output is written, so `in` may be `out`.
+  // The pixel function is the one the effect's host adapter would hand to its iterate: chosen
+  // once per frame for these settings and this processor, and bit for bit the plain one.
+  PixelFunc8Type* const tone = ChoosePixelFunc8(instance.table);
   const auto* src = reinterpret_cast<const unsigned char*>(in);
   auto* dst = reinterpret_cast<unsigned char*>(out);
   for (std::uint32_t y = 0; y < instance.height; ++y) {
     for (std::uint32_t x = 0; x < instance.width; ++x, src += 4, dst += 4) {
       Pixel8 pixel{src[3], src[0], src[1], src[2]};
       Pixel8 toned;
-      PixelFunc8(&instance.table, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
-                 &pixel, &toned);
+      tone(&instance.table, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), &pixel,
+           &toned);
       dst[0] = toned.red;
       dst[1] = toned.green;
       dst[2] = toned.blue;
