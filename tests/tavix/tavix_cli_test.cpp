@@ -2,9 +2,11 @@
 // files made here, and every pixel it writes is checked against the engine's pixel functions.
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -139,6 +141,36 @@ TEST(TavixCli, HalfTransparentPixelKeepsItsColour) {
     WriteFile(in, image);
     RunOk({"render", in, out, "--blend", "100"});
     EXPECT_EQ(Difference(image, ReadFile(out)), "") << extension;
+  }
+}
+
+// ---- Write settings -----------------------------------------------------------------------
+
+// --compression small writes the same samples as the default fast settings, in fewer bytes for
+// an image that compresses at all.
+TEST(TavixCli, CompressionSmallWritesTheSamePixelsInFewerBytes) {
+  for (const auto& [extension, type] :
+       {std::pair{".png", TypeDesc::UINT8}, std::pair{".exr", TypeDesc::FLOAT},
+        std::pair{".tif", TypeDesc::UINT16}}) {
+    ScratchFolder dir;
+    FileImage gradient{96, 64, 4, type, {}};
+    const double full = type == TypeDesc::UINT8 ? 255 : type == TypeDesc::UINT16 ? 65535 : 1;
+    for (int y = 0; y < gradient.height; ++y) {
+      for (int x = 0; x < gradient.width; ++x) {
+        for (int c = 0; c < 4; ++c) {
+          gradient.samples.push_back(c == 3 ? full
+                                            : std::round(full * (x + y * c) / 256.0 * 64) / 64);
+        }
+      }
+    }
+    const std::string in = dir / (std::string("in") + extension);
+    const std::string fast = dir / (std::string("fast") + extension);
+    const std::string small = dir / (std::string("small") + extension);
+    WriteFile(in, gradient);
+    RunOk({"render", in, fast, "--tones", "pentone"});
+    RunOk({"render", in, small, "--tones", "pentone", "--compression", "small"});
+    EXPECT_EQ(Difference(ReadFile(fast), ReadFile(small)), "") << extension;
+    EXPECT_LT(std::filesystem::file_size(small), std::filesystem::file_size(fast)) << extension;
   }
 }
 
