@@ -65,26 +65,26 @@ double Median(std::vector<double> v) {
 // OpenImageIO alone: the file read into memory as stored, then written with the same settings.
 // Returns the seconds of each.
 std::pair<double, double> ReadAndWrite(const std::string& input, const std::string& output) {
-  OIIO::ImageSpec spec;
+  OIIO::ImageSpec stored;
   std::vector<unsigned char> pixels;
   const double read = Seconds([&] {
     OIIO::ImageSpec config;
     config.attribute("oiio:UnassociatedAlpha", 1);
     auto in = OIIO::ImageInput::open(input, &config);
     if (!in) throw cli::Failure("cannot read " + input + ": " + OIIO::geterror());
-    spec = in->spec();
-    pixels.resize(spec.image_bytes());
-    if (!in->read_image(0, 0, 0, spec.nchannels, spec.format, pixels.data())) {
+    stored = in->spec();
+    pixels.resize(stored.image_bytes());
+    if (!in->read_image(0, 0, 0, stored.nchannels, stored.format, pixels.data())) {
       throw cli::Failure("cannot read " + input + ": " + in->geterror());
     }
   });
   const double write = Seconds([&] {
     auto out = OIIO::ImageOutput::create(output);
     if (!out) throw cli::Failure("cannot write " + output);
-    OIIO::ImageSpec out_spec(spec.width, spec.height, spec.nchannels, spec.format);
-    out_spec.attribute("oiio:UnassociatedAlpha", 1);
-    cli::SetCompression(out->format_name(), Compression::kFast, out_spec);
-    if (!out->open(output, out_spec) || !out->write_image(spec.format, pixels.data()) ||
+    OIIO::ImageSpec written(stored.width, stored.height, stored.nchannels, stored.format);
+    written.attribute("oiio:UnassociatedAlpha", 1);
+    cli::SetCompression(out->format_name(), Compression::kFast, written);
+    if (!out->open(output, written) || !out->write_image(stored.format, pixels.data()) ||
         !out->close()) {
       throw cli::Failure("cannot write " + output + ": " + out->geterror());
     }
