@@ -397,9 +397,11 @@ void CheckWritableFormat(const std::string& path) {
 void WriteImageAtomically(const std::string& path, Image image, SampleType stored, bool alpha,
                           Compression compression) {
   const QuietStderr quiet;
-  auto output = CreateWriter(path);
+  // The writer is made last so that it goes first: a writer left open by a failure finishes its
+  // file as it is destroyed, and must still find the proxy and the file it writes to.
   OutputFile file(path);
   CheckedFileProxy proxy(file);
+  auto output = CreateWriter(path);
   if (!output->set_ioproxy(&proxy)) {
     throw Failure("cannot write " + Quoted(path) + ": " + FirstLine(output->geterror()));
   }
