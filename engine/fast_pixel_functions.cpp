@@ -220,9 +220,14 @@ std::int32_t FastPixelOf(void* refcon, std::int32_t x, std::int32_t y, Pixel* in
 
 }  // namespace
 
+// At Blend 0 an 8-bit pixel is table lookups and a compare, with nothing for 256-bit registers to
+// do: there the SSE2 kernel, inlined, is quicker than a jump to the AVX2 one (same bits either
+// way).
 template <int kIndex>
 std::int32_t FastPixelFunc8(void* refcon, std::int32_t x, std::int32_t y, Pixel8* in, Pixel8* out) {
-  return FastPixelOf<kIndex, sse2::Fast8, wide::Fast8>(refcon, x, y, in, out);
+  constexpr bool kSteps = (kIndex & kBlendBit) == 0 && kIndex != kTransparent;
+  return FastPixelOf < kSteps ? kIndex & ~kAvx2Bit : kIndex, sse2::Fast8,
+         wide::Fast8 > (refcon, x, y, in, out);
 }
 template <int kIndex>
 std::int32_t FastPixelFunc16(void* refcon, std::int32_t x, std::int32_t y, Pixel16* in,
