@@ -40,8 +40,10 @@ struct alignas(32) ByteSteps {
   double threshold[3];  // red, green, blue; +infinity where the byte does not step
 };
 
-// Zero-filled before use (value-initialise it: `ToneTable table{};`).
-struct ToneTable {
+// Zero-filled before use (value-initialise it: `ToneTable table{};`). Every render thread reads
+// it for every pixel, so it owns whole cache lines: a neighbour on the heap written while the
+// frame renders would otherwise share its first or last line and stall every thread's reads.
+struct alignas(64) ToneTable {
   ToneMode mode;
   double solid_r, solid_g, solid_b;  // Midtones / 255, used only in Solid mode
   double blend;                      // Blend w. Original / 100
