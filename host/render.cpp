@@ -288,7 +288,18 @@ PF_Err SmartRender(PF_InData* in_data, PF_SmartRenderExtra* extra) {
                   extra->input->output_request.rect);
   params.CheckIn();
   if (code != PF_Err_NONE) return code;
-  // The pixel functions ignore the iterator's input pixel and fetch through the source window.
+  // When the window is the whole input, at the output's origin and of the output's size, the
+  // iterator's own input pixel is the one the window would fetch: iterate over the input itself,
+  // with the functions that read that pixel and skip the window's arithmetic (same bits).
+  PF_EffectWorld* const source = input.world();
+  if (source != nullptr && source->data != nullptr && table->window_offset_x == 0 &&
+      table->window_offset_y == 0 && table->window_width == source->width &&
+      table->window_height == source->height && source->width == output->width &&
+      source->height == output->height) {
+    table->use_source_window = 0;
+    return IterateWithToneTable(in_data, *table, source, output);
+  }
+  // Otherwise the pixel functions ignore the iterator's input pixel and fetch through the window.
   return IterateWithToneTable(in_data, *table, output, output);
 }
 
