@@ -176,32 +176,23 @@ void SetPerPixel(benchmark::State& state, int pixel_size, const ProcessCpu& cpu)
 
 // ---- Cases --------------------------------------------------------------------------------------
 
-void SmartRender(benchmark::State& state, th::Depth depth, double blend, int threads) {
+// One frame through the effect per iteration: smart render when `smart`, else legacy render.
+void RenderFrame(benchmark::State& state, bool smart, th::Depth depth, double blend, int threads) {
   th::Host& host = EffectHost();
   host.options().threads = threads;
   host.SetFloat(effect::kParamBlend, blend);
   Frames& f = FramesOf(depth);
   const ProcessCpu cpu;
   for (auto _ : state) {
-    const th::SmartRenderResult r = host.SmartRender(f.input, f.output);
-    if (r.pre_render_err != PF_Err_NONE || r.render_err != PF_Err_NONE) {
-      state.SkipWithError("smart render failed");
-      break;
+    PF_Err err = PF_Err_NONE;
+    if (smart) {
+      const th::SmartRenderResult r = host.SmartRender(f.input, f.output);
+      err = r.pre_render_err != PF_Err_NONE ? r.pre_render_err : r.render_err;
+    } else {
+      err = host.LegacyRender(f.input, f.output);
     }
-  }
-  host.ClearRecords();
-  SetPerPixel(state, f.input.pixel_size(), cpu);
-}
-
-void LegacyRender(benchmark::State& state, th::Depth depth, double blend, int threads) {
-  th::Host& host = EffectHost();
-  host.options().threads = threads;
-  host.SetFloat(effect::kParamBlend, blend);
-  Frames& f = FramesOf(depth);
-  const ProcessCpu cpu;
-  for (auto _ : state) {
-    if (host.LegacyRender(f.input, f.output) != PF_Err_NONE) {
-      state.SkipWithError("legacy render failed");
+    if (err != PF_Err_NONE) {
+      state.SkipWithError(smart ? "smart render failed" : "legacy render failed");
       break;
     }
   }
@@ -301,11 +292,11 @@ void RegisterCases() {
           ->UseRealTime();
       for (const double blend : kBlends) {
         benchmark::RegisterBenchmark(RenderName("smart_render", depth, blend, threads).c_str(),
-                                     SmartRender, depth, blend, threads)
+                                     RenderFrame, true, depth, blend, threads)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
         benchmark::RegisterBenchmark(RenderName("legacy_render", depth, blend, threads).c_str(),
-                                     LegacyRender, depth, blend, threads)
+                                     RenderFrame, false, depth, blend, threads)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
       }

@@ -4,6 +4,8 @@
 // mapping a pixel is then one weighted sum, one clamp, one truncation and three lerps.
 #include "tone_table.h"
 
+#include <cmath>
+
 #include "controls.h"
 #include "fast_pixel_functions.h"
 #include "gradient_segment.h"
@@ -24,9 +26,8 @@ std::int32_t BuildToneTable(const ToneValues& values, ToneTable& table) {
   // A Blend that is not a number (no slider gives one, but a host or a saved project may) mixes
   // as the default, 0: a NaN factor meeting a NaN channel would otherwise leave the sign and
   // payload of the result to the compiler's choice of operand order.
-  table.blend = values.blend_percent == values.blend_percent
-                    ? values.blend_percent / 100.0
-                    : controls::kBlendPercent.dephault / 100.0;
+  table.blend = std::isnan(values.blend_percent) ? controls::kBlendPercent.dephault / 100.0
+                                                 : values.blend_percent / 100.0;
   if (values.tones == ToneMode::Solid) {
     PrepareFastPixels(table);
     return 0;

@@ -12,12 +12,13 @@
 namespace tavix::host_sim {
 namespace {
 
-// `words` zeroed 8-byte words; throws std::bad_alloc when there is not room.
-std::uint64_t* AllocateZeroed(std::size_t words) {
+// `words` 8-byte words, zeroed or left as they come; throws std::bad_alloc when there is not room.
+std::uint64_t* Allocate(std::size_t words, bool zeroed) {
   if (words == 0) return nullptr;
-  auto* p = static_cast<std::uint64_t*>(std::calloc(words, sizeof(std::uint64_t)));
+  void* p = zeroed ? std::calloc(words, sizeof(std::uint64_t))
+                   : std::malloc(words * sizeof(std::uint64_t));
   if (p == nullptr) throw std::bad_alloc();
-  return p;
+  return static_cast<std::uint64_t*>(p);
 }
 
 // Round to nearest and clamp into an unsigned channel of `max`.
@@ -63,7 +64,7 @@ Image::Image(Depth depth, int width, int height, int row_padding_bytes, bool bot
     throw std::invalid_argument("image rows too long");
   }
   storage_words_ = static_cast<std::size_t>((bytes + 7) / 8);
-  storage_.reset(AllocateZeroed(storage_words_));
+  storage_.reset(Allocate(storage_words_, true));
   Rebuild();
 }
 
@@ -73,7 +74,7 @@ Image::Image(const Image& other)
       height_(other.height_),
       padding_(other.padding_),
       bottom_up_(other.bottom_up_),
-      storage_(AllocateZeroed(other.storage_words_)),
+      storage_(Allocate(other.storage_words_, false)),  // every word is copied below
       storage_words_(other.storage_words_) {
   if (storage_words_ != 0) {
     std::memcpy(storage_.get(), other.storage_.get(), storage_words_ * sizeof(std::uint64_t));

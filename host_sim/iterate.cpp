@@ -57,7 +57,7 @@ PF_Err Iterate(Depth depth, PF_InData* in_data, PF_EffectWorld* src, const PF_Re
     std::atomic<long long> next_row{rect.top};
     std::atomic<PF_Err> first_error{PF_Err_NONE};
     std::atomic<long long> calls{0};
-    auto work = [&](int) {
+    auto work = [&] {
       long long n = 0;
       for (long long run = next_row.fetch_add(kRowsPerRun);
            run < rect.bottom && first_error.load(std::memory_order_relaxed) == PF_Err_NONE;
@@ -93,13 +93,13 @@ PF_Err Iterate(Depth depth, PF_InData* in_data, PF_EffectWorld* src, const PF_Re
     int started = 1;
     for (; started < threads; ++started) {
       try {
-        pool.emplace_back(work, started);
+        pool.emplace_back(work);
       } catch (...) {
         break;  // no more threads: the rest runs here
       }
     }
-    for (int t = started; t < threads; ++t) work(t);
-    work(0);
+    for (int t = started; t < threads; ++t) work();
+    work();
     for (std::thread& th : pool) th.join();
 
     std::lock_guard lock(s.mu);
