@@ -376,6 +376,9 @@ class MeltTest : public ::testing::TestWithParam<Look> {
   ScratchFolder dir_;
 };
 
+constexpr int kMeltAttempts = 8;
+constexpr int kTimedOut = 124;  // timeout(1)'s exit status when the time ran out
+
 // melt renders in its profile's frame size: one the size of the picture, square pixels.
 void WriteProfile(const std::string& path, int width, int height) {
   std::ofstream file(path);
@@ -415,10 +418,22 @@ void MeltTest::ExpectMeltRendersAsTavix(const Look& look, int width, int height)
               {std::string("6=") + look.interpolation, look.flip ? "7=1" : "7=0",
                std::string("8=") + look.blend, "-consumer", "avformat:" + dir_ / "out_%04d.png",
                "vcodec=png", "pix_fmt=rgba", "mlt_image_format=rgba"});
-  const RunResult result = RunProgram("melt", args, HostEnvironment());
+  // melt 7's avformat consumer sets its "running" flag only after starting its thread. When the
+  // thread looks first, as it may on a busy machine, melt writes no frame and exits 0 (or, less
+  // often, never exits), before any frame reaches a filter. Such a run is tried again.
+  const std::string frame = dir_ / "out_0001.png";
+  args.insert(args.begin(), {"60", "melt"});
+  RunResult result;
+  for (int attempt = 0; attempt < kMeltAttempts; ++attempt) {
+    result = RunProgram("timeout", args, HostEnvironment());
+    const bool lost_race =
+        (result.exited && result.exit_code == kTimedOut) ||
+        (result.exited && result.exit_code == 0 && !std::filesystem::exists(frame));
+    if (!lost_race) break;
+  }
   ASSERT_TRUE(result.exited && result.exit_code == 0) << "melt: " << result.err;
-  EXPECT_EQ(Compare(ref, dir_ / "out_0001.png"), "");
-  std::filesystem::remove(dir_ / "out_0001.png");
+  EXPECT_EQ(Compare(ref, frame), "");
+  std::filesystem::remove(frame);
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, MeltTest,
