@@ -24,6 +24,11 @@
 namespace frei0r_test {
 namespace {
 
+using test_support::FindOnPath;
+using test_support::RunProgram;
+using test_support::RunResult;
+using test_support::ScratchFolder;
+
 // ---- Files ------------------------------------------------------------------------------------
 
 struct RgbaImage {
@@ -200,7 +205,7 @@ RunResult RunFfmpeg(const std::vector<std::string>& input, const std::string& pa
   // One picture, not a sequence, unless the name is a pattern.
   if (output.find('%') == std::string::npos) args.insert(args.end(), {"-update", "1"});
   args.push_back(output);
-  return RunProgram("ffmpeg", args, HostEnvironment());
+  return RunProgram("ffmpeg", args, "", HostEnvironment());
 }
 
 class FfmpegTest : public ::testing::Test {
@@ -258,7 +263,7 @@ TEST_F(FfmpegTest, PaddedAndCroppedBackAnyWidthRendersAsTavix) {
                   "pad=32:ih,frei0r=filter_name=qv_tavix:filter_params=" + FilterParams(look) +
                       ",crop=21:ih:0:0",
                   "-pix_fmt", "rgba", "-update", "1", out},
-                 HostEnvironment());
+                 "", HostEnvironment());
   ASSERT_TRUE(result.exited && result.exit_code == 0) << "ffmpeg: " << result.err;
   EXPECT_EQ(Compare(ref, out), "");
 }
@@ -425,7 +430,7 @@ void MeltTest::ExpectMeltRendersAsTavix(const Look& look, int width, int height)
   args.insert(args.begin(), {"60", "melt"});
   RunResult result;
   for (int attempt = 0; attempt < kMeltAttempts; ++attempt) {
-    result = RunProgram("timeout", args, HostEnvironment());
+    result = RunProgram("timeout", args, "", HostEnvironment());
     const bool lost_race =
         (result.exited && result.exit_code == kTimedOut) ||
         (result.exited && result.exit_code == 0 && !std::filesystem::exists(frame));
