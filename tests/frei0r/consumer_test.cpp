@@ -432,8 +432,8 @@ void MeltTest::ExpectMeltRendersAsTavix(const Look& look, int width, int height)
   for (int attempt = 0; attempt < kMeltAttempts; ++attempt) {
     result = RunProgram("timeout", args, "", HostEnvironment());
     const bool lost_race =
-        (result.exited && result.exit_code == kTimedOut) ||
-        (result.exited && result.exit_code == 0 && !std::filesystem::exists(frame));
+        result.exited && (result.exit_code == kTimedOut ||
+                          (result.exit_code == 0 && !std::filesystem::exists(frame)));
     if (!lost_race) break;
   }
   ASSERT_TRUE(result.exited && result.exit_code == 0) << "melt: " << result.err;
