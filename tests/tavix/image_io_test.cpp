@@ -1,6 +1,6 @@
 // tavix's image files in the process: channel layouts that the end-to-end tests do not make
-// (more than four channels, alpha after an extra channel, tiles), several batches of rows, and
-// files written back under both compression choices.
+// (more than four channels, alpha after an extra channel, tiles), several batches of rows, a
+// narrow file read in one batch, and files written back under both compression choices.
 #include "image_io.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +27,9 @@ struct Layout {
   int alpha;  // -1: none
   TypeDesc type;
   int tile;  // 0: scanlines
+  // 4100 x 70: more rows than one batch at every depth (32 rows of 4100 pixels hold more than a
+  // batch's bytes), the last batch short, and tiles cut at both edges.
+  int width = 4100, height = 70;
 };
 
 void PrintTo(const Layout& layout, std::ostream* os) {
@@ -39,10 +42,9 @@ const Layout kLayouts[] = {
     {"ExrTiledRgba", ".exr", {"R", "G", "B", "A"}, 3, TypeDesc::HALF, 16},
     {"TiffTiled16Rgb", ".tif", {"R", "G", "B"}, -1, TypeDesc::UINT16, 16},
     {"Png8Rgba", ".png", {"R", "G", "B", "A"}, 3, TypeDesc::UINT8, 0},
+    // Many short rows: thousands of them in one batch.
+    {"TiffNarrowTall", ".tif", {"R", "G", "B"}, -1, TypeDesc::UINT8, 0, 3, 5000},
 };
-
-// 37 x 70: more rows than one batch, the last batch short, and tiles cut at both edges.
-constexpr int kWidth = 37, kHeight = 70;
 
 // Sample c of pixel (x, y), exactly representable in every type used here.
 float Sample(int x, int y, int c, TypeDesc type) {
@@ -53,15 +55,16 @@ float Sample(int x, int y, int c, TypeDesc type) {
 
 void WriteLayout(const std::string& path, const Layout& layout) {
   const int n = static_cast<int>(layout.channels.size());
-  OIIO::ImageSpec image_spec(kWidth, kHeight, n, layout.type);
+  OIIO::ImageSpec image_spec(layout.width, layout.height, n, layout.type);
   image_spec.channelnames = layout.channels;
   image_spec.alpha_channel = layout.alpha;
   image_spec.attribute("oiio:UnassociatedAlpha", 1);
   if (layout.tile) image_spec.tile_width = image_spec.tile_height = layout.tile;
-  std::vector<float> samples(static_cast<std::size_t>(kWidth) * kHeight * n);
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      for (int c = 0; c < n; ++c) samples[(y * kWidth + x) * n + c] = Sample(x, y, c, layout.type);
+  std::vector<float> samples(static_cast<std::size_t>(layout.width) * layout.height * n);
+  for (int y = 0; y < layout.height; ++y) {
+    for (int x = 0; x < layout.width; ++x) {
+      for (int c = 0; c < n; ++c)
+        samples[(y * layout.width + x) * n + c] = Sample(x, y, c, layout.type);
     }
   }
   auto out = OIIO::ImageOutput::create(path);
@@ -95,8 +98,8 @@ TEST_P(ImageLayouts, ReadIntoTheHostsOrderAndWrittenBack) {
   const ImageFile file = ReadImage(input, host_sim::Depth::kFloat);
   EXPECT_EQ(file.has_alpha, layout.alpha >= 0);
   const double full = host_sim::FullScale(file.image.depth());
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
+  for (int y = 0; y < layout.height; ++y) {
+    for (int x = 0; x < layout.width; ++x) {
       const host_sim::Pixel p = file.image.Get(x, y);
       const double got[4] = {p.alpha, p.red, p.green, p.blue};
       for (int c = 0; c < 4; ++c) {
@@ -116,13 +119,13 @@ TEST_P(ImageLayouts, ReadIntoTheHostsOrderAndWrittenBack) {
     ASSERT_TRUE(in) << OIIO::geterror();
     const int n = in->spec().nchannels;
     ASSERT_EQ(n, file.has_alpha ? 4 : 3);
-    std::vector<float> samples(static_cast<std::size_t>(kWidth) * kHeight * n);
+    std::vector<float> samples(static_cast<std::size_t>(layout.width) * layout.height * n);
     ASSERT_TRUE(in->read_image(0, 0, 0, n, TypeDesc::FLOAT, samples.data()));
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
+    for (int y = 0; y < layout.height; ++y) {
+      for (int x = 0; x < layout.width; ++x) {
         for (int c = 0; c < n; ++c) {
-          ASSERT_NEAR(samples[(y * kWidth + x) * n + c], Expected(layout, x, y, c == 3 ? 0 : c + 1),
-                      1e-3)
+          ASSERT_NEAR(samples[(y * layout.width + x) * n + c],
+                      Expected(layout, x, y, c == 3 ? 0 : c + 1), 1e-3)
               << "written pixel " << x << "," << y << " channel " << c;
         }
       }

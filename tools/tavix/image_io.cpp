@@ -71,9 +71,19 @@ using Channel = std::conditional_t<depth == Depth::k8, std::uint8_t,
                                    std::conditional_t<depth == Depth::k16, std::uint16_t, float>>;
 
 // Rows decoded per call: a multiple of the 16 and 32-row blocks that EXR files are compressed in,
-// so no block is decoded twice, and few enough that the rows just decoded are still in cache when
-// they are put in the host's channel order.
-constexpr int kRowsPerRead = 32;
+// so no block is decoded twice, and as many as fill about kBytesPerRead of the image, so that the
+// rows just decoded are still in cache when they are put in the host's channel order. Narrow
+// images take many rows per call: OpenImageIO sets up a conversion buffer of about 64 MiB for every
+// call whatever its size, which made a file 1 pixel wide and 10^6 rows tall take 30 times as long
+// per pixel as a 4K frame.
+constexpr int kRowsPerBlock = 32;
+constexpr std::int64_t kBytesPerRead = 512 * 1024;
+
+int RowsPerRead(std::int32_t row_bytes) {
+  const std::int64_t block_bytes = std::int64_t{kRowsPerBlock} * std::max(row_bytes, 1);
+  const std::int64_t blocks = std::max<std::int64_t>(kBytesPerRead / block_bytes, 1);
+  return static_cast<int>(blocks * kRowsPerBlock);
+}
 
 // Where a file's channels land in each host pixel. The file's first `count` channels are decoded
 // straight into the image, starting at channel `first` of each pixel (0 when four are read, else
@@ -158,7 +168,7 @@ void ToFileOrder(Image& image) {
   }
 }
 
-// Decodes the file straight into the image, kRowsPerRead rows at a time, each batch put in the
+// Decodes the file straight into the image, RowsPerRead rows at a time, each batch put in the
 // host's channel order while it is still in cache.
 template <Depth depth>
 void ReadInto(OIIO::ImageInput& input, const std::string& path, int alpha, Image& image) {
@@ -179,9 +189,10 @@ void ReadInto(OIIO::ImageInput& input, const std::string& path, int alpha, Image
     return input.read_scanlines(0, 0, image_spec.y + y0, image_spec.y + y1, image_spec.z, begin,
                                 end, TypeOf(depth), data, pixel, row);
   };
-  const int rows_per_read = image_spec.tile_width > 0 ? image.height() : kRowsPerRead;
-  for (int y0 = 0; y0 < image.height(); y0 += rows_per_read) {
-    const int y1 = std::min(image.height(), y0 + rows_per_read);
+  const int rows_per_read =
+      image_spec.tile_width > 0 ? image.height() : RowsPerRead(image.row_bytes());
+  for (int y0 = 0, y1 = 0; y0 < image.height(); y0 = y1) {
+    y1 = y0 + std::min(rows_per_read, image.height() - y0);
     if (!read(y0, y1, 0, plan.count, plan.first)) throw failed();
     if (plan.separate_alpha >= 0 &&
         !read(y0, y1, plan.separate_alpha, plan.separate_alpha + 1, 0)) {
