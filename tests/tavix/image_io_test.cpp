@@ -1,7 +1,10 @@
 // tavix's image files in the process: channel layouts that the end-to-end tests do not make
 // (more than four channels, alpha after an extra channel, tiles), several batches of rows, a
-// narrow file read in one batch, and files written back under both compression choices.
+// narrow file read in one batch, rows too long for the host refused, and files written back under
+// both compression choices.
 #include "image_io.h"
+
+#include "failure.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -137,6 +141,72 @@ TEST_P(ImageLayouts, ReadIntoTheHostsOrderAndWrittenBack) {
 
 INSTANTIATE_TEST_SUITE_P(ImageIo, ImageLayouts, testing::ValuesIn(kLayouts),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// A little-endian TIFF that describes an uncompressed 8-bit RGB image of any size in 128 bytes:
+// the pixels it promises are not there, so only its description can be read.
+std::string TiffDescribing(std::uint32_t width, std::uint32_t height) {
+  std::string bytes;
+  const auto u16 = [&](std::uint32_t v) {
+    bytes += static_cast<char>(v & 0xff);
+    bytes += static_cast<char>(v >> 8 & 0xff);
+  };
+  const auto u32 = [&](std::uint32_t v) {
+    u16(v & 0xffff);
+    u16(v >> 16);
+  };
+  constexpr std::uint32_t kShort = 3, kLong = 4, kEntries = 9;
+  constexpr std::uint32_t kBitsAt = 8 + 2 + kEntries * 12 + 4;  // after the directory
+  const auto entry = [&](std::uint32_t tag, std::uint32_t type, std::uint32_t count,
+                         std::uint32_t value) {
+    u16(tag);
+    u16(type);
+    u32(count);
+    if (type == kShort && count == 1) {
+      u16(value);
+      u16(0);
+    } else {
+      u32(value);
+    }
+  };
+  bytes += "II";
+  u16(42);
+  u32(8);
+  u16(kEntries);
+  entry(256, kLong, 1, width);
+  entry(257, kLong, 1, height);
+  entry(258, kShort, 3, kBitsAt);  // bits per sample: 8, 8, 8
+  entry(259, kShort, 1, 1);        // no compression
+  entry(262, kShort, 1, 2);        // RGB
+  entry(273, kLong, 1, kBitsAt + 6);
+  entry(277, kShort, 1, 3);  // samples per pixel
+  entry(278, kLong, 1, 1);   // rows per strip
+  entry(279, kLong, 1, 3 * width);
+  u32(0);  // no further directory
+  u16(8);
+  u16(8);
+  u16(8);
+  return bytes;
+}
+
+// A file whose rows are longer than a host image's row can count (a signed 32-bit number of
+// bytes) is refused with one line naming it, before any pixel memory is asked for.
+TEST(ImageIo, RowsTooLongForTheHostAreRefused) {
+  const fs::path file =
+      fs::temp_directory_path() / ("tavix-image-io-wide-" + std::to_string(getpid()) + ".tif");
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << TiffDescribing(600'000'000, 1);
+  }
+  try {
+    ReadImage(file.string(), std::nullopt);
+    ADD_FAILURE() << "a 600000000 pixel wide image was read";
+  } catch (const Failure& failure) {
+    EXPECT_NE(std::string(failure.what()).find("600000000 x 1 pixels) are too long for the host"),
+              std::string::npos)
+        << failure.what();
+  }
+  fs::remove(file);
+}
 
 }  // namespace
 }  // namespace tavix::cli
