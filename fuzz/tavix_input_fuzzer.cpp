@@ -6,15 +6,14 @@
 //   succeeds with a small image, rendered through the plug-in at the depth read. Decoding takes
 //   time in proportion to the pixels a file describes, however few bytes it has (a 360-byte TIFF
 //   describes 87 million), and one input that takes minutes under the sanitizers stops the
-//   search: files that describe more than kMaxPixelsRead pixels are not read. The tool's refusal
-//   of sizes the host cannot hold is tested in tests/tavix/image_io_test.cpp.
+//   search: the tool is asked to refuse files that describe more than kMaxPixelsRead pixels,
+//   which it does after its checks of what the host can hold, before decoding.
 // Whatever the input, the tool must answer with its Failure (a one-line message) or succeed;
 // any other exception, crash, sanitizer report or leak is a finding. What succeeds is checked:
 // an image has a size of at least 1 x 1 and the depth asked for, a toned image the size of its
 // input, a frame name the pattern's text around the number.
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -26,7 +25,6 @@
 #include <string>
 #include <vector>
 
-#include <OpenImageIO/imageio.h>
 #include <dlfcn.h>
 
 #include "effect.h"
@@ -125,20 +123,6 @@ const fs::path& WorkFolder() {
 
 constexpr std::uint64_t kMaxPixelsRead = std::uint64_t{1} << 20;
 
-// Whether the file describes at most kMaxPixelsRead pixels, or no image at all (which the tool
-// reports).
-bool SmallEnoughToRead(const fs::path& file) {
-  const auto input = OIIO::ImageInput::open(file.string());
-  if (!input) {
-    OIIO::geterror();  // cleared: the tool reads it afresh
-    return true;
-  }
-  const OIIO::ImageSpec& image_spec = input->spec();
-  return static_cast<std::uint64_t>(std::max(image_spec.width, 0)) *
-             static_cast<std::uint64_t>(std::max(image_spec.height, 0)) <=
-         kMaxPixelsRead;
-}
-
 // The plug-in, loaded once for the whole run.
 cli::Effect& TheEffect() {
   static cli::Effect effect(kPluginPath, 1);
@@ -170,9 +154,8 @@ void ImageFile(FuzzInput& in) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     Check(out.good(), "cannot write " + file.string());
   }
-  if (!SmallEnoughToRead(file)) return;
   AsTheTool("read", [&] {
-    const cli::ImageFile read = cli::ReadImage(file.string(), depth);
+    const cli::ImageFile read = cli::ReadImage(file.string(), depth, kMaxPixelsRead);
     const cli::Image& image = read.image;
     Check(image.width() >= 1 && image.height() >= 1, "an image without pixels was read");
     if (depth) Check(image.depth() == *depth, "the depth asked for was not given");

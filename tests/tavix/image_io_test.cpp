@@ -1,6 +1,6 @@
 // tavix's image files in the process: channel layouts that the end-to-end tests do not make
 // (more than four channels, alpha after an extra channel, tiles), several batches of rows, a
-// narrow file read in one batch, rows too long for the host refused, and files written back under
+// narrow file read in one batch, sizes that cannot be read refused, and files written back under
 // both compression choices.
 #include "image_io.h"
 
@@ -188,22 +188,31 @@ std::string TiffDescribing(std::uint32_t width, std::uint32_t height) {
   return bytes;
 }
 
-// A file whose rows are longer than a host image's row can count (a signed 32-bit number of
-// bytes) is refused with one line naming it, before any pixel memory is asked for.
-TEST(ImageIo, RowsTooLongForTheHostAreRefused) {
+// Sizes refused with one line naming them, before any pixel memory is asked for: rows longer
+// than a host image's row can count (a signed 32-bit number of bytes), and more pixels than the
+// caller allows.
+TEST(ImageIo, SizesThatCannotBeReadAreRefusedBeforeDecoding) {
+  const struct {
+    std::uint32_t width, height;
+    std::uint64_t max_pixels;
+    const char* message;
+  } kCases[] = {
+      {600'000'000, 1, UINT64_MAX, "600000000 x 1 pixels) are too long for the host"},
+      {1000, 1000, 999'999, "1000 x 1000 pixels are more than the 999999 allowed"},
+  };
   const fs::path file =
-      fs::temp_directory_path() / ("tavix-image-io-wide-" + std::to_string(getpid()) + ".tif");
-  {
-    std::ofstream out(file, std::ios::binary);
-    out << TiffDescribing(600'000'000, 1);
-  }
-  try {
-    ReadImage(file.string(), std::nullopt);
-    ADD_FAILURE() << "a 600000000 pixel wide image was read";
-  } catch (const Failure& failure) {
-    EXPECT_NE(std::string(failure.what()).find("600000000 x 1 pixels) are too long for the host"),
-              std::string::npos)
-        << failure.what();
+      fs::temp_directory_path() / ("tavix-image-io-size-" + std::to_string(getpid()) + ".tif");
+  for (const auto& c : kCases) {
+    {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out << TiffDescribing(c.width, c.height);
+    }
+    try {
+      ReadImage(file.string(), std::nullopt, c.max_pixels);
+      ADD_FAILURE() << c.width << " x " << c.height << " was read";
+    } catch (const Failure& failure) {
+      EXPECT_NE(std::string(failure.what()).find(c.message), std::string::npos) << failure.what();
+    }
   }
   fs::remove(file);
 }

@@ -94,10 +94,11 @@ class Progress {
 
 // Reads `path` on a thread of its own, or here when no thread can be started.
 std::future<ImageFile> ReadInBackground(const std::string& path, std::optional<Depth> depth) {
+  const auto read = [path, depth] { return ReadImage(path, depth); };
   try {
-    return std::async(std::launch::async, ReadImage, path, depth);
+    return std::async(std::launch::async, read);
   } catch (const std::system_error&) {
-    return std::async(std::launch::deferred, ReadImage, path, depth);
+    return std::async(std::launch::deferred, read);
   }
 }
 

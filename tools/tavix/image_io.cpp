@@ -305,7 +305,7 @@ SampleType StoredTypeOf(Depth depth) {
   return SampleType::Float;
 }
 
-ImageFile ReadImage(const std::string& path, std::optional<Depth> depth) {
+ImageFile ReadImage(const std::string& path, std::optional<Depth> depth, std::uint64_t max_pixels) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
   if (!fs::exists(status)) throw Failure(Quoted(path) + " does not exist");
@@ -365,6 +365,10 @@ ImageFile ReadImage(const std::string& path, std::optional<Depth> depth) {
                    static_cast<std::uint64_t>(host_sim::ChannelSize(image_depth))) {
     throw Failure("cannot read " + Quoted(path) + ": " + size + " pixels of " +
                   std::to_string(image_spec.nchannels) + " channels are too many to hold");
+  }
+  if (pixels > max_pixels) {
+    throw Failure("cannot read " + Quoted(path) + ": " + size + " pixels are more than the " +
+                  std::to_string(max_pixels) + " allowed");
   }
 
   try {

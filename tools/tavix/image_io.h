@@ -9,6 +9,8 @@
 #pragma once
 
 #include <OpenImageIO/imageio.h>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -29,8 +31,10 @@ struct ImageFile {
   SampleType stored = SampleType::U8;
 };
 
-// Throws Failure naming the file and the reason.
-ImageFile ReadImage(const std::string& path, std::optional<Depth> depth);
+// Throws Failure naming the file and the reason. A file that describes more than `max_pixels`
+// pixels is refused before any pixel is decoded.
+ImageFile ReadImage(const std::string& path, std::optional<Depth> depth,
+                    std::uint64_t max_pixels = std::numeric_limits<std::uint64_t>::max());
 
 // Throws UsageError unless OpenImageIO has a writer for the extension of `path` that can write
 // through an I/O proxy, where every byte it writes can be checked (png, tif, exr, jpg and most
