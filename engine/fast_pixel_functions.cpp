@@ -26,6 +26,7 @@
 
 #include "pixel_functions.h"
 #include "pixel_io.h"
+#include "tone_rows.h"
 #include "tone_table.h"
 
 #if defined(__SSE2__)
@@ -258,6 +259,50 @@ int ChooseFastPixelFunc(const ToneTable& table, VectorUnit unit) {
          (avx2 ? kAvx2Bit : 0);
 }
 
+namespace {
+
+// The row kernels by unit, sample type, layout and blend (1 when not 0).
+template <typename Sse2Depth, typename WideDepth, ChannelLayout kLayout, bool kBlend>
+constexpr ToneRowKernel* RowKernelOf(VectorUnit unit) {
+  if (unit == VectorUnit::Avx2) return &wide::ToneRowKernel<WideDepth, kLayout, kBlend>;
+  return &sse2::ToneRowKernel<Sse2Depth, kLayout, kBlend>;
+}
+template <typename Sse2Depth, typename WideDepth, bool kBlend>
+ToneRowKernel* RowKernelOf(VectorUnit unit, ChannelLayout layout) {
+  switch (layout) {
+    case ChannelLayout::Argb:
+      return RowKernelOf<Sse2Depth, WideDepth, ChannelLayout::Argb, kBlend>(unit);
+    case ChannelLayout::Rgba:
+      return RowKernelOf<Sse2Depth, WideDepth, ChannelLayout::Rgba, kBlend>(unit);
+    case ChannelLayout::Rgb:
+      break;
+  }
+  return RowKernelOf<Sse2Depth, WideDepth, ChannelLayout::Rgb, kBlend>(unit);
+}
+template <typename Sse2Depth, typename WideDepth>
+ToneRowKernel* RowKernelOf(VectorUnit unit, ChannelLayout layout, bool blend) {
+  return blend ? RowKernelOf<Sse2Depth, WideDepth, true>(unit, layout)
+               : RowKernelOf<Sse2Depth, WideDepth, false>(unit, layout);
+}
+
+}  // namespace
+
+ToneRowKernel* ChooseToneRowKernel(const ToneTable& table, PixelFormat format, VectorUnit unit) {
+  if (!TAVIX_HAVE_AVX2_KERNELS) unit = VectorUnit::Sse2;
+  const bool blend = table.blend != 0.0;
+  switch (format.type) {
+    case SampleType::U8:
+      return RowKernelOf<sse2::Fast8, wide::Fast8>(unit, format.layout, blend);
+    case SampleType::U16Host:
+      return RowKernelOf<sse2::Fast16, wide::Fast16>(unit, format.layout, blend);
+    case SampleType::U16Full:
+      return RowKernelOf<sse2::Fast16Full, wide::Fast16Full>(unit, format.layout, blend);
+    case SampleType::F32:
+      break;
+  }
+  return RowKernelOf<sse2::FastFloat, wide::FastFloat>(unit, format.layout, blend);
+}
+
 #else  // no SSE2: every index is the plain function
 
 template <int kIndex>
@@ -281,6 +326,10 @@ bool HasAvx2() {
 
 int ChooseFastPixelFunc(const ToneTable&, VectorUnit) {
   return 0;
+}
+
+ToneRowKernel* ChooseToneRowKernel(const ToneTable&, PixelFormat, VectorUnit) {
+  return nullptr;
 }
 
 #endif

@@ -3,7 +3,10 @@
 // are the public face.
 #pragma once
 
+#include <cstddef>
+
 #include "pixel_functions.h"
+#include "tone_rows.h"
 #include "tone_table.h"
 
 namespace tavix {
@@ -25,5 +28,13 @@ int ChooseFastPixelFunc(const ToneTable& table, VectorUnit unit);
 PixelFunc8Type* FastPixelFunc8At(int index);
 PixelFunc16Type* FastPixelFunc16At(int index);
 PixelFuncFloatType* FastPixelFuncFloatAt(int index);
+
+// A row kernel: `count` pixels of one format from `in` to `out` (which may be `in`), the same
+// bits as ToneRowPlain. The table's source window is not used.
+using ToneRowKernel = void(const ToneTable& table, const void* in, void* out, std::size_t count);
+
+// The row kernel for the table's blend and the format, with the given unit's kernels; null where
+// there are none (no SSE2), and ToneRowPlain serves. The unit must be available.
+ToneRowKernel* ChooseToneRowKernel(const ToneTable& table, PixelFormat format, VectorUnit unit);
 
 }  // namespace tavix

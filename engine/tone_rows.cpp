@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "fast_pixel_functions.h"
 #include "pixel_io.h"
 
 namespace tavix {
@@ -80,19 +81,38 @@ void ToneRowPlain(const ToneTable& table, PixelFormat format, const void* in, vo
   }
 }
 
+namespace {
+
+// The row kernel for this processor, or null for the plain rows.
+ToneRowKernel* ChooseKernel(const ToneTable& table, PixelFormat format) {
+  static const VectorUnit unit = HasAvx2() ? VectorUnit::Avx2 : VectorUnit::Sse2;
+  return ChooseToneRowKernel(table, format, unit);
+}
+
+}  // namespace
+
 void ToneRow(const ToneTable& table, PixelFormat format, const void* in, void* out,
              std::size_t count) {
-  ToneRowPlain(table, format, in, out, count);
+  ToneRowKernel* const kernel = ChooseKernel(table, format);
+  if (kernel == nullptr) return ToneRowPlain(table, format, in, out, count);
+  kernel(table, in, out, count);
 }
 
 void ToneRows(const ToneTable& table, PixelFormat format, const void* in,
               std::ptrdiff_t in_row_bytes, void* out, std::ptrdiff_t out_row_bytes,
               std::size_t width, std::size_t height) {
+  ToneRowKernel* const kernel = ChooseKernel(table, format);
   const auto* src = static_cast<const unsigned char*>(in);
   auto* dst = static_cast<unsigned char*>(out);
   for (std::size_t y = 0; y < height; ++y) {
     const auto row = static_cast<std::ptrdiff_t>(y);
-    ToneRow(table, format, src + row * in_row_bytes, dst + row * out_row_bytes, width);
+    const void* row_in = src + row * in_row_bytes;
+    void* row_out = dst + row * out_row_bytes;
+    if (kernel == nullptr) {
+      ToneRowPlain(table, format, row_in, row_out, width);
+    } else {
+      kernel(table, row_in, row_out, width);
+    }
   }
 }
 

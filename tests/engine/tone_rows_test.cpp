@@ -1,17 +1,21 @@
 // Toning runs of pixels against the pixel functions: every layout and sample type reads and writes
-// exactly as the host's per-pixel path does, 0..65535 keeps the 8-bit rule at its own scale, and
-// rows of an image are stepped by each image's own stride.
+// exactly as the host's per-pixel path does, 0..65535 keeps the 8-bit rule at its own scale, rows
+// of an image are stepped by each image's own stride, and the row kernels of each vector unit
+// write the plain rows' bits.
 #include "tone_rows.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "fast_pixel_functions.h"
 #include "pixel_functions.h"
 
 namespace tavix {
@@ -165,6 +169,146 @@ TEST(ToneRows, RowsFollowEachImagesOwnStride) {
     for (int x = kWidth * 4; x < kOutStride; ++x) EXPECT_EQ(0xAB, out[y * kOutStride + x]);
   }
 }
+
+// A fixed pseudo-random sequence (splitmix64), the same on every platform.
+struct Random {
+  std::uint64_t state;
+  std::uint64_t Next() {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    return z ^ (z >> 31);
+  }
+  PackedColor Colour() {
+    const auto v = Next();
+    return PackColor(static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                     static_cast<std::uint8_t>(v >> 16));
+  }
+};
+
+// Each sample type's values where the reading, the luminance sum, the clamps or the writing rule
+// could go wrong (zero alpha, full scale and beyond, the lowest steps; for floats signed zeros,
+// denormals, out-of-range values, infinities and NaN); rows mix them with values of the whole
+// range.
+struct SampleValues {
+  SampleType type;
+  const char* name;
+  std::vector<double> specials;
+  double full_scale;  // 0 for floats
+};
+
+const SampleValues kSampleValues[] = {
+    {SampleType::U8, "8-bit", {0, 1, 2, 127, 128, 254, 255}, 255},
+    {SampleType::U16Host,
+     "host 16-bit",
+     {0, 1, 2, 16383, 16384, 32767, 32768, 32769, 40000, 65534, 65535},
+     65535},
+    {SampleType::U16Full, "16-bit 0..65535", {0, 1, 2, 32767, 32768, 65534, 65535}, 65535},
+    {SampleType::F32,
+     "float",
+     {0.0, -0.0, 1.0, 0.5, 1.0 / 1024, 0.999999, 1.0000001, -0.25, 1.5, 1e30, -1e30,
+      std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min(), 1e-40, -1e-40,
+      HUGE_VAL, -HUGE_VAL, std::nan("")},
+     0},
+};
+
+template <typename Sample>
+void FillSamples(Random& random, const SampleValues& values, unsigned char* at, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i, at += sizeof(Sample)) {
+    Sample v;
+    if (random.Next() % 3 == 0) {
+      v = static_cast<Sample>(values.specials[random.Next() % values.specials.size()]);
+    } else if (values.full_scale > 0) {
+      v = static_cast<Sample>(random.Next() % (static_cast<std::uint64_t>(values.full_scale) + 1));
+    } else {
+      v = static_cast<Sample>(static_cast<double>(random.Next() % 1400001) / 1e6 - 0.2);
+    }
+    std::memcpy(at, &v, sizeof v);
+  }
+}
+
+void Fill(Random& random, const SampleValues& values, unsigned char* at, std::size_t samples) {
+  switch (values.type) {
+    case SampleType::U8:
+      return FillSamples<std::uint8_t>(random, values, at, samples);
+    case SampleType::U16Host:
+    case SampleType::U16Full:
+      return FillSamples<std::uint16_t>(random, values, at, samples);
+    case SampleType::F32:
+      return FillSamples<float>(random, values, at, samples);
+  }
+}
+
+std::size_t SampleBytes(SampleType type) {
+  return BytesPerPixel({type, ChannelLayout::Rgb}) / 3;
+}
+
+class RowKernels : public testing::TestWithParam<VectorUnit> {};
+
+// Every Tones and Interpolation choice (and values outside the lists) at Blend 0, 37 % and 100 %,
+// every format, rows of 1 to 67 pixels (every tail of every vector width) starting at every
+// misalignment, two rows apart by more than a row, toned out of place and in place: the kernel's
+// bytes are the plain rows' bytes, and the bytes between rows stay as they were.
+TEST_P(RowKernels, SameBitsAsThePlainRows) {
+  const VectorUnit unit = GetParam();
+  if (unit == VectorUnit::Avx2 && !HasAvx2()) {
+    GTEST_SKIP() << "this processor has no AVX2: only the SSE2 kernels are checked";
+  }
+  Random random{2026};
+  constexpr std::size_t kRows = 2, kMaxLength = 67;
+  constexpr unsigned char kGuard = 0x5C;
+  for (const int tones : {1, 2, 3, 4, 0, 5}) {
+    for (const int interpolation : {1, 2, 3, 4, 5, 6, 0, 9}) {
+      for (const double blend : {0.0, 37.0, 100.0}) {
+        auto table = std::make_unique<ToneTable>();
+        BuildToneTable(ToneValues{static_cast<ToneMode>(tones), random.Colour(), random.Colour(),
+                                  random.Colour(), random.Colour(), random.Colour(),
+                                  static_cast<InterpolationMode>(interpolation), blend},
+                       *table);
+        for (const SampleValues& values : kSampleValues) {
+          for (const ChannelLayout layout :
+               {ChannelLayout::Argb, ChannelLayout::Rgba, ChannelLayout::Rgb}) {
+            const PixelFormat format{values.type, layout};
+            ToneRowKernel* const kernel = ChooseToneRowKernel(*table, format, unit);
+            ASSERT_NE(kernel, nullptr);
+            const std::size_t pixel_bytes = BytesPerPixel(format);
+            for (std::size_t length = 1; length <= kMaxLength; ++length) {
+              const std::size_t misaligned = length % 16;
+              const std::size_t stride = length * pixel_bytes + 1 + length % 7;
+              const std::size_t size = misaligned + kRows * stride;
+              std::vector<unsigned char> in(size, kGuard), plain(size, kGuard), fast(size, kGuard);
+              for (std::size_t row = 0; row < kRows; ++row) {
+                Fill(random, values, &in[misaligned + row * stride],
+                     length * pixel_bytes / SampleBytes(values.type));
+              }
+              std::vector<unsigned char> in_place = in;
+              for (std::size_t row = 0; row < kRows; ++row) {
+                const std::size_t at = misaligned + row * stride;
+                ToneRowPlain(*table, format, &in[at], &plain[at], length);
+                kernel(*table, &in[at], &fast[at], length);
+                kernel(*table, &in_place[at], &in_place[at], length);
+              }
+              const auto where = [&] {
+                return std::string(unit == VectorUnit::Avx2 ? "AVX2 " : "SSE2 ") + values.name +
+                       " layout " + std::to_string(static_cast<int>(layout)) + " tones " +
+                       std::to_string(tones) + " interpolation " + std::to_string(interpolation) +
+                       " blend " + std::to_string(blend) + " length " + std::to_string(length);
+              };
+              ASSERT_EQ(0, std::memcmp(plain.data(), fast.data(), size)) << where();
+              ASSERT_EQ(0, std::memcmp(plain.data(), in_place.data(), size)) << where();
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachVectorUnit, RowKernels,
+                         testing::Values(VectorUnit::Sse2, VectorUnit::Avx2),
+                         [](const testing::TestParamInfo<VectorUnit>& unit) {
+                           return std::string(unit.param == VectorUnit::Avx2 ? "Avx2" : "Sse2");
+                         });
 
 }  // namespace
 }  // namespace tavix
