@@ -8,12 +8,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "fast_pixel_functions.h"
 #include "pixel_functions.h"
+#include "tone_rows.h"
 #include "tone_table.h"
 
 namespace tavix {
@@ -157,7 +161,133 @@ BENCHMARK(BM_Frame8)->Apply(FrameArgs);
 BENCHMARK(BM_Frame16)->Apply(FrameArgs);
 BENCHMARK(BM_FrameFloat)->Apply(FrameArgs);
 
+struct RowType {
+  SampleType type;
+  const char* name;
+};
+constexpr RowType kRowTypes[] = {{SampleType::U8, "8-bit"},
+                                 {SampleType::U16Host, "16-bit host"},
+                                 {SampleType::U16Full, "16-bit full"},
+                                 {SampleType::F32, "float"}};
+
+// A frame of RGBA samples on the 0..1 scale: noise (every sample random, about one pixel in 16
+// transparent) or smooth gradients (red across, green down, blue along the diagonal, alpha
+// opaque).
+std::vector<unsigned char> MakeRgbaFrame(SampleType type, bool noise) {
+  const std::size_t samples = std::size_t{kWidth} * kHeight * 4;
+  const std::size_t sample_bytes = BytesPerPixel({type, ChannelLayout::Rgba}) / 4;
+  std::vector<unsigned char> frame(samples * sample_bytes);
+  std::uint64_t state = 7;
+  const auto random = [&] {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<double>(state >> 11) * 0x1p-53;
+  };
+  for (std::size_t i = 0; i < samples; ++i) {
+    const std::size_t pixel = i / 4, x = pixel % kWidth, y = pixel / kWidth;
+    const std::size_t channel = i % 4;
+    double v;
+    if (noise) {
+      v = channel == 3 && random() < 1.0 / 16 ? 0.0 : random();
+    } else {
+      const double gradient[4] = {double(x) / kWidth, double(y) / kHeight,
+                                  double(x + y) / (kWidth + kHeight), 1.0};
+      v = gradient[channel];
+    }
+    unsigned char* at = &frame[i * sample_bytes];
+    if (type == SampleType::U8) {
+      *at = static_cast<std::uint8_t>(v * 255.0 + 0.5);
+    } else if (type == SampleType::F32) {
+      const auto f = static_cast<float>(v);
+      std::memcpy(at, &f, sizeof f);
+    } else {
+      const double full = type == SampleType::U16Host ? 32768.0 : 65535.0;
+      const auto w = static_cast<std::uint16_t>(v * full + 0.5);
+      std::memcpy(at, &w, sizeof w);
+    }
+  }
+  return frame;
+}
+
+struct RowFigures {
+  std::string name;
+  double copy_ns, kernel_ns, sse2_ns;
+};
+std::vector<RowFigures>& RowTable() {
+  static std::vector<RowFigures> table;
+  return table;
+}
+
+// Processor seconds for one pass over the frame's rows.
+template <typename PerRow>
+double TimedRows(PerRow per_row) {
+  const std::clock_t start = std::clock();
+  for (int y = 0; y < kHeight; ++y) per_row(static_cast<std::size_t>(y));
+  benchmark::ClobberMemory();
+  return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+}
+
+// Arguments: sample type (index into kRowTypes), noise (1) or smooth (0), blend percent.
+void BM_Rows(benchmark::State& state) {
+  const RowType& row_type = kRowTypes[state.range(0)];
+  const bool noise = state.range(1) != 0;
+  auto table = std::make_unique<ToneTable>();
+  BuildToneTable(PentoneValues(InterpolationMode::Hcl, static_cast<double>(state.range(2))),
+                 *table);
+  const PixelFormat format{row_type.type, ChannelLayout::Rgba};
+  const std::size_t row_bytes = BytesPerPixel(format) * kWidth;
+  const std::vector<unsigned char> in = MakeRgbaFrame(row_type.type, noise);
+  std::vector<unsigned char> out(in.size());
+  ToneRowKernel* const sse2 = ChooseToneRowKernel(*table, format, VectorUnit::Sse2);
+  std::vector<double> copy_s, kernel_s, sse2_s;
+  for (auto _ : state) {
+    copy_s.push_back(TimedRows(
+        [&](std::size_t y) { std::memcpy(&out[y * row_bytes], &in[y * row_bytes], row_bytes); }));
+    kernel_s.push_back(TimedRows([&](std::size_t y) {
+      ToneRow(*table, format, &in[y * row_bytes], &out[y * row_bytes], kWidth);
+    }));
+    sse2_s.push_back(TimedRows(
+        [&](std::size_t y) { sse2(*table, &in[y * row_bytes], &out[y * row_bytes], kWidth); }));
+  }
+  const double ns_per_pixel = 1e9 / (double{kWidth} * kHeight);
+  RowFigures figures{std::string(row_type.name) + (noise ? ", noise" : ", smooth") + ", blend " +
+                         std::to_string(state.range(2)) + " %",
+                     Median(copy_s) * ns_per_pixel, Median(kernel_s) * ns_per_pixel,
+                     Median(sse2_s) * ns_per_pixel};
+  state.counters["copy_ns/px"] = figures.copy_ns;
+  state.counters["rows_ns/px"] = figures.kernel_ns;
+  state.counters["rows/copy"] = figures.kernel_ns / figures.copy_ns;
+  state.counters["sse2/copy"] = figures.sse2_ns / figures.copy_ns;
+  RowTable().push_back(figures);
+}
+BENCHMARK(BM_Rows)
+    ->ArgNames({"type", "noise", "blend"})
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 0}, {0, 37}})
+    ->Iterations(7)
+    ->Unit(benchmark::kMillisecond);
+
+void PrintRowTable() {
+  if (RowTable().empty()) return;
+  std::printf("\nRow kernels on 3840x2160 RGBA, one thread, ns per pixel (median of 7 passes)%s:\n",
+              HasAvx2() ? ", AVX2 chosen" : ", SSE2 chosen (no AVX2 here)");
+  std::printf("| %-32s | %9s | %9s | %9s | %11s | %11s |\n", "frame", "memcpy", "rows", "sse2",
+              "rows/memcpy", "sse2/memcpy");
+  std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(34, '-').c_str(), std::string(11, '-').c_str(),
+              std::string(11, '-').c_str(), std::string(11, '-').c_str(),
+              std::string(13, '-').c_str(), std::string(13, '-').c_str());
+  for (const RowFigures& f : RowTable()) {
+    std::printf("| %-32s | %9.2f | %9.2f | %9.2f | %11.2f | %11.2f |\n", f.name.c_str(), f.copy_ns,
+                f.kernel_ns, f.sse2_ns, f.kernel_ns / f.copy_ns, f.sse2_ns / f.copy_ns);
+  }
+}
+
 }  // namespace
 }  // namespace tavix
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  tavix::PrintRowTable();
+  return 0;
+}
