@@ -6,7 +6,7 @@
 #include <new>
 #include <string_view>
 
-#include "pixel_functions.h"
+#include "tone_rows.h"
 
 namespace tavix::frei0r {
 namespace {
@@ -203,25 +203,13 @@ void Update(Instance& instance, const std::uint32_t* in, std::uint32_t* out) {
     instance.table_stale = false;
     ++instance.table_builds;
   }
-  // RGBA8888 holds red, green, blue, alpha in memory; the engine's 8-bit pixel is alpha, red,
-  // green, blue. Each pixel is read whole before its output is written, so `in` may be `out`.
-  // The pixel function is the one the effect's host adapter would hand to its iterate: chosen
-  // once per frame for these settings and this processor, and bit for bit the plain one.
-  PixelFunc8Type* const tone = ChoosePixelFunc8(instance.table);
-  const auto* src = reinterpret_cast<const unsigned char*>(in);
-  auto* dst = reinterpret_cast<unsigned char*>(out);
-  for (std::uint32_t y = 0; y < instance.height; ++y) {
-    for (std::uint32_t x = 0; x < instance.width; ++x, src += 4, dst += 4) {
-      Pixel8 pixel{src[3], src[0], src[1], src[2]};
-      Pixel8 toned;
-      tone(&instance.table, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), &pixel,
-           &toned);
-      dst[0] = toned.red;
-      dst[1] = toned.green;
-      dst[2] = toned.blue;
-      dst[3] = toned.alpha;
-    }
-  }
+  // RGBA8888 frames, rows packed, toned by the engine's row kernel: the same bits as the effect's
+  // pixel functions at 8 bits. Each pixel is read whole before its output is written, so `in` may
+  // be `out`.
+  const std::size_t width = instance.width;
+  ToneRows(instance.table, {SampleType::U8, ChannelLayout::Rgba}, in,
+           static_cast<std::ptrdiff_t>(width * 4), out, static_cast<std::ptrdiff_t>(width * 4),
+           width, instance.height);
 }
 
 }  // namespace tavix::frei0r
