@@ -294,6 +294,38 @@ TEST_F(FfmpegTest, SequenceReadAsVideoRendersAsTavix) {
   EXPECT_TRUE(ReadPng(dir_ / "out_0006.png").bytes.empty());  // no frame more
 }
 
+// A clip of 300 frames, as a long video reaches the module: frames from its start, middle and end
+// come out as tavix renders the same frames.
+TEST_F(FfmpegTest, LongClipRendersAsTavix) {
+  const std::string source = "testsrc2=size=320x180:rate=25:duration=12";  // 300 frames
+  const std::string pick = "select='eq(n\\,0)+eq(n\\,149)+eq(n\\,299)'";
+  const std::vector<std::string> common = {"-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+                                           "-f",           "lavfi",     "-i",    source};
+  const Look& look = LookNamed("PentoneHsvCcw");
+  const auto ffmpeg = [&](const std::string& filters, const std::string& output) {
+    std::vector<std::string> args = common;
+    args.insert(args.end(),
+                {"-vf", filters, "-fps_mode", "passthrough", "-pix_fmt", "rgba", dir_ / output});
+    const RunResult result = RunProgram("ffmpeg", args, "", HostEnvironment());
+    ASSERT_TRUE(result.exited && result.exit_code == 0) << "ffmpeg: " << result.err;
+  };
+  ffmpeg("format=rgba," + pick, "in_%04d.png");
+  ffmpeg("format=rgba,frei0r=filter_name=qv_tavix:filter_params=" + FilterParams(look) + "," + pick,
+         "out_%04d.png");
+  std::vector<std::string> tavix = {"render", dir_ / "in_####.png", dir_ / "ref_####.png",
+                                    "--frames", "1-3"};
+  const std::vector<std::string> options = TavixOptions(look);
+  tavix.insert(tavix.end(), options.begin(), options.end());
+  RunTavix(tavix);
+  for (int i = 1; i <= 3; ++i) {
+    char ref[32], out[32];
+    std::snprintf(ref, sizeof ref, "ref_%04d.png", i);
+    std::snprintf(out, sizeof out, "out_%04d.png", i);
+    EXPECT_EQ(Compare(dir_ / ref, dir_ / out), "") << "picked frame " << i;
+  }
+  EXPECT_TRUE(ReadPng(dir_ / "out_0004.png").bytes.empty());  // no frame more
+}
+
 // Values the module must read in a defined way, and texts ffmpeg itself refuses.
 struct BadCase {
   const char* name;
