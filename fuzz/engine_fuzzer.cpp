@@ -13,7 +13,9 @@
 //   them; in Solid mode it is the Solid colour;
 // - a null table leaves the output untouched;
 // - the fast function chosen for the table, and its SSE2 sibling, write what the plain one
-//   writes.
+//   writes;
+// - a run of pixels of any format, length and alignment, toned by the row kernels of each vector
+//   unit this processor has, out of place and in place, gives the plain rows' samples.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -27,6 +29,7 @@
 #include "fast_pixel_functions.h"
 #include "fuzz_input.h"
 #include "pixel_functions.h"
+#include "tone_rows.h"
 #include "tone_table.h"
 
 namespace tavix::fuzz {
@@ -253,6 +256,50 @@ void TonePixels(FuzzInput& in, ToneTable& table, const RampRange* range) {
   }
 }
 
+// The samples of two runs of a format equal, any NaN matching any NaN in float runs.
+bool SameSamples(SampleType type, const unsigned char* a, const unsigned char* b,
+                 std::size_t bytes) {
+  if (type != SampleType::F32) return std::memcmp(a, b, bytes) == 0;
+  for (std::size_t i = 0; i < bytes; i += sizeof(float)) {
+    float x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    if (!DepthFloat::Same(x, y)) return false;
+  }
+  return true;
+}
+
+void ToneRuns(FuzzInput& in, const ToneTable& table) {
+  const SampleType types[] = {SampleType::U8, SampleType::U16Host, SampleType::U16Full,
+                              SampleType::F32};
+  const ChannelLayout layouts[] = {ChannelLayout::Argb, ChannelLayout::Rgba, ChannelLayout::Rgb};
+  const PixelFormat format{types[in.Below(4)], layouts[in.Below(3)]};
+  const std::size_t count = in.Below(40), misaligned = in.Below(16);
+  const std::size_t bytes = count * BytesPerPixel(format), size = misaligned + bytes;
+  // Heap blocks of exactly the run's size: a kernel reading or writing past it is reported.
+  const auto block = [size] {
+    return std::unique_ptr<unsigned char[]>(new unsigned char[size > 0 ? size : 1]);
+  };
+  const auto input = block(), plain = block(), fast = block();
+  for (std::size_t i = 0; i < size; ++i) input[i] = in.Take<std::uint8_t>();
+  unsigned char* const run = input.get() + misaligned;
+  ToneRowPlain(table, format, run, plain.get() + misaligned, count);
+  ToneRow(table, format, run, fast.get() + misaligned, count);
+  Check(SameSamples(format.type, plain.get() + misaligned, fast.get() + misaligned, bytes),
+        "ToneRow differs from ToneRowPlain");
+  for (const VectorUnit unit : {VectorUnit::Sse2, VectorUnit::Avx2}) {
+    if (unit == VectorUnit::Avx2 && !HasAvx2()) continue;
+    ToneRowKernel* const kernel = ChooseToneRowKernel(table, format, unit);
+    if (kernel == nullptr) continue;
+    const auto in_place = block();
+    std::memcpy(in_place.get(), input.get(), size);
+    kernel(table, in_place.get() + misaligned, in_place.get() + misaligned, count);
+    Check(SameSamples(format.type, plain.get() + misaligned, in_place.get() + misaligned, bytes),
+          unit == VectorUnit::Avx2 ? "the AVX2 row kernel differs from the plain rows"
+                                   : "the SSE2 row kernel differs from the plain rows");
+  }
+}
+
 }  // namespace
 }  // namespace tavix::fuzz
 
@@ -291,5 +338,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::TonePixels<fuzz::DepthFloat>(in, *table, range.get());
       break;
   }
+  fuzz::ToneRuns(in, *table);
   return 0;
 }

@@ -5,25 +5,25 @@
 #   float RGBA EXR: oiiotool --colormap.
 # Prints the median wall time and the largest peak resident memory of RUNS runs (default 5), and
 # the memory of `tavix info`, which loads the same libraries but reads no image.
-# Usage: scripts/bench-peers.sh [RUNS]   (after a release build; installs libvips-tools, time and bc)
+# Then the frei0r module in ffmpeg beside frei0r's own invert0r (about the cost of touching every
+# pixel once) and tint0r: 150 frames of 1920x1080 testsrc2 in RGBA to `-f null -`, the filters'
+# runs alternating, medians; the time each filter adds per frame over no filter, and ours over
+# invert0r's. Last, the module's peak resident memory over 30 and over 300 frames.
+# Usage: scripts/bench-peers.sh [RUNS [files|ffmpeg]]   (after a release build; installs
+# libvips-tools, frei0r-plugins, time and bc; the second argument runs one part only)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
+part=${2:-all}
 tavix=${TAVIX:-build/release/tools/tavix/tavix}  # TAVIX=path times another build
 [ -x "$tavix" ] || { echo "build the release preset first: $tavix is missing" >&2; exit 1; }
-for p in libvips-tools time bc; do
+for p in libvips-tools frei0r-plugins time bc; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$p" >/dev/null
 done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fill='fill:topleft=0.1,0.2,0.8,1:topright=0.9,0.5,0.1,1:bottomleft=0.2,0.9,0.3,1:bottomright=1,1,1,0.4'
-oiiotool --pattern "$fill" 3840x2160 4 --noise:type=gaussian:mean=0:stddev=0.004 -d uint8 \
-  -o "$work/in.png"
-oiiotool --pattern "${fill/bottomright=1,1,1/bottomright=1.5,1.3,1.2}" 3840x2160 4 \
-  --noise:type=gaussian:mean=0:stddev=0.004 -d float -o "$work/in.exr"
-vips identity "$work/id.v" && vips bandjoin "$work/id.v $work/id.v $work/id.v" "$work/lut.v"
 
 # Runs "$@" RUNS times; prints "median-seconds peak-KiB".
 measure() {
@@ -33,8 +33,18 @@ measure() {
     times+=("${line% *}")
     ((${line#* } > peak)) && peak=${line#* }
   done
-  printf '%s %s\n' "$(printf '%s\n' "${times[@]}" | sort -g | sed -n "$(((runs + 1) / 2))p")" "$peak"
+  printf '%s %s\n' "$(median "${times[@]}")" "$peak"
 }
+
+median() { printf '%s\n' "$@" | sort -g | sed -n "$((($# + 1) / 2))p"; }
+
+files_part() {
+fill='fill:topleft=0.1,0.2,0.8,1:topright=0.9,0.5,0.1,1:bottomleft=0.2,0.9,0.3,1:bottomright=1,1,1,0.4'
+oiiotool --pattern "$fill" 3840x2160 4 --noise:type=gaussian:mean=0:stddev=0.004 -d uint8 \
+  -o "$work/in.png"
+oiiotool --pattern "${fill/bottomright=1,1,1/bottomright=1.5,1.3,1.2}" 3840x2160 4 \
+  --noise:type=gaussian:mean=0:stddev=0.004 -d float -o "$work/in.exr"
+vips identity "$work/id.v" && vips bandjoin "$work/id.v $work/id.v $work/id.v" "$work/lut.v"
 
 vips_pipeline() {
   vips colourspace "$work/in.png" "$work/y.v" b-w &&
@@ -65,3 +75,55 @@ printf 'decoded frame: png %d MiB, exr %d MiB; files: png in %s out %s, exr in %
   "$(du -h "$work/in.png" | cut -f1)" "$(du -h "$work/out.png" | cut -f1)" \
   "$(du -h "$work/in.exr" | cut -f1)" "$(du -h "$work/out.exr" | cut -f1)" \
   "$(du -h "$work/small.exr" | cut -f1)"
+}
+
+# ffmpeg with one frei0r filter (or none) on FRAMES frames of 1080p testsrc2; prints
+# "seconds peak-KiB".
+frei0r_dirs="$PWD/$(dirname "$tavix")/../../frei0r:/usr/lib/frei0r-1"
+ours="frei0r=filter_name=qv_tavix:filter_params=pentone|#ffffff|#e6d2b4|#b48250|#503c28|#000000|hcl|n|0"
+ffmpeg_run() {  # frames, filter ("" for none)
+  local vf=format=rgba
+  [ -n "$2" ] && vf="$vf,$2"
+  FREI0R_PATH=$frei0r_dirs /usr/bin/time -f '%e %M' ffmpeg -hide_banner -loglevel error -nostdin \
+    -f lavfi -i "testsrc2=size=1920x1080:rate=25" -frames:v "$1" -vf "$vf" -f null - 2>&1 |
+    tail -1
+}
+
+ffmpeg_part() {
+  local names=(none invert0r tint0r ours) filters=("" "frei0r=filter_name=invert0r"
+    "frei0r=filter_name=tint0r:filter_params=#000000|#ffffff|0.25" "$ours")
+  local -A times=()
+  local i f line frames=150
+  for ((i = 0; i < runs; i++)); do
+    for f in "${!names[@]}"; do
+      line=$(ffmpeg_run "$frames" "${filters[$f]}")
+      times[$f]+="${line% *} "
+    done
+  done
+  echo "ffmpeg, $frames frames of 1920x1080 testsrc2 in RGBA to -f null -, median of $runs alternating runs:"
+  printf '%-10s %8s %8s %18s %14s\n' filter seconds fps "added per frame" "/ invert0r"
+  local none invert s added
+  # shellcheck disable=SC2086
+  none=$(median ${times[0]})
+  # shellcheck disable=SC2086
+  invert=$(echo "($(median ${times[1]}) - $none) * 1000 / $frames" | bc -l)
+  for f in "${!names[@]}"; do
+    # shellcheck disable=SC2086
+    s=$(median ${times[$f]})
+    added=$(echo "($s - $none) * 1000 / $frames" | bc -l)
+    if ((f == 0)); then
+      printf '%-10s %8.2f %8.0f %18s %14s\n' "${names[$f]}" "$s" "$(echo "$frames / $s" | bc -l)" - -
+    else
+      printf '%-10s %8.2f %8.0f %15.2f ms %14.2f\n' "${names[$f]}" "$s" \
+        "$(echo "$frames / $s" | bc -l)" "$added" "$(echo "$added / $invert" | bc -l)"
+    fi
+  done
+  local short long
+  short=$(ffmpeg_run 30 "$ours")
+  long=$(ffmpeg_run 300 "$ours")
+  printf 'ours, peak resident memory: 30 frames %d MiB, 300 frames %d MiB\n' \
+    $((${short#* } / 1024)) $((${long#* } / 1024))
+}
+
+[ "$part" = ffmpeg ] || files_part
+[ "$part" = files ] || ffmpeg_part
