@@ -1,10 +1,14 @@
 #include "filter.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdlib>
 #include <limits>
 #include <new>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "tone_rows.h"
 
@@ -203,13 +207,47 @@ void Update(Instance& instance, const std::uint32_t* in, std::uint32_t* out) {
     instance.table_stale = false;
     ++instance.table_builds;
   }
+  ToneFrame(instance, in, out, FrameThreads(instance.width, instance.height));
+}
+
+unsigned FrameThreads(std::uint32_t width, std::uint32_t height) {
+  if (std::uint64_t{width} * height < (std::uint64_t{1} << 20) || height < 2) return 1;
+  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  if (const char* cap = std::getenv("TAVIX_FREI0R_THREADS")) {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(cap, &end, 10);
+    if (end != cap && *end == '\0' && value >= 1 && cap[0] != '-') {
+      threads = static_cast<unsigned>(std::min<unsigned long>(threads, value));
+    }
+  }
+  return std::min(threads, height);
+}
+
+void ToneFrame(const Instance& instance, const std::uint32_t* in, std::uint32_t* out,
+               unsigned threads) {
   // RGBA8888 frames, rows packed, toned by the engine's row kernel: the same bits as the effect's
   // pixel functions at 8 bits. Each pixel is read whole before its output is written, so `in` may
   // be `out`.
-  const std::size_t width = instance.width;
-  ToneRows(instance.table, {SampleType::U8, ChannelLayout::Rgba}, in,
-           static_cast<std::ptrdiff_t>(width * 4), out, static_cast<std::ptrdiff_t>(width * 4),
-           width, instance.height);
+  const std::size_t width = instance.width, height = instance.height;
+  const auto row_bytes = static_cast<std::ptrdiff_t>(width * 4);
+  const auto band = [&](std::size_t first, std::size_t last) {
+    const auto offset = static_cast<std::ptrdiff_t>(first) * row_bytes;
+    ToneRows(instance.table, {SampleType::U8, ChannelLayout::Rgba},
+             reinterpret_cast<const unsigned char*>(in) + offset, row_bytes,
+             reinterpret_cast<unsigned char*>(out) + offset, row_bytes, width, last - first);
+  };
+  const std::size_t bands = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(height, 1));
+  std::vector<std::thread> helpers;
+  for (std::size_t i = 1; i < bands; ++i) {
+    const std::size_t first = height * i / bands, last = height * (i + 1) / bands;
+    try {
+      helpers.emplace_back(band, first, last);
+    } catch (...) {  // no thread or no memory for one: this thread does the band
+      band(first, last);
+    }
+  }
+  band(0, height / bands);
+  for (std::thread& helper : helpers) helper.join();
 }
 
 }  // namespace tavix::frei0r

@@ -77,7 +77,20 @@ void SetParam(Instance& instance, const void* param, int index);
 void GetParam(const Instance& instance, void* param, int index);
 
 // Tones width x height pixels from `in` to `out` (which may be the same frame). Either null:
-// nothing happens.
+// nothing happens. Frames of about a megapixel and more are split over threads (FrameThreads).
 void Update(Instance& instance, const std::uint32_t* in, std::uint32_t* out);
+
+// How many threads tone a frame of this size: one below a megapixel, where starting threads
+// costs more than they save; otherwise the machine's processors, at most the value of the
+// environment variable TAVIX_FREI0R_THREADS where that is a whole number from 1 up, and at most
+// one per row.
+unsigned FrameThreads(std::uint32_t width, std::uint32_t height);
+
+// Tones a frame with the instance's current table, its rows split into `threads` bands of
+// consecutive rows, each on a thread of its own (the caller's thread takes the first). Every
+// pixel is toned alike whatever the split. Should a thread fail to start, its band is toned on
+// the caller's.
+void ToneFrame(const Instance& instance, const std::uint32_t* in, std::uint32_t* out,
+               unsigned threads);
 
 }  // namespace tavix::frei0r

@@ -8,7 +8,8 @@
 # Then the frei0r module in ffmpeg beside frei0r's own invert0r (about the cost of touching every
 # pixel once) and tint0r: 150 frames of 1920x1080 testsrc2 in RGBA to `-f null -`, the filters'
 # runs alternating, medians; the time each filter adds per frame over no filter, and ours over
-# invert0r's. Last, the module's peak resident memory over 30 and over 300 frames.
+# invert0r's; ours on one thread (TAVIX_FREI0R_THREADS=1) and on the machine's. Last, the
+# module's peak resident memory over 30 and over 300 frames.
 # Usage: scripts/bench-peers.sh [RUNS [files|ffmpeg]]   (after a release build; installs
 # libvips-tools, frei0r-plugins, time and bc; the second argument runs one part only)
 set -euo pipefail
@@ -81,27 +82,28 @@ printf 'decoded frame: png %d MiB, exr %d MiB; files: png in %s out %s, exr in %
 # "seconds peak-KiB".
 frei0r_dirs="$PWD/$(dirname "$tavix")/../../frei0r:/usr/lib/frei0r-1"
 ours="frei0r=filter_name=qv_tavix:filter_params=pentone|#ffffff|#e6d2b4|#b48250|#503c28|#000000|hcl|n|0"
-ffmpeg_run() {  # frames, filter ("" for none)
+ffmpeg_run() {  # frames, filter ("" for none), [cap on the module's threads]
   local vf=format=rgba
   [ -n "$2" ] && vf="$vf,$2"
-  FREI0R_PATH=$frei0r_dirs /usr/bin/time -f '%e %M' ffmpeg -hide_banner -loglevel error -nostdin \
+  FREI0R_PATH=$frei0r_dirs TAVIX_FREI0R_THREADS=${3:-} /usr/bin/time -f '%e %M' ffmpeg -hide_banner -loglevel error -nostdin \
     -f lavfi -i "testsrc2=size=1920x1080:rate=25" -frames:v "$1" -vf "$vf" -f null - 2>&1 |
     tail -1
 }
 
 ffmpeg_part() {
-  local names=(none invert0r tint0r ours) filters=("" "frei0r=filter_name=invert0r"
-    "frei0r=filter_name=tint0r:filter_params=#000000|#ffffff|0.25" "$ours")
+  local names=(none invert0r tint0r "ours, 1 thread" ours) filters=("" "frei0r=filter_name=invert0r"
+    "frei0r=filter_name=tint0r:filter_params=#000000|#ffffff|0.25" "$ours" "$ours")
+  local caps=("" "" "" 1 "")
   local -A times=()
   local i f line frames=150
   for ((i = 0; i < runs; i++)); do
     for f in "${!names[@]}"; do
-      line=$(ffmpeg_run "$frames" "${filters[$f]}")
+      line=$(ffmpeg_run "$frames" "${filters[$f]}" "${caps[$f]}")
       times[$f]+="${line% *} "
     done
   done
   echo "ffmpeg, $frames frames of 1920x1080 testsrc2 in RGBA to -f null -, median of $runs alternating runs:"
-  printf '%-10s %8s %8s %18s %14s\n' filter seconds fps "added per frame" "/ invert0r"
+  printf '%-15s %8s %8s %18s %14s\n' filter seconds fps "added per frame" "/ invert0r"
   local none invert s added
   # shellcheck disable=SC2086
   none=$(median ${times[0]})
@@ -112,9 +114,9 @@ ffmpeg_part() {
     s=$(median ${times[$f]})
     added=$(echo "($s - $none) * 1000 / $frames" | bc -l)
     if ((f == 0)); then
-      printf '%-10s %8.2f %8.0f %18s %14s\n' "${names[$f]}" "$s" "$(echo "$frames / $s" | bc -l)" - -
+      printf '%-15s %8.2f %8.0f %18s %14s\n' "${names[$f]}" "$s" "$(echo "$frames / $s" | bc -l)" - -
     else
-      printf '%-10s %8.2f %8.0f %15.2f ms %14.2f\n' "${names[$f]}" "$s" \
+      printf '%-15s %8.2f %8.0f %15.2f ms %14.2f\n' "${names[$f]}" "$s" \
         "$(echo "$frames / $s" | bc -l)" "$added" "$(echo "$added / $invert" | bc -l)"
     fi
   done

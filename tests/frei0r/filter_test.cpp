@@ -1,12 +1,18 @@
 // Inside one frei0r instance: the tone table is built on the first frame and again only after a
-// parameter took a new value.
+// parameter took a new value; a frame split over threads is toned as on one, in place or not;
+// the thread count follows the frame size and the environment's cap.
 #include "filter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <thread>
 #include <vector>
+
+#include "tone_rows.h"
 
 namespace frei0r_test {
 namespace {
@@ -80,6 +86,52 @@ TEST(Filter, TableIsRebuiltOnlyAfterAValueChanged) {
     EXPECT_EQ(frame(), ++builds);
     EXPECT_EQ(frame(), builds);
   }
+}
+
+// Every split, from one band to one row per thread (and more threads than rows), gives the bytes
+// of the plain rows, out of place and in place.
+TEST(Filter, SplitsOverThreadsToneAsThePlainRows) {
+  constexpr std::uint32_t kWidth = 37, kHeight = 23;
+  const auto instance = f0r::Construct(kWidth, kHeight);
+  ASSERT_NE(instance, nullptr);
+  const double blend = 0.37;
+  f0r::SetParam(*instance, &blend, 8);
+  std::vector<std::uint32_t> in(kWidth * kHeight), expected(in.size());
+  std::uint32_t state = 1;
+  for (std::uint32_t& p : in) p = state = state * 1664525u + 1013904223u;
+  f0r::Update(*instance, in.data(), expected.data());  // builds the table
+  tavix::ToneRowPlain(instance->table, {tavix::SampleType::U8, tavix::ChannelLayout::Rgba},
+                      in.data(), expected.data(), in.size());
+  for (const unsigned threads : {1u, 2u, 3u, 5u, kHeight - 1, kHeight, kHeight + 4}) {
+    SCOPED_TRACE(threads);
+    std::vector<std::uint32_t> out(in.size()), in_place = in;
+    f0r::ToneFrame(*instance, in.data(), out.data(), threads);
+    EXPECT_EQ(out, expected);
+    f0r::ToneFrame(*instance, in_place.data(), in_place.data(), threads);
+    EXPECT_EQ(in_place, expected);
+  }
+}
+
+TEST(Filter, ThreadsFollowTheFrameSizeAndTheCap) {
+  const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+  const auto threads = [](const char* cap, std::uint32_t width, std::uint32_t height) {
+    if (cap == nullptr) {
+      unsetenv("TAVIX_FREI0R_THREADS");
+    } else {
+      setenv("TAVIX_FREI0R_THREADS", cap, 1);
+    }
+    return f0r::FrameThreads(width, height);
+  };
+  EXPECT_EQ(threads(nullptr, 1024, 1023), 1u);  // just below a megapixel
+  EXPECT_EQ(threads(nullptr, 1920, 1080), processors);
+  EXPECT_EQ(threads(nullptr, 1u << 20, 1), 1u);  // one row
+  EXPECT_EQ(threads("1", 3840, 2160), 1u);
+  EXPECT_EQ(threads("2", 3840, 2160), std::min(processors, 2u));
+  EXPECT_EQ(threads("1000", 3840, 2160), processors);
+  for (const char* ignored : {"", "0", "-2", "two", "3x"}) {
+    EXPECT_EQ(threads(ignored, 3840, 2160), processors) << '"' << ignored << '"';
+  }
+  unsetenv("TAVIX_FREI0R_THREADS");
 }
 
 }  // namespace
