@@ -82,49 +82,60 @@ printf 'decoded frame: png %d MiB, exr %d MiB; files: png in %s out %s, exr in %
 # "seconds peak-KiB".
 frei0r_dirs="$PWD/$(dirname "$tavix")/../../frei0r:/usr/lib/frei0r-1"
 ours="frei0r=filter_name=qv_tavix:filter_params=pentone|#ffffff|#e6d2b4|#b48250|#503c28|#000000|hcl|n|0"
-ffmpeg_run() {  # frames, filter ("" for none), [cap on the module's threads]
-  local vf=format=rgba
+ffmpeg_run() {  # frames, filter ("" for none), [cap on the module's threads]; "wall cpu KiB"
+  local vf=format=rgba line
   [ -n "$2" ] && vf="$vf,$2"
-  FREI0R_PATH=$frei0r_dirs TAVIX_FREI0R_THREADS=${3:-} /usr/bin/time -f '%e %M' ffmpeg -hide_banner -loglevel error -nostdin \
-    -f lavfi -i "testsrc2=size=1920x1080:rate=25" -frames:v "$1" -vf "$vf" -f null - 2>&1 |
-    tail -1
+  line=$(FREI0R_PATH=$frei0r_dirs TAVIX_FREI0R_THREADS=${3:-} /usr/bin/time -f '%e %U %S %M' \
+    ffmpeg -hide_banner -loglevel error -nostdin -f lavfi -i "testsrc2=size=1920x1080:rate=25" \
+    -frames:v "$1" -vf "$vf" -f null - 2>&1 | tail -1)
+  read -r wall user sys kib <<<"$line"
+  echo "$wall $(echo "$user + $sys" | bc -l) $kib"
 }
 
+# Wall time is what a user waits; on a busy machine it also counts waiting for a core, so the
+# processor time (user + system, all threads) is given beside it.
 ffmpeg_part() {
   local names=(none invert0r tint0r "ours, 1 thread" ours) filters=("" "frei0r=filter_name=invert0r"
     "frei0r=filter_name=tint0r:filter_params=#000000|#ffffff|0.25" "$ours" "$ours")
   local caps=("" "" "" 1 "")
-  local -A times=()
-  local i f line frames=150
+  local -A walls=() cpus=()
+  local i f wall cpu kib frames=150
   for ((i = 0; i < runs; i++)); do
     for f in "${!names[@]}"; do
-      line=$(ffmpeg_run "$frames" "${filters[$f]}" "${caps[$f]}")
-      times[$f]+="${line% *} "
+      read -r wall cpu kib <<<"$(ffmpeg_run "$frames" "${filters[$f]}" "${caps[$f]}")"
+      walls[$f]+="$wall "
+      cpus[$f]+="$cpu "
     done
   done
-  echo "ffmpeg, $frames frames of 1920x1080 testsrc2 in RGBA to -f null -, median of $runs alternating runs:"
-  printf '%-15s %8s %8s %18s %14s\n' filter seconds fps "added per frame" "/ invert0r"
-  local none invert s added
+  echo "ffmpeg, $frames frames of 1920x1080 testsrc2 in RGBA to -f null -, median of $runs alternating runs;"
+  echo "added = milliseconds per frame over no filter, wall and processor; ratio = added / invert0r's:"
+  printf '%-15s %8s %6s %12s %8s %12s %8s\n' filter wall fps "added wall" ratio "added cpu" ratio
+  local none_wall none_cpu invert_wall invert_cpu aw ac
   # shellcheck disable=SC2086
-  none=$(median ${times[0]})
+  none_wall=$(median ${walls[0]}) none_cpu=$(median ${cpus[0]})
   # shellcheck disable=SC2086
-  invert=$(echo "($(median ${times[1]}) - $none) * 1000 / $frames" | bc -l)
+  invert_wall=$(echo "($(median ${walls[1]}) - $none_wall) * 1000 / $frames" | bc -l)
+  # shellcheck disable=SC2086
+  invert_cpu=$(echo "($(median ${cpus[1]}) - $none_cpu) * 1000 / $frames" | bc -l)
   for f in "${!names[@]}"; do
     # shellcheck disable=SC2086
-    s=$(median ${times[$f]})
-    added=$(echo "($s - $none) * 1000 / $frames" | bc -l)
+    wall=$(median ${walls[$f]}) cpu=$(median ${cpus[$f]})
     if ((f == 0)); then
-      printf '%-15s %8.2f %8.0f %18s %14s\n' "${names[$f]}" "$s" "$(echo "$frames / $s" | bc -l)" - -
-    else
-      printf '%-15s %8.2f %8.0f %15.2f ms %14.2f\n' "${names[$f]}" "$s" \
-        "$(echo "$frames / $s" | bc -l)" "$added" "$(echo "$added / $invert" | bc -l)"
+      printf '%-15s %8.2f %6.0f %12s %8s %12s %8s\n' "${names[$f]}" "$wall" \
+        "$(echo "$frames / $wall" | bc -l)" - - - -
+      continue
     fi
+    aw=$(echo "($wall - $none_wall) * 1000 / $frames" | bc -l)
+    ac=$(echo "($cpu - $none_cpu) * 1000 / $frames" | bc -l)
+    printf '%-15s %8.2f %6.0f %9.2f ms %8.1f %9.2f ms %8.1f\n' "${names[$f]}" "$wall" \
+      "$(echo "$frames / $wall" | bc -l)" "$aw" "$(echo "$aw / $invert_wall" | bc -l)" "$ac" \
+      "$(echo "$ac / $invert_cpu" | bc -l)"
   done
   local short long
   short=$(ffmpeg_run 30 "$ours")
   long=$(ffmpeg_run 300 "$ours")
   printf 'ours, peak resident memory: 30 frames %d MiB, 300 frames %d MiB\n' \
-    $((${short#* } / 1024)) $((${long#* } / 1024))
+    $((${short##* } / 1024)) $((${long##* } / 1024))
 }
 
 [ "$part" = ffmpeg ] || files_part
