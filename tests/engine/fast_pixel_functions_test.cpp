@@ -16,6 +16,7 @@
 #include "fast_pixel_functions.h"
 #include "pixel_functions.h"
 #include "pixel_io.h"
+#include "random.h"
 #include "tone_table.h"
 
 namespace tavix {
@@ -23,19 +24,6 @@ namespace {
 
 constexpr double kNaNBlend = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfBlend = std::numeric_limits<double>::infinity();
-
-// A fixed pseudo-random sequence (splitmix64), the same on every platform.
-struct Random {
-  std::uint64_t state;
-  std::uint64_t Next() {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-    return z ^ (z >> 31);
-  }
-  std::uint8_t Byte() { return static_cast<std::uint8_t>(Next()); }
-  PackedColor Colour() { return PackColor(Byte(), Byte(), Byte()); }
-};
 
 template <typename Pixel>
 std::string Show(const Pixel& p) {

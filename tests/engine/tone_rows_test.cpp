@@ -17,6 +17,7 @@
 
 #include "fast_pixel_functions.h"
 #include "pixel_functions.h"
+#include "random.h"
 
 namespace tavix {
 namespace {
@@ -169,22 +170,6 @@ TEST(ToneRows, RowsFollowEachImagesOwnStride) {
     for (int x = kWidth * 4; x < kOutStride; ++x) EXPECT_EQ(0xAB, out[y * kOutStride + x]);
   }
 }
-
-// A fixed pseudo-random sequence (splitmix64), the same on every platform.
-struct Random {
-  std::uint64_t state;
-  std::uint64_t Next() {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-    return z ^ (z >> 31);
-  }
-  PackedColor Colour() {
-    const auto v = Next();
-    return PackColor(static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                     static_cast<std::uint8_t>(v >> 16));
-  }
-};
 
 // Each sample type's values where the reading, the luminance sum, the clamps or the writing rule
 // could go wrong (zero alpha, full scale and beyond, the lowest steps; for floats signed zeros,
