@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -160,11 +159,7 @@ class WineInstallerTest : public InstallerTest {
   void SetUp() override {
     InstallerTest::SetUp();
     if (IsSkipped()) return;
-    const auto start = std::chrono::steady_clock::now();
     const std::string problem = wine_.Start(work_ / "prefix");
-    std::cout << "Wine start-up: "
-              << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
-              << " s\n";
     if (!problem.empty()) GTEST_SKIP() << problem;
   }
 

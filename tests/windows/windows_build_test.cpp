@@ -8,23 +8,19 @@
 // skips the affected tests with the reason; it never passes them.
 #include <gtest/gtest.h>
 
-#include "controls.h"
-#include "windows_test_support.h"
-
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <cstdlib>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "controls.h"
+#include "windows_test_support.h"
 
 namespace {
 
@@ -252,11 +248,7 @@ class WineTest : public WindowsBuildTest {
   void SetUp() override {
     WindowsBuildTest::SetUp();
     if (IsSkipped()) return;
-    const auto start = std::chrono::steady_clock::now();
     const std::string problem = wine_.Start(fs::path(kWorkDir) / "wineprefix");
-    std::cout << "Wine start-up (prefix " << wine_.folder().string() << "): "
-              << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
-              << " s\n";
     if (!problem.empty()) GTEST_SKIP() << problem;
   }
 

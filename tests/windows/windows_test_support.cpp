@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 namespace tavix::windows_test {
@@ -81,8 +83,12 @@ std::string WinePrefix::Start(const fs::path& folder) {
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
   // The first run of a prefix creates it; a Wine that cannot start is a skip, not a failure.
+  const auto start = std::chrono::steady_clock::now();
   const fs::path probe = folder_.parent_path() / (folder_.filename().string() + "-probe");
   const int status = Run("cmd /c echo tavix-wine-ready", probe);
+  std::cout << "Wine start-up (prefix " << folder_.string() << "): "
+            << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+            << " s\n";
   if (status != 0 ||
       ReadFile(probe.string() + ".out").find("tavix-wine-ready") == std::string::npos) {
     return "Wine cannot start (" + kWine + ", status " + std::to_string(status) +

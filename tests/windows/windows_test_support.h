@@ -44,7 +44,8 @@ class WinePrefix {
   ~WinePrefix();
 
   // Sets Wine's environment for a prefix in `folder` (created when missing) and starts Wine
-  // there, which creates the prefix. Empty on success, or why Wine cannot run.
+  // there, which creates the prefix, and prints how long that took. Empty on success, or why
+  // Wine cannot run.
   std::string Start(const fs::path& folder);
 
   // Runs `wine <arguments>` for at most `seconds`; its output and errors go to <log>.out and
