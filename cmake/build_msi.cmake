@@ -11,9 +11,9 @@ foreach(required WIXL MSIBUILD TEMPLATE OUTPUT VERSION AEX PRODUCT_NAME MAKER SU
   endif()
 endforeach()
 
-# One product code per version, so that building the same version again gives the same product,
-# which Windows Installer then repairs instead of adding a second one. Components keep their GUIDs
-# across versions, as Windows Installer expects of a component at the same place.
+# One product code per version: a second build of the same version is the same product, which
+# Windows Installer will not add a second time beside the installed one. Components keep their
+# GUIDs across versions, as Windows Installer expects of a component at the same place.
 string(UUID PRODUCT_CODE NAMESPACE ${UPGRADE_CODE} NAME "product ${VERSION}" TYPE SHA1 UPPER)
 string(UUID PLUGIN_COMPONENT NAMESPACE ${UPGRADE_CODE} NAME "component Plugin" TYPE SHA1 UPPER)
 string(UUID FOLDER_COMPONENT NAMESPACE ${UPGRADE_CODE} NAME "component InstalledFolder" TYPE SHA1

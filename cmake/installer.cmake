@@ -13,8 +13,9 @@
 # and its settings for the tests in tests/windows, which install, upgrade and remove it under Wine.
 string(REPLACE " " "-" tavix_file_stem "${TAVIX_PRODUCT_NAME}-${TAVIX_VERSION}-win64")
 
-# ---- Zip: the install tree (the .aex in "Plug-ins/QV Tavix") and the README -----------------------
+# ---- Zip: the install tree (the .aex in "Plug-ins/QV Tavix"), the README and its pictures -------
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images DESTINATION docs)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME "${TAVIX_PRODUCT_NAME}")
 set(CPACK_PACKAGE_VENDOR "${TAVIX_MAKER}")

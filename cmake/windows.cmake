@@ -58,7 +58,8 @@ function(tavix_version_resource target file_name description)
   target_sources(${target} PRIVATE ${rc})
 endfunction()
 
-tavix_version_resource(QV_Tavix QV_Tavix.aex "${TAVIX_PRODUCT_NAME} effect plug-in for After Effects")
+tavix_version_resource(QV_Tavix QV_Tavix.aex
+                       "${TAVIX_PRODUCT_NAME} effect plug-in for After Effects")
 target_sources(QV_Tavix PRIVATE ${CMAKE_CURRENT_LIST_DIR}/QV_Tavix.def)
 # Gives back the static C++ run-time's exception reserve when the host unloads the library.
 target_sources(QV_Tavix PRIVATE ${PROJECT_SOURCE_DIR}/host/runtime_reserve.cpp)

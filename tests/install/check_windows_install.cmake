@@ -1,6 +1,6 @@
 # `cmake --install` of the Windows build puts QV_Tavix.aex into "Plug-ins/QV Tavix" under the
-# prefix, and the README beside that folder, nothing else; the zip that `cpack` makes of the build
-# holds the same files, byte for byte, in one folder named after the version.
+# prefix, and the README with its pictures beside that folder, nothing else; the zip that `cpack`
+# makes of the build holds the same files, byte for byte, in one folder named after the version.
 # Expects BUILD_DIR (the windows preset's), WORK and VERSION.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 
@@ -9,7 +9,8 @@ if(NOT EXISTS ${BUILD_DIR}/cmake_install.cmake)
   return()
 endif()
 file(REMOVE_RECURSE ${WORK})
-set(expected "Plug-ins/QV Tavix/QV_Tavix.aex;README.md")
+set(expected "Plug-ins/QV Tavix/QV_Tavix.aex;README.md;docs/images/contact-sheet.png"
+             "docs/images/ramp.png")
 
 execute_process(
   COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK}/installed
