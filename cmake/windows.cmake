@@ -9,7 +9,8 @@
 # - Exactly two exports, undecorated, from cmake/QV_Tavix.def.
 # - Static runtime (set in the toolchain file), so only DLLs that ship with Windows are imported;
 #   host/runtime_reserve.cpp frees what that run-time would otherwise keep after an unload.
-# - `cmake --install` puts the .aex into "Plug-ins/QV Tavix" under the install prefix.
+# - `cmake --install` puts the .aex into "Plug-ins/QV Tavix" under the install prefix, and the
+#   OpenFX bundle (install component "openfx", openfx/CMakeLists.txt) into OFX/Plugins/.
 if(NOT WIN32)
   return()
 endif()
@@ -50,8 +51,8 @@ set_target_properties(QV_Tavix PROPERTIES PREFIX "" SUFFIX ".aex")
 
 install(FILES $<TARGET_FILE:QV_Tavix> DESTINATION "Plug-ins/QV Tavix")
 
-# Where the Linux build's Windows tests find this build's plug-in and host check.
+# Where the Linux build's Windows tests find this build's plug-ins and host checks.
 if(TARGET tavix_hostcheck)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/tavix_windows_build.txt CONTENT
-    "aex=$<TARGET_FILE:QV_Tavix>\nhostcheck=$<TARGET_FILE:tavix_hostcheck>\n")
+    "aex=$<TARGET_FILE:QV_Tavix>\nhostcheck=$<TARGET_FILE:tavix_hostcheck>\nofx=$<TARGET_FILE:qv_tavix_ofx>\nofx_hostcheck=$<TARGET_FILE:tavix_ofx_hostcheck>\n")
 endif()

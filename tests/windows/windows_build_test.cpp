@@ -33,6 +33,8 @@ const std::string kWine = TAVIX_WINE;
 const std::string kWineserver = TAVIX_WINESERVER;
 const std::string kLinuxHostcheck = TAVIX_LINUX_HOSTCHECK;
 const std::string kLinuxPlugin = TAVIX_LINUX_PLUGIN;
+const std::string kLinuxOfxHostcheck = TAVIX_LINUX_OFX_HOSTCHECK;
+const std::string kLinuxOfx = TAVIX_LINUX_OFX;
 const std::string kWorkDir = TAVIX_WORK_DIR;
 
 std::string Quote(const std::string& s) {
@@ -62,9 +64,10 @@ int Shell(const std::string& command, const fs::path& out, const fs::path& err) 
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (status & 0x7f);
 }
 
-// What the Windows build wrote about itself (cmake/windows.cmake): "aex=" and "hostcheck=".
+// What the Windows build wrote about itself (cmake/windows.cmake): "aex=", "hostcheck=", "ofx="
+// (the OpenFX plug-in in its bundle) and "ofx_hostcheck=".
 struct WindowsBuild {
-  std::string aex, hostcheck, problem;
+  std::string aex, hostcheck, ofx, ofx_hostcheck, problem;
 };
 
 WindowsBuild FindWindowsBuild() {
@@ -78,8 +81,10 @@ WindowsBuild FindWindowsBuild() {
   for (const std::string& line : Lines(ReadFile(manifest))) {
     if (line.rfind("aex=", 0) == 0) build.aex = line.substr(4);
     if (line.rfind("hostcheck=", 0) == 0) build.hostcheck = line.substr(10);
+    if (line.rfind("ofx=", 0) == 0) build.ofx = line.substr(4);
+    if (line.rfind("ofx_hostcheck=", 0) == 0) build.ofx_hostcheck = line.substr(14);
   }
-  for (const std::string* file : {&build.aex, &build.hostcheck}) {
+  for (const std::string* file : {&build.aex, &build.hostcheck, &build.ofx, &build.ofx_hostcheck}) {
     if (file->empty() || !fs::exists(*file)) {
       build.problem = "the Windows build in " + kWindowsBuildDir + " is not built (" + *file + ")";
     }
@@ -165,7 +170,7 @@ class PeFileTest : public WindowsBuildTest {
 };
 
 TEST_F(PeFileTest, PluginAndHostCheckImportOnlyDllsThatShipWithWindows) {
-  for (const std::string& file : {build_.aex, build_.hostcheck}) {
+  for (const std::string& file : {build_.aex, build_.hostcheck, build_.ofx, build_.ofx_hostcheck}) {
     SCOPED_TRACE(file);
     const std::vector<std::string> dlls = ImportedDlls(PrivateHeaders(file));
     // Every Windows program needs the kernel; an empty list means the table was not read.
@@ -181,12 +186,19 @@ TEST_F(PeFileTest, PluginAndHostCheckImportOnlyDllsThatShipWithWindows) {
 }
 
 TEST_F(PeFileTest, PluginExportsExactlyTheTwoEntryPointsUndecorated) {
-  const Exports exports = ExportTable(PrivateHeaders(build_.aex));
-  std::vector<std::string> names = exports.names;
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"EffectMain", "PluginDataEntryFunction2"}));
-  // No export by ordinal only.
-  EXPECT_EQ(exports.addresses, 2);
+  const std::pair<std::string, std::vector<std::string>> plugins[] = {
+      {build_.aex, {"EffectMain", "PluginDataEntryFunction2"}},
+      {build_.ofx, {"OfxGetNumberOfPlugins", "OfxGetPlugin"}},
+  };
+  for (const auto& [file, expected] : plugins) {
+    SCOPED_TRACE(file);
+    const Exports exports = ExportTable(PrivateHeaders(file));
+    std::vector<std::string> names = exports.names;
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, expected);
+    // No export by ordinal only.
+    EXPECT_EQ(exports.addresses, 2);
+  }
 }
 
 // Runs the Windows host check under Wine with a prefix of its own, and the Linux host check
@@ -284,6 +296,34 @@ TEST_F(WineTest, WindowsPluginRendersBitForBitAsTheLinuxPlugin) {
   EXPECT_EQ(differing, 0) << "of " << linux_lines.size() << " report lines, " << differing
                           << " differ:\n"
                           << differences.str();
+}
+
+// The OpenFX bundle's Win64 binary, loaded by the Windows build of the OpenFX host simulation
+// under Wine, renders what the Linux bundle renders (tavix_ofx_hostcheck's reports are equal).
+TEST_F(WineTest, WindowsOfxBundleRendersBitForBitAsTheLinuxBundle) {
+  const fs::path linux_report = fs::path(kWorkDir) / "ofx-hostcheck-linux.txt";
+  const fs::path windows_report = fs::path(kWorkDir) / "ofx-hostcheck-windows.txt";
+  const fs::path err = fs::path(kWorkDir) / "ofx-hostcheck.err";
+  const fs::path out = fs::path(kWorkDir) / "ofx-hostcheck.out";
+  fs::remove(linux_report);
+  fs::remove(windows_report);
+  EXPECT_EQ(
+      Shell(Quote(kLinuxOfxHostcheck) + " " + Quote(kLinuxOfx) + " " + Quote(linux_report.string()),
+            out, err),
+      0)
+      << ReadFile(linux_report) << ReadFile(err);
+  EXPECT_EQ(
+      Shell(Quote(kWine) + " " + Quote(build_.ofx_hostcheck) + " " +
+                Quote(WindowsPath(build_.ofx)) + " " + Quote(WindowsPath(windows_report.string())),
+            out, err),
+      0)
+      << ReadFile(windows_report) << ReadFile(out) << ReadFile(err);
+  const std::string linux_text = ReadFile(linux_report);
+  const std::string windows_text = ReadFile(windows_report);
+  ASSERT_FALSE(Lines(linux_text).empty());
+  EXPECT_EQ(Lines(linux_text).back(), "end failures=0");
+  EXPECT_EQ(Lines(linux_text), Lines(windows_text));
+  std::cout << "OpenFX renders compared: " << Lines(linux_text).size() - 2 << "\n";
 }
 
 // LoadLibrary and FreeLibrary 1,000 times with a render in between (tavix_hostcheck
