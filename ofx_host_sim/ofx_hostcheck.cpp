@@ -1,3 +1,6 @@
+// tavix_ofx_hostcheck --params <plug-in binary>: prints the parameters of a new instance as a
+// host lists them (hidden ones marked), with their script names and values.
+//
 // tavix_ofx_hostcheck <plug-in binary> <report>: loads an OpenFX build of QV Tavix as a host
 // does and renders the same frames at every depth and layout, straight and premultiplied, before
 // and after a press of Flip. The report holds one line per render with a hash of the output, and
@@ -75,11 +78,54 @@ int Check(const std::string& binary, std::ofstream& report) {
   return failures;
 }
 
+int ListParams(const std::string& binary) {
+  Host host(binary);
+  if (host.Load() != kOfxStatOK || host.Describe() != kOfxStatOK ||
+      host.DescribeInContext(kOfxImageEffectContextFilter) != kOfxStatOK) {
+    return 1;
+  }
+  auto instance = host.NewInstance(kOfxImageEffectContextFilter);
+  if (host.CreateInstance(*instance) != kOfxStatOK) return 1;
+  std::printf("%s  [%s]\n", host.descriptor().props.String(kOfxPropLabel).c_str(),
+              host.descriptor().props.String(kOfxImageEffectPluginPropGrouping).c_str());
+  for (const auto& p : instance->params.params) {
+    std::string value;
+    char number[64];
+    if (p->type == kOfxParamTypeChoice) {
+      value = p->props.String(kOfxParamPropChoiceOption, static_cast<std::size_t>(p->value[0]));
+    } else if (p->type == kOfxParamTypeRGB) {
+      std::snprintf(number, sizeof number, "%.3f %.3f %.3f", p->value[0], p->value[1], p->value[2]);
+      value = number;
+    } else if (p->type == kOfxParamTypeDouble) {
+      std::snprintf(number, sizeof number, "%.1f", p->value[0]);
+      value = number;
+    } else {
+      value = "[ button ]";
+    }
+    const bool hidden = p->props.Int(kOfxParamPropSecret) != 0;
+    std::printf("  %-18s %-22s %s%s\n", p->props.String(kOfxPropLabel).c_str(), value.c_str(),
+                p->name.c_str(), hidden ? "  (hidden)" : "");
+  }
+  host.DestroyInstance(*instance);
+  host.Unload();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--params") {
+    try {
+      return ListParams(argv[2]);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "tavix_ofx_hostcheck: %s\n", e.what());
+      return 1;
+    }
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: tavix_ofx_hostcheck <plug-in binary> <report>\n");
+    std::fprintf(stderr,
+                 "usage: tavix_ofx_hostcheck <plug-in binary> <report>\n"
+                 "       tavix_ofx_hostcheck --params <plug-in binary>\n");
     return 2;
   }
   std::ofstream report(argv[2], std::ios::binary);  // the same bytes on every system
