@@ -33,6 +33,7 @@ typedef struct OfxImageMemoryStruct* OfxImageMemoryHandle;
 #define kOfxImageEffectActionIsIdentity "OfxImageEffectActionIsIdentity"
 #define kOfxImageEffectActionRender "OfxImageEffectActionRender"
 #define kOfxImageEffectActionDescribeInContext "OfxImageEffectActionDescribeInContext"
+#define kOfxImageEffectActionGetClipPreferences "OfxImageEffectActionGetClipPreferences"
 
 /* Contexts. */
 #define kOfxImageEffectContextFilter "OfxImageEffectContextFilter"

@@ -682,6 +682,7 @@ std::unique_ptr<Effect> Host::NewInstance(const char* context) {
   for (const auto& c : context_descriptor_.clips) {
     auto copy = std::make_unique<Clip>(*c);
     copy->frame = nullptr;
+    copy->props.SetString(kOfxImageEffectPropPreMultiplication, {kOfxImageUnPreMultiplied});
     instance->clips.push_back(std::move(copy));
   }
   return instance;
@@ -710,6 +711,10 @@ OfxStatus Host::Render(Effect& instance, OfxRectI window, double scale, OfxTime 
   in.SetInt(kOfxImageEffectPropRenderWindow, {window.x1, window.y1, window.x2, window.y2});
   in.SetDouble(kOfxImageEffectPropRenderScale, {scale, scale});
   return Action(kOfxImageEffectActionRender, &instance, &in);
+}
+
+OfxStatus Host::ClipPreferences(Effect& instance, PropertySet& out) {
+  return Action(kOfxImageEffectActionGetClipPreferences, &instance, nullptr, &out);
 }
 
 }  // namespace tavix::ofx_sim

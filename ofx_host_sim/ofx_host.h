@@ -120,6 +120,8 @@ class Host {
   OfxStatus Unload();
   OfxStatus InstanceChanged(Effect& instance, const std::string& param, OfxTime time = 0.0);
   OfxStatus Render(Effect& instance, OfxRectI window, double scale = 1.0, OfxTime time = 0.0);
+  // The clip preferences the plug-in asks for, in `out`.
+  OfxStatus ClipPreferences(Effect& instance, PropertySet& out);
 
   Effect& descriptor() { return descriptor_; }
   Effect& context_descriptor() { return context_descriptor_; }

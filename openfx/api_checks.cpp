@@ -137,6 +137,7 @@ TAVIX_NAME(kOfxActionInstanceChanged, "OfxActionInstanceChanged");
 TAVIX_NAME(kOfxImageEffectActionDescribeInContext, "OfxImageEffectActionDescribeInContext");
 TAVIX_NAME(kOfxImageEffectActionRender, "OfxImageEffectActionRender");
 TAVIX_NAME(kOfxImageEffectActionIsIdentity, "OfxImageEffectActionIsIdentity");
+TAVIX_NAME(kOfxImageEffectActionGetClipPreferences, "OfxImageEffectActionGetClipPreferences");
 
 TAVIX_NAME(kOfxPropTime, "OfxPropTime");
 TAVIX_NAME(kOfxPropType, "OfxPropType");

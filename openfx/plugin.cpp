@@ -174,8 +174,25 @@ OfxStatus InstanceChanged(OfxImageEffectHandle effect, OfxPropertySetHandle in_a
   return status;
 }
 
+// The output keeps the source's premultiplication: the render tones the straight colour and
+// hands back the state it was given.
+OfxStatus ClipPreferences(OfxImageEffectHandle effect, OfxPropertySetHandle out_args) {
+  OfxImageClipHandle clip = nullptr;
+  OfxPropertySetHandle clip_props = nullptr;
+  char* premultiplication = nullptr;
+  OfxStatus status = g_suites.image_effect->clipGetHandle(
+      effect, kOfxImageEffectSimpleSourceClipName, &clip, &clip_props);
+  if (status == kOfxStatOK) {
+    status = g_suites.property->propGetString(clip_props, kOfxImageEffectPropPreMultiplication, 0,
+                                              &premultiplication);
+  }
+  if (status != kOfxStatOK || premultiplication == nullptr) return kOfxStatFailed;
+  return g_suites.property->propSetString(out_args, kOfxImageEffectPropPreMultiplication, 0,
+                                          premultiplication);
+}
+
 OfxStatus MainEntry(const char* action, const void* handle, OfxPropertySetHandle in_args,
-                    OfxPropertySetHandle /*out_args*/) {
+                    OfxPropertySetHandle out_args) {
   if (action == nullptr) return kOfxStatErrBadHandle;
   const std::string_view a(action);
   if (a == kOfxActionLoad) return Load();
@@ -192,6 +209,7 @@ OfxStatus MainEntry(const char* action, const void* handle, OfxPropertySetHandle
   if (a == kOfxActionCreateInstance) return CreateInstance(effect);
   if (a == kOfxActionDestroyInstance) return kOfxStatOK;
   if (a == kOfxActionInstanceChanged) return InstanceChanged(effect, in_args);
+  if (a == kOfxImageEffectActionGetClipPreferences) return ClipPreferences(effect, out_args);
   return kOfxStatReplyDefault;
 }
 

@@ -238,6 +238,19 @@ TEST(OpenFx, PremultipliedInputTonesTheStraightColour) {
   }
 }
 
+// The output keeps the source's premultiplication, whatever it is.
+TEST(OpenFx, ClipPreferencesHandBackTheSourcesPremultiplication) {
+  Session s;
+  ASSERT_EQ(s.load, kOfxStatOK);
+  for (const char* state : {kOfxImagePreMultiplied, kOfxImageUnPreMultiplied, kOfxImageOpaque}) {
+    s.instance->FindClip(kOfxImageEffectSimpleSourceClipName)
+        ->props.SetString(kOfxImageEffectPropPreMultiplication, {state});
+    PropertySet out;
+    ASSERT_EQ(s.host.ClipPreferences(*s.instance, out), kOfxStatOK);
+    EXPECT_EQ(out.String(kOfxImageEffectPropPreMultiplication), state);
+  }
+}
+
 // Opaque premultiplied pixels are their straight colour: at Byte they equal the straight render.
 TEST(OpenFx, OpaquePremultipliedBytesEqualTheStraightRender) {
   Session s;
@@ -471,6 +484,8 @@ TEST(OpenFx, FaultSweepEveryHostCallFailsOnce) {
       instance->FindClip(kOfxImageEffectOutputClipName)->frame = &output;
       status = host.InstanceChanged(*instance, ctl::kTones.keyword);
     }
+    PropertySet preferences;
+    if (status == kOfxStatOK) status = host.ClipPreferences(*instance, preferences);
     if (status == kOfxStatOK) status = host.Render(*instance, bounds);
     rendered_right = status == kOfxStatOK &&
                      output.storage == Expected(source, output, bounds, LookValues()).storage;

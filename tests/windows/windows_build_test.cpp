@@ -246,84 +246,72 @@ class WineTest : public WindowsBuildTest {
     return path;
   }
 
+  // Runs a Windows host check under Wine against the Windows build of a plug-in, and the Linux
+  // host check natively against the Linux build; the reports must be equal line for line. The
+  // files are named after `stem`.
+  void ExpectEqualReports(const std::string& stem, const std::string& linux_check,
+                          const std::string& linux_plugin, const std::string& windows_check,
+                          const std::string& windows_plugin) {
+    const fs::path linux_report = fs::path(kWorkDir) / (stem + "-linux.txt");
+    const fs::path windows_report = fs::path(kWorkDir) / (stem + "-windows.txt");
+    const fs::path linux_err = fs::path(kWorkDir) / (stem + "-linux.err");
+    const fs::path windows_err = fs::path(kWorkDir) / (stem + "-windows.err");
+    const fs::path console = fs::path(kWorkDir) / (stem + "-windows.out");
+    fs::remove(linux_report);
+    fs::remove(windows_report);
+
+    EXPECT_EQ(
+        Shell(Quote(linux_check) + " " + Quote(linux_plugin) + " " + Quote(linux_report.string()),
+              fs::path(kWorkDir) / (stem + "-linux.out"), linux_err),
+        0)
+        << ReadFile(linux_report) << ReadFile(linux_err);
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(
+        Shell(Quote(kWine) + " " + Quote(windows_check) + " " + Quote(WindowsPath(windows_plugin)) +
+                  " " + Quote(WindowsPath(windows_report.string())),
+              console, windows_err),
+        0)
+        << ReadFile(windows_report) << ReadFile(console) << ReadFile(windows_err);
+    std::cout << "Windows host check under Wine: "
+              << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+              << " s\n";
+
+    const std::vector<std::string> linux_lines = Lines(ReadFile(linux_report));
+    const std::vector<std::string> windows_lines = Lines(ReadFile(windows_report));
+    ASSERT_FALSE(linux_lines.empty()) << "no report from " << linux_check;
+    ASSERT_FALSE(windows_lines.empty()) << "no report from " << windows_check;
+    EXPECT_EQ(linux_lines.back(), "end failures=0");
+    EXPECT_EQ(windows_lines.back(), "end failures=0");
+
+    // Every line that differs, side by side (an out-of-date Windows build shows up here too).
+    std::ostringstream differences;
+    int differing = 0;
+    for (std::size_t i = 0; i < std::max(linux_lines.size(), windows_lines.size()); ++i) {
+      const std::string l = i < linux_lines.size() ? linux_lines[i] : "(none)";
+      const std::string w = i < windows_lines.size() ? windows_lines[i] : "(none)";
+      if (l != w) {
+        ++differing;
+        differences << "  linux:   " << l << "\n  windows: " << w << "\n";
+      }
+    }
+    EXPECT_EQ(differing, 0) << "of " << linux_lines.size() << " report lines, " << differing
+                            << " differ:\n"
+                            << differences.str();
+  }
+
   fs::path prefix_;
 };
 
 TEST_F(WineTest, WindowsPluginRendersBitForBitAsTheLinuxPlugin) {
-  const fs::path linux_report = fs::path(kWorkDir) / "hostcheck-linux.txt";
-  const fs::path windows_report = fs::path(kWorkDir) / "hostcheck-windows.txt";
-  const fs::path linux_err = fs::path(kWorkDir) / "hostcheck-linux.err";
-  const fs::path windows_err = fs::path(kWorkDir) / "hostcheck-windows.err";
-  const fs::path console = fs::path(kWorkDir) / "hostcheck-windows.out";
-  fs::remove(linux_report);
-  fs::remove(windows_report);
-
-  EXPECT_EQ(
-      Shell(Quote(kLinuxHostcheck) + " " + Quote(kLinuxPlugin) + " " + Quote(linux_report.string()),
-            fs::path(kWorkDir) / "hostcheck-linux.out", linux_err),
-      0)
-      << ReadFile(linux_report) << ReadFile(linux_err);
-
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(
-      Shell(Quote(kWine) + " " + Quote(build_.hostcheck) + " " + Quote(WindowsPath(build_.aex)) +
-                " " + Quote(WindowsPath(windows_report.string())),
-            console, windows_err),
-      0)
-      << ReadFile(windows_report) << ReadFile(console) << ReadFile(windows_err);
-  std::cout << "Windows host check under Wine: "
-            << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
-            << " s\n";
-
-  const std::vector<std::string> linux_lines = Lines(ReadFile(linux_report));
-  const std::vector<std::string> windows_lines = Lines(ReadFile(windows_report));
-  ASSERT_FALSE(linux_lines.empty()) << "no report from " << kLinuxHostcheck;
-  ASSERT_FALSE(windows_lines.empty()) << "no report from " << build_.hostcheck;
-  EXPECT_EQ(linux_lines.back(), "end failures=0");
-  EXPECT_EQ(windows_lines.back(), "end failures=0");
-
-  // Every line that differs, side by side (an out-of-date Windows build shows up here too).
-  std::ostringstream differences;
-  int differing = 0;
-  for (std::size_t i = 0; i < std::max(linux_lines.size(), windows_lines.size()); ++i) {
-    const std::string l = i < linux_lines.size() ? linux_lines[i] : "(none)";
-    const std::string w = i < windows_lines.size() ? windows_lines[i] : "(none)";
-    if (l != w) {
-      ++differing;
-      differences << "  linux:   " << l << "\n  windows: " << w << "\n";
-    }
-  }
-  EXPECT_EQ(differing, 0) << "of " << linux_lines.size() << " report lines, " << differing
-                          << " differ:\n"
-                          << differences.str();
+  ExpectEqualReports("hostcheck", kLinuxHostcheck, kLinuxPlugin, build_.hostcheck, build_.aex);
 }
 
 // The OpenFX bundle's Win64 binary, loaded by the Windows build of the OpenFX host simulation
 // under Wine, renders what the Linux bundle renders (tavix_ofx_hostcheck's reports are equal).
 TEST_F(WineTest, WindowsOfxBundleRendersBitForBitAsTheLinuxBundle) {
-  const fs::path linux_report = fs::path(kWorkDir) / "ofx-hostcheck-linux.txt";
-  const fs::path windows_report = fs::path(kWorkDir) / "ofx-hostcheck-windows.txt";
-  const fs::path err = fs::path(kWorkDir) / "ofx-hostcheck.err";
-  const fs::path out = fs::path(kWorkDir) / "ofx-hostcheck.out";
-  fs::remove(linux_report);
-  fs::remove(windows_report);
-  EXPECT_EQ(
-      Shell(Quote(kLinuxOfxHostcheck) + " " + Quote(kLinuxOfx) + " " + Quote(linux_report.string()),
-            out, err),
-      0)
-      << ReadFile(linux_report) << ReadFile(err);
-  EXPECT_EQ(
-      Shell(Quote(kWine) + " " + Quote(build_.ofx_hostcheck) + " " +
-                Quote(WindowsPath(build_.ofx)) + " " + Quote(WindowsPath(windows_report.string())),
-            out, err),
-      0)
-      << ReadFile(windows_report) << ReadFile(out) << ReadFile(err);
-  const std::string linux_text = ReadFile(linux_report);
-  const std::string windows_text = ReadFile(windows_report);
-  ASSERT_FALSE(Lines(linux_text).empty());
-  EXPECT_EQ(Lines(linux_text).back(), "end failures=0");
-  EXPECT_EQ(Lines(linux_text), Lines(windows_text));
-  std::cout << "OpenFX renders compared: " << Lines(linux_text).size() - 2 << "\n";
+  ExpectEqualReports("ofx-hostcheck", kLinuxOfxHostcheck, kLinuxOfx, build_.ofx_hostcheck,
+                     build_.ofx);
 }
 
 // LoadLibrary and FreeLibrary 1,000 times with a render in between (tavix_hostcheck
