@@ -44,8 +44,8 @@
 #include <utility>
 #include <vector>
 
+#include "ae_controls.h"
 #include "host_sim.h"
-#include "params.h"
 #if TAVIX_BENCH_FILES
 #include "tavix_files.h"
 #endif
@@ -53,7 +53,7 @@
 namespace {
 
 namespace th = tavix::host_sim;
-namespace effect = tavix::host;  // the effect's parameter indices
+using tavix::ae::ParamOf;
 
 constexpr int kWidth = 3840;
 constexpr int kHeight = 2160;
@@ -98,8 +98,8 @@ th::Host& EffectHost() {
   static const bool ready = [] {
     host.GlobalSetup();
     host.ParamsSetup();
-    host.SetPopup(effect::kParamTones, 4);          // Pentone
-    host.SetPopup(effect::kParamInterpolation, 4);  // HCL
+    host.SetPopup(ParamOf("tones"), 4);          // Pentone
+    host.SetPopup(ParamOf("interpolation"), 4);  // HCL
     return true;
   }();
   (void)ready;
@@ -180,7 +180,7 @@ void SetPerPixel(benchmark::State& state, int pixel_size, const ProcessCpu& cpu)
 void RenderFrame(benchmark::State& state, bool smart, th::Depth depth, double blend, int threads) {
   th::Host& host = EffectHost();
   host.options().threads = threads;
-  host.SetFloat(effect::kParamBlend, blend);
+  host.SetFloat(ParamOf("blend"), blend);
   Frames& f = FramesOf(depth);
   const ProcessCpu cpu;
   for (auto _ : state) {

@@ -131,7 +131,7 @@ void PrintTavixFileFigures(const char* plugin, int threads, int runs) {
   try {
     cli::Effect effect(plugin, threads);
     cli::ToneOptions tone;
-    tone.tones = "pentone";
+    tone.values.push_back({"tones", "pentone"});
     effect.Apply(tone);
     std::printf(
         "\ntavix render of a %dx%d file, Pentone, smart render on %d threads: ms per stage "

@@ -15,4 +15,11 @@ bool IsKeyword(std::string_view typed, std::string_view keyword) {
                     [](char a, char b) { return Lower(a) == Lower(b); });
 }
 
+int FindChoice(const Control& control, std::string_view typed) {
+  for (std::size_t i = 0; i < control.choices.size(); ++i) {
+    if (IsKeyword(typed, control.choices[i].keyword)) return static_cast<int>(i) + 1;
+  }
+  return 0;
+}
+
 }  // namespace tavix::controls

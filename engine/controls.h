@@ -1,13 +1,17 @@
-// The effect as every adapter presents it: its name and version, its controls (names, defaults,
-// choices and the keywords typed for them, the Blend range), what Flip does, and which colours
-// each Tones choice uses. The After Effects parameters, tavix's options and the frei0r filter's
-// parameters are all read from here, and BuildToneTable reads the same colour rule, so a colour
-// is offered exactly when the ramp uses it. Nothing here knows a host.
+// The effect as every adapter presents it: its name and version, and its controls as one ordered
+// table (kControls) of rows that give everything an adapter needs: kind, keyword, displayed name,
+// explanation, default, range, choices, the field of ToneValues the control sets and its stable
+// After Effects parameter index. The After Effects parameters, tavix's options and the frei0r
+// filter's parameters are all read from here, and BuildToneTable reads the same colour rule, so
+// a colour is offered exactly when the ramp uses it. A new control is one row here plus its use
+// in the engine. Nothing here knows a host.
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <iterator>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -27,7 +31,7 @@ inline constexpr int kVersionMajor = 1;
 inline constexpr int kVersionMinor = 0;
 inline constexpr int kVersionFix = 0;
 
-// ---- Names -------------------------------------------------------------------------------------
+// ---- The parts of a row ------------------------------------------------------------------------
 
 // How a control is named. All three are NUL-terminated literals.
 struct Name {
@@ -37,65 +41,203 @@ struct Name {
 };
 
 // One popup choice. A popup's value is the choice's position counted from 1.
-template <typename Value>
 struct Choice {
-  Value value;
   const char* text;     // as the popup shows it: "Linear RGB"
   const char* keyword;  // as typed: "linear-rgb"
 };
-
-// ---- Tones -------------------------------------------------------------------------------------
-
-inline constexpr Name kTones{"Tones", "tones", "how many colours the ramp is built from"};
-inline constexpr Choice<ToneMode> kToneChoices[] = {
-    {ToneMode::Solid, "Solid", "solid"},
-    {ToneMode::Duotone, "Duotone", "duotone"},
-    {ToneMode::Tritone, "Tritone", "tritone"},
-    {ToneMode::Pentone, "Pentone", "pentone"},
-};
-inline constexpr ToneMode kDefaultTones = ToneMode::Duotone;
-
-// ---- Colours -----------------------------------------------------------------------------------
 
 // The colour stops in ramp order, darkest first.
 enum class Stop { Shadows, Darktones, Midtones, Brights, Highlights };
 inline constexpr int kStopCount = 5;
 
-struct ColourControl {
-  Stop stop;
+// In percent: the valid range is also the slider's.
+struct PercentRange {
+  double min, max, dephault;
+  int precision;  // decimals shown
+};
+
+enum class Kind {
+  Popup,       // one of a list of choices; its value counts from 1
+  Colour,      // red, green and blue bytes
+  Button,      // no value: pressing it acts on other controls
+  Percentage,  // a number in a range, shown as a percentage
+};
+
+// What a control sets.
+enum class Field {
+  Tones,          // ToneValues::tones
+  Colour,         // the colour of the row's stop
+  Interpolation,  // ToneValues::interpolation
+  BlendPercent,   // ToneValues::blend_percent
+  Flip,           // pressing it exchanges the colours of kFlipSwaps
+};
+
+// One control. Members that do not belong to the row's kind stay empty.
+struct Control {
+  // The control's After Effects parameter index, which is also its id. Projects saved by the
+  // host hold values against it, so it never changes; 0 is the host's input layer.
+  int ae_index;
+  Kind kind;
   Name name;
-  PackedColor dephault;  // alpha 255
+  Field field;
+  Stop stop = {};  // Colour: the colour it holds
+  // Popup: the choices in value order, the default value, the choice a value outside the list
+  // behaves as (the engine's rule), and the texts and the keywords joined by '|'.
+  std::span<const Choice> choices = {};
+  int choice_default = 0;
+  int choice_unlisted = 0;
+  const char* choice_texts = nullptr;
+  const char* choice_keywords = nullptr;
+  PackedColor colour_default = 0;     // Colour; alpha 255
+  PercentRange percent = {};          // Percentage
+  const char* button_text = nullptr;  // Button
+  bool watched = false;  // the adapter acts when the user changes it (Tones shows and hides
+                         // controls, Flip swaps colours)
+  bool folded = false;   // shown folded where a host folds controls
 };
 
-// In control order, brightest first.
-inline constexpr ColourControl kColours[] = {
-    {Stop::Highlights,
-     {"Highlights", "highlights", "the brightest colour, at luminance 1"},
-     PackColor(255, 255, 255)},
-    {Stop::Brights,
-     {"Brights", "brights", "the colour between Midtones and Highlights"},
-     PackColor(230, 210, 180)},
-    {Stop::Midtones,
-     {"Midtones", "midtones", "the middle colour, and Solid's only colour"},
-     PackColor(180, 130, 80)},
-    {Stop::Darktones,
-     {"Darktones", "darktones", "the colour between Shadows and Midtones"},
-     PackColor(80, 60, 40)},
-    {Stop::Shadows,
-     {"Shadows", "shadows", "the darkest colour, at luminance 0"},
-     PackColor(0, 0, 0)},
+// ---- Choices as text ---------------------------------------------------------------------------
+
+// A choice list's texts ("Solid|Duotone|...") or keywords ("solid|duotone|...") joined by '|',
+// as one NUL-terminated array.
+template <const auto& kChoices, bool kKeywords>
+constexpr auto JoinChoices() {
+  constexpr auto part = [](const Choice& choice) {
+    return std::string_view(kKeywords ? choice.keyword : choice.text);
+  };
+  constexpr std::size_t size = [part] {
+    std::size_t n = 0;
+    for (const Choice& choice : kChoices) n += part(choice).size() + 1;
+    return n;  // a bar after every part but the last, and the terminator
+  }();
+  std::array<char, size> joined{};
+  std::size_t at = 0;
+  for (const Choice& choice : kChoices) {
+    if (at != 0) joined[at++] = '|';
+    for (const char c : part(choice)) joined[at++] = c;
+  }
+  return joined;
+}
+template <const auto& kChoices>
+inline constexpr auto kJoinedTexts = JoinChoices<kChoices, false>();
+template <const auto& kChoices>
+inline constexpr auto kJoinedKeywords = JoinChoices<kChoices, true>();
+
+// ---- The controls ------------------------------------------------------------------------------
+
+inline constexpr Choice kToneChoices[] = {
+    {"Solid", "solid"},
+    {"Duotone", "duotone"},
+    {"Tritone", "tritone"},
+    {"Pentone", "pentone"},
+};
+inline constexpr Choice kInterpolationChoices[] = {
+    {"RGB", "rgb"}, {"Linear RGB", "linear-rgb"}, {"Lab", "lab"},
+    {"HCL", "hcl"}, {"HSV CW", "hsv-cw"},         {"HSV CCW", "hsv-ccw"},
 };
 
-constexpr const ColourControl& ColourControlOf(Stop stop) {
-  return *std::find_if(std::begin(kColours), std::end(kColours),
-                       [stop](const ColourControl& c) { return c.stop == stop; });
+// How a host treats a control (Control::watched, Control::folded).
+struct Shown {
+  bool watched = false;
+  bool folded = false;
+};
+
+// A Popup row over a choice list, its texts and keywords joined at compile time.
+template <const auto& kChoices>
+constexpr Control PopupRow(int ae_index, Name name, Field field, int dephault, int unlisted,
+                           Shown shown) {
+  return {.ae_index = ae_index,
+          .kind = Kind::Popup,
+          .name = name,
+          .field = field,
+          .choices = kChoices,
+          .choice_default = dephault,
+          .choice_unlisted = unlisted,
+          .choice_texts = kJoinedTexts<kChoices>.data(),
+          .choice_keywords = kJoinedKeywords<kChoices>.data(),
+          .watched = shown.watched,
+          .folded = shown.folded};
+}
+
+constexpr Control ColourRow(int ae_index, Stop stop, Name name, PackedColor dephault) {
+  return {.ae_index = ae_index,
+          .kind = Kind::Colour,
+          .name = name,
+          .field = Field::Colour,
+          .stop = stop,
+          .colour_default = dephault};
+}
+
+// In the order the adapters without fixed indices present them (frei0r's parameters, tavix's
+// options); the After Effects order is that of ae_index.
+inline constexpr Control kControls[] = {
+    PopupRow<kToneChoices>(1, {"Tones", "tones", "how many colours the ramp is built from"},
+                           Field::Tones, static_cast<int>(ToneMode::Duotone),
+                           static_cast<int>(ToneMode::Tritone), {.watched = true}),
+    ColourRow(2, Stop::Highlights,
+              {"Highlights", "highlights", "the brightest colour, at luminance 1"},
+              PackColor(255, 255, 255)),
+    ColourRow(3, Stop::Brights,
+              {"Brights", "brights", "the colour between Midtones and Highlights"},
+              PackColor(230, 210, 180)),
+    ColourRow(4, Stop::Midtones,
+              {"Midtones", "midtones", "the middle colour, and Solid's only colour"},
+              PackColor(180, 130, 80)),
+    ColourRow(5, Stop::Darktones,
+              {"Darktones", "darktones", "the colour between Shadows and Midtones"},
+              PackColor(80, 60, 40)),
+    ColourRow(6, Stop::Shadows, {"Shadows", "shadows", "the darkest colour, at luminance 0"},
+              PackColor(0, 0, 0)),
+    PopupRow<kInterpolationChoices>(
+        8, {"Interpolation", "interpolation", "the colour model the ramp is interpolated in"},
+        Field::Interpolation, static_cast<int>(InterpolationMode::Rgb),
+        static_cast<int>(InterpolationMode::Rgb), {.folded = true}),
+    {.ae_index = 7,
+     .kind = Kind::Button,
+     .name = {"Flip Colors", "flip",
+              "reverses the order of the colours, as pressing Flip once does"},
+     .field = Field::Flip,
+     .button_text = "Flip",
+     .watched = true},
+    {.ae_index = 9,
+     .kind = Kind::Percentage,
+     .name = {"Blend w. Original", "blend", "mixes the toned colour back toward the input"},
+     .field = Field::BlendPercent,
+     .percent = {0.0, 100.0, 0.0, 1},
+     .folded = true},
+};
+inline constexpr int kControlCount = static_cast<int>(std::size(kControls));
+
+// The row with the keyword (compared exactly), or null.
+constexpr const Control* FindControl(std::string_view keyword) {
+  for (const Control& control : kControls) {
+    if (keyword == control.name.keyword) return &control;
+  }
+  return nullptr;
+}
+// The row with the keyword; in a constant expression, a keyword of no row does not compile.
+constexpr const Control& ControlOf(std::string_view keyword) {
+  const Control* control = FindControl(keyword);
+  if (control == nullptr) throw "no control has this keyword";
+  return *control;
+}
+
+// The row with After Effects parameter index `ae_index`, 1 to kControlCount; null for others.
+constexpr const Control* ControlAtAeIndex(int ae_index) {
+  for (const Control& control : kControls) {
+    if (control.ae_index == ae_index) return &control;
+  }
+  return nullptr;
+}
+
+// The row that holds a colour stop.
+constexpr const Control& ColourControlOf(Stop stop) {
+  return *std::find_if(std::begin(kControls), std::end(kControls), [stop](const Control& c) {
+    return c.field == Field::Colour && c.stop == stop;
+  });
 }
 
 // ---- Flip --------------------------------------------------------------------------------------
-
-inline constexpr Name kFlip{"Flip Colors", "flip",
-                            "reverses the order of the colours, as pressing Flip once does"};
-inline constexpr char kFlipButtonText[] = "Flip";
 
 // Flip exchanges the colours of these stops; Midtones is the centre and stays.
 struct StopPair {
@@ -104,33 +246,7 @@ struct StopPair {
 inline constexpr StopPair kFlipSwaps[] = {{Stop::Highlights, Stop::Shadows},
                                           {Stop::Brights, Stop::Darktones}};
 
-// ---- Interpolation -----------------------------------------------------------------------------
-
-inline constexpr Name kInterpolation{"Interpolation", "interpolation",
-                                     "the colour model the ramp is interpolated in"};
-inline constexpr Choice<InterpolationMode> kInterpolationChoices[] = {
-    {InterpolationMode::Rgb, "RGB", "rgb"},
-    {InterpolationMode::LinearRgb, "Linear RGB", "linear-rgb"},
-    {InterpolationMode::Lab, "Lab", "lab"},
-    {InterpolationMode::Hcl, "HCL", "hcl"},
-    {InterpolationMode::HsvCw, "HSV CW", "hsv-cw"},
-    {InterpolationMode::HsvCcw, "HSV CCW", "hsv-ccw"},
-};
-inline constexpr InterpolationMode kDefaultInterpolation = InterpolationMode::Rgb;
-
-// ---- Blend -------------------------------------------------------------------------------------
-
-inline constexpr Name kBlend{"Blend w. Original", "blend",
-                             "mixes the toned colour back toward the input"};
-
-// In percent: the valid range is also the slider's.
-struct PercentRange {
-  double min, max, dephault;
-  int precision;  // decimals shown
-};
-inline constexpr PercentRange kBlendPercent{0.0, 100.0, 0.0, 1};
-
-// ---- Which colours a Tones choice uses --------------------------------------------------------
+// ---- Which controls a Tones choice uses --------------------------------------------------------
 
 // The stops a Tones value uses, darkest first. Solid uses Midtones alone, as its one colour;
 // Duotone Shadows and Highlights; Pentone all five; Tritone and any value outside the list
@@ -165,6 +281,25 @@ constexpr bool UsesInterpolation(ToneMode tones) {
   return tones != ToneMode::Solid;
 }
 
+// Whether the control's use depends on the Tones choice: the colours and Interpolation. Hosts
+// grey out and hide such a control when the choice does not use it.
+constexpr bool DependsOnTones(const Control& control) {
+  return control.field == Field::Colour || control.field == Field::Interpolation;
+}
+
+// Whether the Tones value uses the control: a colour exactly when the ramp (or Solid) uses its
+// stop, Interpolation unless in Solid, every other control always.
+constexpr bool IsUsed(const Control& control, ToneMode tones) {
+  switch (control.field) {
+    case Field::Colour:
+      return UsesStop(tones, control.stop);
+    case Field::Interpolation:
+      return UsesInterpolation(tones);
+    default:
+      return true;
+  }
+}
+
 // ---- Values ------------------------------------------------------------------------------------
 
 // The colour of one stop; `Values` is ToneValues, const or not.
@@ -185,14 +320,21 @@ constexpr auto& ColourOf(Values& values, Stop stop) {
   return values.highlights;
 }
 
-// Every control at its default.
-constexpr ToneValues DefaultValues() {
-  ToneValues values{};
-  values.tones = kDefaultTones;
-  for (const ColourControl& colour : kColours) ColourOf(values, colour.stop) = colour.dephault;
-  values.interpolation = kDefaultInterpolation;
-  values.blend_percent = kBlendPercent.dephault;
-  return values;
+// Sets the field of a Popup row to a value (any 32-bit value; outside the list it is carried as
+// it is and behaves as choice_unlisted).
+constexpr void SetChoice(ToneValues& values, const Control& control, int value) {
+  if (control.field == Field::Tones) values.tones = static_cast<ToneMode>(value);
+  if (control.field == Field::Interpolation) {
+    values.interpolation = static_cast<InterpolationMode>(value);
+  }
+}
+// Sets the colour of a Colour row.
+constexpr void SetColour(ToneValues& values, const Control& control, PackedColor colour) {
+  if (control.field == Field::Colour) ColourOf(values, control.stop) = colour;
+}
+// Sets the field of a Percentage row, in percent.
+constexpr void SetPercent(ToneValues& values, const Control& control, double percent) {
+  if (control.field == Field::BlendPercent) values.blend_percent = percent;
 }
 
 // The values after one press of Flip.
@@ -202,55 +344,52 @@ constexpr ToneValues Flipped(ToneValues values) {
   }
   return values;
 }
+// The values after one press of a Button row.
+constexpr ToneValues Pressed(const ToneValues& values, const Control& control) {
+  return control.field == Field::Flip ? Flipped(values) : values;
+}
 
-// ---- Choices as text ---------------------------------------------------------------------------
+// Every control at its default.
+constexpr ToneValues DefaultValues() {
+  ToneValues values{};
+  for (const Control& control : kControls) {
+    SetChoice(values, control, control.choice_default);
+    SetColour(values, control, control.colour_default);
+    SetPercent(values, control, control.percent.dephault);
+  }
+  return values;
+}
 
-// The choice whose keyword is `typed`, compared without regard to ASCII case; null if none.
+// ---- Choices as typed --------------------------------------------------------------------------
+
+// Whether `typed` is `keyword`, compared without regard to ASCII case.
 bool IsKeyword(std::string_view typed, std::string_view keyword);
-template <typename Value, std::size_t N>
-const Choice<Value>* FindKeyword(const Choice<Value> (&choices)[N], std::string_view typed) {
-  for (const Choice<Value>& choice : choices) {
-    if (IsKeyword(typed, choice.keyword)) return &choice;
-  }
-  return nullptr;
-}
 
-// A choice list's texts ("Solid|Duotone|...") or keywords ("solid|duotone|...") joined by '|',
-// as one NUL-terminated array.
-template <const auto& kChoices, bool kKeywords>
-constexpr auto JoinChoices() {
-  constexpr auto part = [](const auto& choice) {
-    return std::string_view(kKeywords ? choice.keyword : choice.text);
-  };
-  constexpr std::size_t size = [part] {
-    std::size_t n = 0;
-    for (const auto& choice : kChoices) n += part(choice).size() + 1;
-    return n;  // a bar after every part but the last, and the terminator
-  }();
-  std::array<char, size> joined{};
-  std::size_t at = 0;
-  for (const auto& choice : kChoices) {
-    if (at != 0) joined[at++] = '|';
-    for (const char c : part(choice)) joined[at++] = c;
-  }
-  return joined;
-}
-template <const auto& kChoices>
-inline constexpr auto kJoinedTexts = JoinChoices<kChoices, false>();
-template <const auto& kChoices>
-inline constexpr auto kJoinedKeywords = JoinChoices<kChoices, true>();
+// The value (from 1) of the Popup row's choice whose keyword is `typed`, compared without regard
+// to ASCII case; 0 if none.
+int FindChoice(const Control& control, std::string_view typed);
 
 // ---- Checks ------------------------------------------------------------------------------------
 
-// A popup's value is its choice's position counted from 1, and projects store those values.
-template <const auto& kChoices>
-constexpr bool NumberedInOrder() {
-  int expected = 1;
-  for (const auto& choice : kChoices) {
-    if (static_cast<int>(choice.value) != expected++) return false;
+// Each After Effects index from 1 to kControlCount belongs to exactly one row, and the popups'
+// defaults and unlisted stand-ins are choices of their own lists.
+constexpr bool WellFormed() {
+  for (int index = 1; index <= kControlCount; ++index) {
+    if (std::count_if(std::begin(kControls), std::end(kControls),
+                      [index](const Control& c) { return c.ae_index == index; }) != 1) {
+      return false;
+    }
+  }
+  for (const Control& control : kControls) {
+    const int count = static_cast<int>(control.choices.size());
+    if (control.kind == Kind::Popup &&
+        (control.choice_default < 1 || control.choice_default > count ||
+         control.choice_unlisted < 1 || control.choice_unlisted > count)) {
+      return false;
+    }
   }
   return true;
 }
-static_assert(NumberedInOrder<kToneChoices>() && NumberedInOrder<kInterpolationChoices>());
+static_assert(WellFormed());
 
 }  // namespace tavix::controls

@@ -32,8 +32,9 @@
 #include <immintrin.h>
 #endif
 
-// The AVX2 kernels need GCC's target pragma (Clang and other compilers use SSE2 alone).
-#if defined(__SSE2__) && defined(__GNUC__) && !defined(__clang__)
+// The AVX2 kernels are compiled for an AVX2 target within this file alone: by GCC's target pragma,
+// or by Clang's attribute on every function between push and pop. Other compilers use SSE2 alone.
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
 #define TAVIX_HAVE_AVX2_KERNELS 1
 #else
 #define TAVIX_HAVE_AVX2_KERNELS 0
@@ -161,9 +162,9 @@ struct LumaTerms8 {
 constexpr LumaTerms8 kLuma8x1024 = [] {
   LumaTerms8 t{};
   for (int v = 0; v < 256; ++v) {
-    t.r[v] = 0.2126 * detail::kByteToUnit[v] * kIntervals;
-    t.g[v] = 0.7152 * detail::kByteToUnit[v] * kIntervals;
-    t.b[v] = 0.0722 * detail::kByteToUnit[v] * kIntervals;
+    t.r[v] = kLumaRed * detail::kByteToUnit[v] * kIntervals;
+    t.g[v] = kLumaGreen * detail::kByteToUnit[v] * kIntervals;
+    t.b[v] = kLumaBlue * detail::kByteToUnit[v] * kIntervals;
   }
   return t;
 }();
@@ -184,14 +185,22 @@ namespace sse2 {
 }  // namespace sse2
 
 #if TAVIX_HAVE_AVX2_KERNELS
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 namespace avx2 {
 #define TAVIX_KERNELS_AVX2 1
 #include "fast_pixel_kernels.inc"
 #undef TAVIX_KERNELS_AVX2
 }  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 namespace wide = avx2;
 #else
 namespace wide = sse2;  // never chosen

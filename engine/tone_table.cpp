@@ -26,8 +26,9 @@ std::int32_t BuildToneTable(const ToneValues& values, ToneTable& table) {
   // A Blend that is not a number (no slider gives one, but a host or a saved project may) mixes
   // as the default, 0: a NaN factor meeting a NaN channel would otherwise leave the sign and
   // payload of the result to the compiler's choice of operand order.
-  table.blend = std::isnan(values.blend_percent) ? controls::kBlendPercent.dephault / 100.0
-                                                 : values.blend_percent / 100.0;
+  table.blend = std::isnan(values.blend_percent)
+                    ? controls::ControlOf("blend").percent.dephault / 100.0
+                    : values.blend_percent / 100.0;
   if (values.tones == ToneMode::Solid) {
     PrepareFastPixels(table);
     return 0;
@@ -78,7 +79,8 @@ Rgb LookUpRamps(const ToneTable& table, double y) {
 Rgba MapColor(const ToneTable& table, double r, double g, double b, double a) {
   Rgb t{table.solid_r, table.solid_g, table.solid_b};
   // Rec. 709 luminance of the encoded values as they are.
-  if (table.mode != ToneMode::Solid) t = LookUpRamps(table, 0.7152 * g + 0.2126 * r + 0.0722 * b);
+  if (table.mode != ToneMode::Solid)
+    t = LookUpRamps(table, kLumaGreen * g + kLumaRed * r + kLumaBlue * b);
   const double tr = t.r, tg = t.g, tb = t.b;
   // Blend 0 is the pure toned colour for every input: mixing by 0 would still turn an infinite
   // or NaN channel into NaN (inf * 0).

@@ -62,17 +62,23 @@ struct alignas(64) ToneTable {
   ByteSteps byte_steps[kRampSamples];
 };
 
-// The effect's parameter values that the table is built from (parameter index in brackets).
+// The effect's control values that the table is built from (controls.h says which control sets
+// which field).
 struct ToneValues {
-  ToneMode tones;                   // [1]
-  PackedColor highlights;           // [2]
-  PackedColor brights;              // [3]
-  PackedColor midtones;             // [4]
-  PackedColor darktones;            // [5]
-  PackedColor shadows;              // [6]
-  InterpolationMode interpolation;  // [8]
-  double blend_percent;             // [9] 0..100
+  ToneMode tones;
+  PackedColor highlights;
+  PackedColor brights;
+  PackedColor midtones;
+  PackedColor darktones;
+  PackedColor shadows;
+  InterpolationMode interpolation;
+  double blend_percent;  // 0..100
 };
+
+// The Rec. 709 luminance weights, applied to the encoded values as they are.
+inline constexpr double kLumaRed = 0.2126;
+inline constexpr double kLumaGreen = 0.7152;
+inline constexpr double kLumaBlue = 0.0722;
 
 // Fills a zero-filled table from the values. Always returns 0.
 std::int32_t BuildToneTable(const ToneValues& values, ToneTable& table);

@@ -4,23 +4,28 @@
 #include <cstddef>
 #include <limits>
 #include <new>
+#include <span>
 #include <string_view>
+#include <utility>
 
 #include "pixel_functions.h"
+#include "pixel_io.h"
 
 namespace tavix::frei0r {
 namespace {
 
 namespace ctl = tavix::controls;
 
-// "<explanation>: <keyword>, <keyword> or <keyword>" as one NUL-terminated array, for the
-// string parameters, whose only hint to the user is this text.
-template <const ctl::Name& kName, const auto& kChoices>
+// "<explanation>: <keyword>, <keyword> or <keyword>" as one NUL-terminated array, for a
+// choice, a string parameter whose only hint to the user is this text.
+template <std::size_t kIndex>
 constexpr auto ExplainChoices() {
-  constexpr std::size_t count = std::size(kChoices);
-  constexpr std::size_t size = [] {
-    std::size_t n = std::string_view(kName.explanation).size() + 2;  // ": "
-    for (const auto& choice : kChoices) n += std::string_view(choice.keyword).size();
+  constexpr const ctl::Control& kControl = ctl::kControls[kIndex];
+  constexpr std::span<const ctl::Choice> choices = kControl.choices;
+  constexpr std::size_t count = choices.size();
+  constexpr std::size_t size = [choices] {
+    std::size_t n = std::string_view(kControl.name.explanation).size() + 2;  // ": "
+    for (const ctl::Choice& choice : choices) n += std::string_view(choice.keyword).size();
     return n + 2 * (count - 2) + 4 + 1;  // ", " between, " or " before the last, NUL
   }();
   std::array<char, size> text{};
@@ -28,103 +33,91 @@ constexpr auto ExplainChoices() {
   const auto put = [&](std::string_view part) {
     for (const char c : part) text[at++] = c;
   };
-  put(kName.explanation);
+  put(kControl.name.explanation);
   put(": ");
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0) put(i + 1 == count ? " or " : ", ");
-    put(kChoices[i].keyword);
+    put(choices[i].keyword);
   }
   return text;
 }
-constexpr auto kTonesExplanation = ExplainChoices<ctl::kTones, ctl::kToneChoices>();
-constexpr auto kInterpolationExplanation =
-    ExplainChoices<ctl::kInterpolation, ctl::kInterpolationChoices>();
+template <std::size_t kIndex>
+inline constexpr auto kChoicesExplained = ExplainChoices<kIndex>();
 
-// What a parameter sets.
-enum class Control { Tones, Colour, Interpolation, Flip, Blend };
+constexpr ParamType TypeOf(ctl::Kind kind) {
+  switch (kind) {
+    case ctl::Kind::Popup:
+      return ParamType::String;
+    case ctl::Kind::Colour:
+      return ParamType::Color;
+    case ctl::Kind::Button:
+      return ParamType::Bool;  // true: pressed once
+    case ctl::Kind::Percentage:
+      break;
+  }
+  return ParamType::Double;
+}
 
-struct ParamSpec {
-  ParamInfo info;
-  Control control;
-  ctl::Stop stop;  // Colour only
-};
-
-constexpr ParamSpec Colour(ctl::Stop stop) {
-  const ctl::Name& name = ctl::ColourControlOf(stop).name;
-  return {{name.text, ParamType::Color, name.explanation}, Control::Colour, stop};
+template <std::size_t kIndex>
+constexpr ParamInfo InfoAt() {
+  constexpr const ctl::Control& control = ctl::kControls[kIndex];
+  if constexpr (control.kind == ctl::Kind::Popup) {
+    return {control.name.text, ParamType::String, kChoicesExplained<kIndex>.data()};
+  } else {
+    return {control.name.text, TypeOf(control.kind), control.name.explanation};
+  }
+}
+template <std::size_t... kIndex>
+constexpr std::array<ParamInfo, kParamCount> InfosOf(std::index_sequence<kIndex...>) {
+  return {InfoAt<kIndex>()...};
 }
 
 // The frei0r parameters, in their order.
-constexpr ParamSpec kParams[kParamCount] = {
-    {{ctl::kTones.text, ParamType::String, kTonesExplanation.data()}, Control::Tones, {}},
-    Colour(ctl::Stop::Highlights),
-    Colour(ctl::Stop::Brights),
-    Colour(ctl::Stop::Midtones),
-    Colour(ctl::Stop::Darktones),
-    Colour(ctl::Stop::Shadows),
-    {{ctl::kInterpolation.text, ParamType::String, kInterpolationExplanation.data()},
-     Control::Interpolation,
-     {}},
-    {{ctl::kFlip.text, ParamType::Bool, ctl::kFlip.explanation}, Control::Flip, {}},
-    {{ctl::kBlend.text, ParamType::Double, ctl::kBlend.explanation}, Control::Blend, {}},
-};
+constexpr std::array<ParamInfo, kParamCount> kInfos =
+    InfosOf(std::make_index_sequence<kParamCount>{});
 
-// 0 to 1; NaN becomes 0.
-double Clamp01(double v) {
-  if (!(v >= 0.0)) return 0.0;
-  return v < 1.0 ? v : 1.0;
-}
-
-std::uint8_t ToByte(float channel) {
-  return static_cast<std::uint8_t>(static_cast<int>(Clamp01(channel) * 255.0 + 0.5));
-}
-
-template <typename Value, std::size_t N>
-Value ChoiceOf(const ctl::Choice<Value> (&choices)[N], const void* param, Value unknown) {
-  const char* text = *static_cast<const char* const*>(param);
-  const ctl::Choice<Value>* found = text ? ctl::FindKeyword(choices, text) : nullptr;
-  return found ? found->value : unknown;
-}
-
-// The keyword of the value in effect. Hosts read it and never write through it.
-template <typename Value, std::size_t N>
-void PutKeyword(const ctl::Choice<Value> (&choices)[N], Value value, void* param) {
-  const char* keyword = choices[0].keyword;
-  for (const ctl::Choice<Value>& choice : choices) {
-    if (choice.value == value) keyword = choice.keyword;
-  }
-  *static_cast<char**>(param) = const_cast<char*>(keyword);
+// A percentage's 0..1 on its range.
+double PercentOf(const ctl::PercentRange& range, double unit) {
+  return range.min + unit * (range.max - range.min);
 }
 
 }  // namespace
 
 const ParamInfo& InfoOf(int index) {
-  return kParams[index].info;
+  return kInfos[static_cast<std::size_t>(index)];
 }
 
 Settings DefaultSettings() {
   Settings s{};
-  s.tones = ctl::kDefaultTones;
-  for (const ctl::ColourControl& colour : ctl::kColours) {
-    s.colours[static_cast<int>(colour.stop)] = colour.dephault;
+  for (int i = 0; i < kParamCount; ++i) {
+    const ctl::Control& control = ctl::kControls[i];
+    Setting& setting = s.params[i];
+    setting.choice = control.choice_default;
+    setting.colour = control.colour_default;
+    const ctl::PercentRange& range = control.percent;
+    if (control.kind == ctl::Kind::Percentage) {
+      setting.number = (range.dephault - range.min) / (range.max - range.min);
+    }
   }
-  s.interpolation = ctl::kDefaultInterpolation;
-  s.flip = false;
-  const ctl::PercentRange& range = ctl::kBlendPercent;
-  s.blend = (range.dephault - range.min) / (range.max - range.min);
   return s;
 }
 
 ToneValues ValuesOf(const Settings& settings) {
   ToneValues values{};
-  values.tones = settings.tones;
-  for (const ctl::ColourControl& colour : ctl::kColours) {
-    ctl::ColourOf(values, colour.stop) = settings.colours[static_cast<int>(colour.stop)];
+  for (int i = 0; i < kParamCount; ++i) {
+    const ctl::Control& control = ctl::kControls[i];
+    const Setting& setting = settings.params[i];
+    ctl::SetChoice(values, control, setting.choice);
+    ctl::SetColour(values, control, setting.colour);
+    ctl::SetPercent(values, control, PercentOf(control.percent, setting.number));
   }
-  values.interpolation = settings.interpolation;
-  const ctl::PercentRange& range = ctl::kBlendPercent;
-  values.blend_percent = range.min + settings.blend * (range.max - range.min);
-  return settings.flip ? ctl::Flipped(values) : values;
+  for (int i = 0; i < kParamCount; ++i) {
+    const ctl::Control& control = ctl::kControls[i];
+    if (control.kind == ctl::Kind::Button && settings.params[i].number != 0.0) {
+      values = ctl::Pressed(values, control);
+    }
+  }
+  return values;
 }
 
 std::unique_ptr<Instance> Construct(std::uint64_t width, std::uint64_t height) {
@@ -141,26 +134,27 @@ std::unique_ptr<Instance> Construct(std::uint64_t width, std::uint64_t height) {
 
 void SetParam(Instance& instance, const void* param, int index) {
   if (param == nullptr || index < 0 || index >= kParamCount) return;
-  const ParamSpec& entry = kParams[index];
+  const ctl::Control& control = ctl::kControls[index];
   Settings next = instance.settings;
-  switch (entry.control) {
-    case Control::Tones:
-      // Unknown texts render as Tritone, as unknown Tones values do.
-      next.tones = ChoiceOf(ctl::kToneChoices, param, ToneMode::Tritone);
-      break;
-    case Control::Colour: {
-      const Color& c = *static_cast<const Color*>(param);
-      next.colours[static_cast<int>(entry.stop)] = PackColor(ToByte(c.r), ToByte(c.g), ToByte(c.b));
+  Setting& setting = next.params[index];
+  switch (control.kind) {
+    case ctl::Kind::Popup: {
+      // Unknown texts render as the effect renders values outside the list.
+      const char* text = *static_cast<const char* const*>(param);
+      const int choice = text != nullptr ? ctl::FindChoice(control, text) : 0;
+      setting.choice = choice != 0 ? choice : control.choice_unlisted;
       break;
     }
-    case Control::Interpolation:
-      next.interpolation = ChoiceOf(ctl::kInterpolationChoices, param, InterpolationMode::Rgb);
+    case ctl::Kind::Colour: {
+      const Color& c = *static_cast<const Color*>(param);
+      setting.colour = PackColor(detail::ToByte(c.r), detail::ToByte(c.g), detail::ToByte(c.b));
       break;
-    case Control::Flip:
-      next.flip = *static_cast<const double*>(param) >= 0.5;  // NaN: false
+    }
+    case ctl::Kind::Button:
+      setting.number = *static_cast<const double*>(param) >= 0.5 ? 1.0 : 0.0;  // NaN: false
       break;
-    case Control::Blend:
-      next.blend = Clamp01(*static_cast<const double*>(param));  // NaN: 0, the default
+    case ctl::Kind::Percentage:
+      setting.number = detail::Clamp01(*static_cast<const double*>(param));  // NaN: 0
       break;
   }
   if (next == instance.settings) return;
@@ -170,27 +164,25 @@ void SetParam(Instance& instance, const void* param, int index) {
 
 void GetParam(const Instance& instance, void* param, int index) {
   if (param == nullptr || index < 0 || index >= kParamCount) return;
-  const ParamSpec& entry = kParams[index];
-  const Settings& s = instance.settings;
-  switch (entry.control) {
-    case Control::Tones:
-      PutKeyword(ctl::kToneChoices, s.tones, param);
+  const ctl::Control& control = ctl::kControls[index];
+  const Setting& setting = instance.settings.params[index];
+  switch (control.kind) {
+    case ctl::Kind::Popup: {
+      // The keyword of the value in effect. Hosts read it and never write through it.
+      const char* keyword = control.choices[static_cast<std::size_t>(setting.choice - 1)].keyword;
+      *static_cast<char**>(param) = const_cast<char*>(keyword);
       break;
-    case Control::Colour: {
-      const PackedColor c = s.colours[static_cast<int>(entry.stop)];
+    }
+    case ctl::Kind::Colour: {
+      const PackedColor c = setting.colour;
       *static_cast<Color*>(param) =
           Color{static_cast<float>(RedOf(c) / 255.0), static_cast<float>(GreenOf(c) / 255.0),
                 static_cast<float>(BlueOf(c) / 255.0)};
       break;
     }
-    case Control::Interpolation:
-      PutKeyword(ctl::kInterpolationChoices, s.interpolation, param);
-      break;
-    case Control::Flip:
-      *static_cast<double*>(param) = s.flip ? 1.0 : 0.0;
-      break;
-    case Control::Blend:
-      *static_cast<double*>(param) = s.blend;
+    case ctl::Kind::Button:
+    case ctl::Kind::Percentage:
+      *static_cast<double*>(param) = setting.number;
       break;
   }
 }

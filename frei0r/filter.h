@@ -3,7 +3,8 @@
 // rebuilt on the first frame after a value changed. Frames are RGBA8888 with straight alpha,
 // rows packed one after the other.
 //
-// The parameters are the effect's controls, named and defaulted as in the engine's description:
+// The parameters are the effect's controls, in the order, with the names and defaults of the
+// engine's table (controls.h):
 //   0 Tones          string  solid | duotone | tritone | pentone
 //   1-5 Highlights, Brights, Midtones, Darktones, Shadows
 //                    colour  each channel 0..1, taken to a byte by rounding x255
@@ -31,7 +32,8 @@ struct ParamInfo {
   const char* explanation;
 };
 
-inline constexpr int kParamCount = 9;
+// One parameter per control, in the table's order.
+inline constexpr int kParamCount = controls::kControlCount;
 
 // The info of parameter `index`, 0 to kParamCount - 1.
 const ParamInfo& InfoOf(int index);
@@ -41,20 +43,26 @@ struct Color {
   float r, g, b;
 };
 
-// What the host has set, made valid.
+// What the host has set for one parameter, made valid; only the member of its kind is used.
+struct Setting {
+  int choice;          // a choice (String): its value, from 1
+  PackedColor colour;  // Color
+  double number;       // Bool: 0 or 1; Double: 0..1
+
+  bool operator==(const Setting&) const = default;
+};
+
+// What the host has set, by parameter index.
 struct Settings {
-  ToneMode tones;
-  PackedColor colours[controls::kStopCount];  // by controls::Stop
-  InterpolationMode interpolation;
-  bool flip;
-  double blend;  // 0..1
+  Setting params[kParamCount];
 
   bool operator==(const Settings&) const = default;
 };
 
 Settings DefaultSettings();
 
-// The values the tone table is built from: Flip applied, Blend in percent.
+// The values the tone table is built from: a button set to true pressed once, percentages in
+// percent.
 ToneValues ValuesOf(const Settings& settings);
 
 struct Instance {

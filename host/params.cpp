@@ -19,89 +19,67 @@ namespace {
 
 namespace ctl = tavix::controls;
 
-// The controls whose state follows the Tones choice, in the order they are updated.
-constexpr std::array<PF_ParamIndex, 6> kTonesDependent = {kParamHighlights, kParamBrights,
-                                                          kParamMidtones,   kParamDarktones,
-                                                          kParamShadows,    kParamInterpolation};
-
 // The parameter that holds each colour stop.
 constexpr PF_ParamIndex ParamOf(ctl::Stop stop) {
-  switch (stop) {
-    case ctl::Stop::Highlights:
-      return kParamHighlights;
-    case ctl::Stop::Brights:
-      return kParamBrights;
-    case ctl::Stop::Midtones:
-      return kParamMidtones;
-    case ctl::Stop::Darktones:
-      return kParamDarktones;
-    case ctl::Stop::Shadows:
-      break;
-  }
-  return kParamShadows;
+  return ctl::ColourControlOf(stop).ae_index;
 }
 
-constexpr bool FitsParamName(const ctl::Name& name) {
-  return std::string_view(name.text).size() < sizeof(PF_ParamDef::PF_DEF_NAME);
-}
-static_assert(FitsParamName(ctl::kTones) && FitsParamName(ctl::kFlip) &&
-                  FitsParamName(ctl::kInterpolation) && FitsParamName(ctl::kBlend) &&
-                  std::all_of(std::begin(ctl::kColours), std::end(ctl::kColours),
-                              [](const ctl::ColourControl& c) { return FitsParamName(c.name); }),
+static_assert(std::all_of(std::begin(ctl::kControls), std::end(ctl::kControls),
+                          [](const ctl::Control& c) {
+                            return std::string_view(c.name.text).size() <
+                                   sizeof(PF_ParamDef::PF_DEF_NAME);
+                          }),
               "parameter name too long");
 
-PF_ParamDef Definition(PF_ParamIndex index, PF_ParamType type, const ctl::Name& name,
-                       PF_ParamFlags flags) {
+// The definition of one control, its current value at the default.
+PF_ParamDef Definition(const ctl::Control& control) {
   PF_ParamDef def;
   std::memset(&def, 0, sizeof def);
-  def.uu.id = index;
-  def.param_type = type;
-  std::memcpy(def.PF_DEF_NAME, name.text, std::strlen(name.text));  // the rest stays NUL
-  def.flags = flags;
+  def.uu.id = control.ae_index;
+  def.param_type = ae::ParamTypeOf(control.kind);
+  // The rest of the name stays NUL.
+  std::memcpy(def.PF_DEF_NAME, control.name.text, std::strlen(control.name.text));
+  def.flags = (control.watched ? PF_ParamFlag_SUPERVISE : 0) |
+              (control.folded ? PF_ParamFlag_COLLAPSE_TWIRLY : 0);
+  switch (control.kind) {
+    case ctl::Kind::Popup:
+      // Its value is the choice's position from 1.
+      def.u.pd.value = control.choice_default;
+      def.u.pd.num_choices = static_cast<A_short>(control.choices.size());
+      def.u.pd.dephault = static_cast<A_short>(control.choice_default);
+      def.u.pd.u.namesptr = control.choice_texts;
+      break;
+    case ctl::Kind::Colour: {
+      const PackedColor c = control.colour_default;
+      def.u.cd.dephault = PF_Pixel{255, RedOf(c), GreenOf(c), BlueOf(c)};
+      def.u.cd.value = def.u.cd.dephault;
+      break;
+    }
+    case ctl::Kind::Button:
+      def.u.button_d.u.namesptr = control.button_text;
+      break;
+    case ctl::Kind::Percentage: {
+      // In percent, shown as a percentage; the valid range is the slider's.
+      PF_FloatSliderDef& fs = def.u.fs_d;
+      const ctl::PercentRange& range = control.percent;
+      fs.valid_min = static_cast<PF_FpShort>(range.min);
+      fs.valid_max = static_cast<PF_FpShort>(range.max);
+      fs.slider_min = fs.valid_min;
+      fs.slider_max = fs.valid_max;
+      fs.dephault = static_cast<PF_FpShort>(range.dephault);
+      fs.value = fs.dephault;
+      fs.precision = static_cast<A_short>(range.precision);
+      fs.display_flags = PF_ValueDisplayFlag_PERCENT;
+      break;
+    }
+  }
   return def;
 }
 
-// A popup over one of the effect's choice lists; its value is the choice's position from 1.
-template <const auto& kChoices, typename Value>
-PF_ParamDef Popup(PF_ParamIndex index, const ctl::Name& name, Value dephault, PF_ParamFlags flags) {
-  PF_ParamDef def = Definition(index, PF_Param_POPUP, name, flags);
-  def.u.pd.value = static_cast<A_long>(dephault);
-  def.u.pd.num_choices = static_cast<A_short>(std::size(kChoices));
-  def.u.pd.dephault = static_cast<A_short>(dephault);
-  def.u.pd.u.namesptr = ctl::kJoinedTexts<kChoices>.data();
-  return def;
-}
-
-PF_ParamDef Color(ctl::Stop stop) {
-  const ctl::ColourControl& colour = ctl::ColourControlOf(stop);
-  PF_ParamDef def = Definition(ParamOf(stop), PF_Param_COLOR, colour.name, 0);
-  def.u.cd.dephault =
-      PF_Pixel{255, RedOf(colour.dephault), GreenOf(colour.dephault), BlueOf(colour.dephault)};
-  def.u.cd.value = def.u.cd.dephault;
-  return def;
-}
-
-PF_ParamDef FlipButton() {
-  PF_ParamDef def = Definition(kParamFlip, PF_Param_BUTTON, ctl::kFlip, PF_ParamFlag_SUPERVISE);
-  def.u.button_d.u.namesptr = ctl::kFlipButtonText;
-  return def;
-}
-
-// Blend w. Original in percent, shown as a percentage; the valid range is the slider's.
-PF_ParamDef BlendSlider() {
-  PF_ParamDef def =
-      Definition(kParamBlend, PF_Param_FLOAT_SLIDER, ctl::kBlend, PF_ParamFlag_COLLAPSE_TWIRLY);
-  PF_FloatSliderDef& fs = def.u.fs_d;
-  constexpr ctl::PercentRange range = ctl::kBlendPercent;
-  fs.valid_min = static_cast<PF_FpShort>(range.min);
-  fs.valid_max = static_cast<PF_FpShort>(range.max);
-  fs.slider_min = fs.valid_min;
-  fs.slider_max = fs.valid_max;
-  fs.dephault = static_cast<PF_FpShort>(range.dephault);
-  fs.value = fs.dephault;
-  fs.precision = static_cast<A_short>(range.precision);
-  fs.display_flags = PF_ValueDisplayFlag_PERCENT;
-  return def;
+// The controls whose state follows the Tones choice, in index order: the order they are updated.
+bool DependsOnTones(PF_ParamIndex index) {
+  const ctl::Control* control = ctl::ControlAtAeIndex(index);
+  return control != nullptr && ctl::DependsOnTones(*control);
 }
 
 void SwapColors(PF_ParamDef& a, PF_ParamDef& b) {
@@ -135,7 +113,8 @@ void SetStreamsHidden(PF_InData* in_data, A_long tones) {
     ScopedSuite<AEGP_StreamSuite6> streams(in_data->pica_basicP);
     ScopedSuite<AEGP_DynamicStreamSuite4> dynamic_streams(in_data->pica_basicP);
     if (streams && dynamic_streams) {
-      for (const PF_ParamIndex index : kTonesDependent) {
+      for (PF_ParamIndex index = 1; index < kParamCount; ++index) {
+        if (!DependsOnTones(index)) continue;
         AEGP_StreamRefH stream = nullptr;
         streams->AEGP_GetNewEffectStreamByIndex(0, effect, index, &stream);
         if (stream == nullptr) continue;
@@ -151,30 +130,13 @@ void SetStreamsHidden(PF_InData* in_data, A_long tones) {
 }  // namespace
 
 bool IsHiddenFor(PF_ParamIndex index, A_long tones) {
-  const auto mode = static_cast<ToneMode>(tones);
-  if (index == kParamInterpolation) return !ctl::UsesInterpolation(mode);
-  for (const ctl::ColourControl& colour : ctl::kColours) {
-    if (ParamOf(colour.stop) == index) return !ctl::UsesStop(mode, colour.stop);
-  }
-  return false;
+  const ctl::Control* control = ctl::ControlAtAeIndex(index);
+  return control != nullptr && !ctl::IsUsed(*control, static_cast<ToneMode>(tones));
 }
 
 PF_Err ParamsSetup(PF_InData* in_data, PF_OutData* out_data) {
-  const std::array<PF_ParamDef, kParamCount - 1> definitions = {
-      Popup<ctl::kToneChoices>(kParamTones, ctl::kTones, ctl::kDefaultTones,
-                               PF_ParamFlag_SUPERVISE),
-      Color(ctl::Stop::Highlights),
-      Color(ctl::Stop::Brights),
-      Color(ctl::Stop::Midtones),
-      Color(ctl::Stop::Darktones),
-      Color(ctl::Stop::Shadows),
-      FlipButton(),
-      Popup<ctl::kInterpolationChoices>(kParamInterpolation, ctl::kInterpolation,
-                                        ctl::kDefaultInterpolation, PF_ParamFlag_COLLAPSE_TWIRLY),
-      BlendSlider(),
-  };
-  for (const PF_ParamDef& definition : definitions) {
-    PF_ParamDef def = definition;
+  for (PF_ParamIndex index = 1; index < kParamCount; ++index) {
+    PF_ParamDef def = Definition(*ctl::ControlAtAeIndex(index));
     // -1 appends after the parameters added so far.
     const PF_Err err = in_data->inter.add_param(in_data->effect_ref, -1, &def);
     if (err != PF_Err_NONE) return err;
@@ -184,7 +146,8 @@ PF_Err ParamsSetup(PF_InData* in_data, PF_OutData* out_data) {
 }
 
 PF_Err UserChangedParam(PF_ParamDef* params[], const PF_UserChangedParamExtra* extra) {
-  if (extra->param_index != kParamFlip) return PF_Err_NONE;
+  const ctl::Control* control = ctl::ControlAtAeIndex(extra->param_index);
+  if (control == nullptr || control->field != ctl::Field::Flip) return PF_Err_NONE;
   for (const ctl::StopPair& pair : ctl::kFlipSwaps) {
     SwapColors(*params[ParamOf(pair.a)], *params[ParamOf(pair.b)]);
   }
@@ -193,8 +156,9 @@ PF_Err UserChangedParam(PF_ParamDef* params[], const PF_UserChangedParamExtra* e
 
 PF_Err UpdateParamsUI(PF_InData* in_data, PF_ParamDef* params[]) {
   SuiteCache suites(in_data->pica_basicP);
-  const A_long tones = params[kParamTones]->u.pd.value;
-  for (const PF_ParamIndex index : kTonesDependent) {
+  const A_long tones = params[ctl::ControlOf("tones").ae_index]->u.pd.value;
+  for (PF_ParamIndex index = 1; index < kParamCount; ++index) {
+    if (!DependsOnTones(index)) continue;
     PF_ParamDef copy = *params[index];
     if (IsHiddenFor(index, tones)) {
       copy.ui_flags |= PF_PUI_DISABLED;
@@ -205,6 +169,30 @@ PF_Err UpdateParamsUI(PF_InData* in_data, PF_ParamDef* params[]) {
   }
   SetStreamsHidden(in_data, tones);
   return PF_Err_NONE;
+}
+
+ToneValues ReadToneValues(const PF_ParamDef* const params[]) {
+  ToneValues values{};
+  for (const ctl::Control& control : ctl::kControls) {
+    if (control.kind == ctl::Kind::Button) continue;  // carries no value
+    const PF_ParamDef& def = *params[control.ae_index];
+    switch (control.kind) {
+      case ctl::Kind::Popup:
+        ctl::SetChoice(values, control, def.u.pd.value);
+        break;
+      case ctl::Kind::Colour: {
+        const PF_Pixel& pixel = def.u.cd.value;
+        ctl::SetColour(values, control, PackColor(pixel.red, pixel.green, pixel.blue, pixel.alpha));
+        break;
+      }
+      case ctl::Kind::Percentage:
+        ctl::SetPercent(values, control, def.u.fs_d.value);
+        break;
+      case ctl::Kind::Button:
+        break;
+    }
+  }
+  return values;
 }
 
 }  // namespace tavix::host

@@ -1,39 +1,36 @@
-// The effect's controls: their definitions, the Flip button and the rule that greys out and hides
-// the colours the current Tones choice does not use. Each parameter's id equals its index; the
+// The effect's controls as After Effects parameters: their definitions, the Flip button and the
+// rule that greys out and hides the colours the current Tones choice does not use. Every control
+// is a row of the engine's table (controls.h), whose ae_index is its parameter index and id; the
 // host stores project values against these ids, so they never change.
 #pragma once
 
 #include "AE_Effect.h"
+#include "ae_controls.h"
+#include "controls.h"
 
 namespace tavix::host {
 
-inline constexpr PF_ParamIndex kParamInput = 0;  // the input layer, supplied by the host
-inline constexpr PF_ParamIndex kParamTones = 1;
-inline constexpr PF_ParamIndex kParamHighlights = 2;
-inline constexpr PF_ParamIndex kParamBrights = 3;
-inline constexpr PF_ParamIndex kParamMidtones = 4;
-inline constexpr PF_ParamIndex kParamDarktones = 5;
-inline constexpr PF_ParamIndex kParamShadows = 6;
-inline constexpr PF_ParamIndex kParamFlip = 7;
-inline constexpr PF_ParamIndex kParamInterpolation = 8;
-inline constexpr PF_ParamIndex kParamBlend = 9;
-inline constexpr PF_ParamIndex kParamCount = 10;  // counts the input layer
+using ae::kParamCount;
+using ae::kParamInput;
 
 // True when the control at `index` is disabled and hidden for the Tones value `tones`: a colour
 // is shown exactly when the tone table uses it, and Interpolation is moot in Solid mode.
 bool IsHiddenFor(PF_ParamIndex index, A_long tones);
 
-// PF_Cmd_PARAMS_SETUP: adds kParamTones to kParamBlend in order; returns the first failing
+// PF_Cmd_PARAMS_SETUP: adds the controls in parameter index order; returns the first failing
 // add_param code (num_params untouched), else writes num_params = kParamCount and returns 0.
 PF_Err ParamsSetup(PF_InData* in_data, PF_OutData* out_data);
 
-// PF_Cmd_USER_CHANGED_PARAM: Flip (kParamFlip) swaps Highlights/Shadows and Brights/Darktones and
-// marks those four changed; any other index changes nothing.
+// PF_Cmd_USER_CHANGED_PARAM: Flip swaps Highlights/Shadows and Brights/Darktones and marks those
+// four changed; any other index changes nothing.
 PF_Err UserChangedParam(PF_ParamDef* params[], const PF_UserChangedParamExtra* extra);
 
 // PF_Cmd_UPDATE_PARAMS_UI: sets or clears PF_PUI_DISABLED on the six Tones-dependent controls
 // and hides or shows their streams. Only a missing "PF Param Utils Suite" fails: it throws
 // PF_Err_BAD_CALLBACK_PARAM.
 PF_Err UpdateParamsUI(PF_InData* in_data, PF_ParamDef* params[]);
+
+// The engine's values from the parameters, indexed by parameter index.
+ToneValues ReadToneValues(const PF_ParamDef* const params[]);
 
 }  // namespace tavix::host

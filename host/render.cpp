@@ -70,25 +70,6 @@ constexpr auto kFastPixelFuncs8 = FastPixelFuncs8(kFastIndices);
 constexpr auto kFastPixelFuncs16 = FastPixelFuncs16(kFastIndices);
 constexpr auto kFastPixelFuncsFloat = FastPixelFuncsFloat(kFastIndices);
 
-// A colour parameter's pixel as the engine's packed value (alpha, red, green, blue bytes).
-PackedColor Packed(const PF_Pixel& pixel) {
-  return PackColor(pixel.red, pixel.green, pixel.blue, pixel.alpha);
-}
-
-// The values the table is built from; `params` is indexed by parameter index.
-ToneValues ReadToneValues(const PF_ParamDef* const params[]) {
-  return ToneValues{
-      static_cast<ToneMode>(params[kParamTones]->u.pd.value),
-      Packed(params[kParamHighlights]->u.cd.value),
-      Packed(params[kParamBrights]->u.cd.value),
-      Packed(params[kParamMidtones]->u.cd.value),
-      Packed(params[kParamDarktones]->u.cd.value),
-      Packed(params[kParamShadows]->u.cd.value),
-      static_cast<InterpolationMode>(params[kParamInterpolation]->u.pd.value),
-      params[kParamBlend]->u.fs_d.value,
-  };
-}
-
 A_long SaturateToLong(std::int64_t value) {
   return static_cast<A_long>(std::clamp<std::int64_t>(value, std::numeric_limits<A_long>::min(),
                                                       std::numeric_limits<A_long>::max()));
@@ -117,19 +98,20 @@ class InputPixels {
   PF_EffectWorld* world_ = nullptr;
 };
 
-// Parameters kParamTones to kParamBlend checked out at the current time. Each one that was checked
+// Parameters 1 to kParamCount - 1 checked out at the current time. Each one that was checked
 // out is checked in by CheckIn or, failing that, when the object goes out of scope.
 class CheckedOutParams {
  public:
   explicit CheckedOutParams(PF_InData* in_data) : in_data_(in_data) {
     const A_long step = std::max<A_long>(1, in_data->time_step);
-    for (PF_ParamIndex i = kParamTones; i < kParamCount; ++i) {
+    for (PF_ParamIndex i = 1; i < kParamCount; ++i) {
       const PF_Err err = in_data->inter.checkout_param(
           in_data->effect_ref, i, in_data->current_time, step, in_data->time_scale, &defs_[i]);
       checked_out_[i] = err == PF_Err_NONE;
       pointers_[i] = &defs_[i];
-      // The Flip button carries no value the render reads.
-      if (err != PF_Err_NONE && i != kParamFlip && first_error_ == PF_Err_NONE) first_error_ = err;
+      // A button carries no value the render reads.
+      const bool read = controls::ControlAtAeIndex(i)->kind != controls::Kind::Button;
+      if (err != PF_Err_NONE && read && first_error_ == PF_Err_NONE) first_error_ = err;
     }
   }
   CheckedOutParams(const CheckedOutParams&) = delete;
@@ -142,7 +124,7 @@ class CheckedOutParams {
   const PF_ParamDef* const* Params() const { return pointers_; }
 
   void CheckIn() {
-    for (PF_ParamIndex i = kParamTones; i < kParamCount; ++i) {
+    for (PF_ParamIndex i = 1; i < kParamCount; ++i) {
       if (checked_out_[i]) in_data_->inter.checkin_param(in_data_->effect_ref, &defs_[i]);
       checked_out_[i] = false;
     }

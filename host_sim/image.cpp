@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -266,6 +267,21 @@ void Image::FillPattern(std::uint32_t seed) {
         }
       }
       Set(x, y, p);
+    }
+  }
+  if (depth_ == Depth::kFloat && height_ > 0) {
+    // The first row runs through the float values no arithmetic may meet unprepared, in every
+    // channel, alpha included.
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr float kSpecial[] = {
+        std::numeric_limits<float>::quiet_NaN(),  kInf,  -kInf,      -0.25f,   1.75f, 1e30f, -1e30f,
+        std::numeric_limits<float>::denorm_min(), -0.0f, 1.0000001f, 65504.0f, 0.5f};
+    constexpr std::uint32_t kCount = std::size(kSpecial);
+    for (int x = 0; x < width_; ++x) {
+      auto* pixel = static_cast<float*>(Address(x, 0));
+      for (int ch = 0; ch < 4; ++ch) {
+        pixel[ch] = kSpecial[(static_cast<std::uint32_t>(x * 5 + ch * 3) + seed) % kCount];
+      }
     }
   }
 }

@@ -54,7 +54,8 @@ class Image {
   void* Address(int x, int y);
   const void* Address(int x, int y) const;
   // Fills every pixel with varied deterministic content for `seed`: full-scale, zero and
-  // mid values, zero alpha, and (float) values outside 0..1.
+  // mid values, zero alpha, and (float) values outside 0..1; in float the first row holds NaN,
+  // infinities, huge, subnormal and negative zero values in every channel.
   void FillPattern(std::uint32_t seed);
   // Copies the rectangle (x, y, width(), height()) of `source` (same depth) into this image;
   // pixels outside `source` become transparent black.

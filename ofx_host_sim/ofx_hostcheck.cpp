@@ -59,7 +59,8 @@ int Check(const std::string& binary, std::ofstream& report) {
       instance->FindClip(kOfxImageEffectOutputClipName)->frame = &output;
       for (const char* pass : {"look", "flipped"}) {
         if (std::string(pass) == "flipped") {
-          expect(host.InstanceChanged(*instance, tavix::controls::kFlip.keyword), "flip");
+          expect(host.InstanceChanged(*instance, tavix::controls::ControlOf("flip").name.keyword),
+                 "flip");
         }
         expect(host.Render(*instance, window), "render");
         char hash[17];

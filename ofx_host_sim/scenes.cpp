@@ -53,9 +53,9 @@ void FillSamples(Frame& frame, std::uint32_t seed) {
 }
 
 void SetLook(Effect& instance) {
-  instance.params.Find(ctl::kTones.keyword)->value = {kLookTones};
-  instance.params.Find(ctl::kInterpolation.keyword)->value = {kLookInterpolation};
-  instance.params.Find(ctl::kBlend.keyword)->value = {kLookBlend};
+  instance.params.Find(ctl::ControlOf("tones").name.keyword)->value = {kLookTones};
+  instance.params.Find(ctl::ControlOf("interpolation").name.keyword)->value = {kLookInterpolation};
+  instance.params.Find(ctl::ControlOf("blend").name.keyword)->value = {kLookBlend};
   for (const LookColour& c : kLookColours) {
     instance.params.Find(ctl::ColourControlOf(c.stop).name.keyword)->value = {c.r, c.g, c.b};
   }
@@ -63,8 +63,8 @@ void SetLook(Effect& instance) {
 
 ToneValues LookValues() {
   ToneValues values = ctl::DefaultValues();
-  values.tones = ctl::kToneChoices[kLookTones].value;
-  values.interpolation = ctl::kInterpolationChoices[kLookInterpolation].value;
+  values.tones = static_cast<ToneMode>(kLookTones + 1);  // choices count from 1
+  values.interpolation = static_cast<InterpolationMode>(kLookInterpolation + 1);
   values.blend_percent = kLookBlend;
   const auto byte = [](double v) {
     return static_cast<std::uint8_t>(static_cast<int>(v * 255.0 + 0.5));

@@ -1,9 +1,9 @@
 #include "params.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
-#include <iterator>
 
 #include "controls.h"
 #include "pixel_io.h"
@@ -13,90 +13,59 @@ namespace {
 
 namespace ctl = tavix::controls;
 
-enum class Kind { Tones, Colour, Flip, Interpolation, Blend };
+// Every parameter is a row of the controls table, in its order; its keyword is both its name and
+// its script name. A choice parameter's value is the choice's position counted from 0.
 
-struct Param {
-  Kind kind;
-  const ctl::Name* name;  // its keyword is both the parameter's name and its script name
-  ctl::Stop stop;         // Colour only
-};
-
-// The parameters in the effect's order: Tones, the colours brightest first, Flip, Interpolation,
-// Blend.
-constexpr std::size_t kParamCount = std::size(ctl::kColours) + 4;
-constexpr std::array<Param, kParamCount> kParams = [] {
-  std::array<Param, kParamCount> params{};
-  std::size_t at = 0;
-  params[at++] = {Kind::Tones, &ctl::kTones, {}};
-  for (const ctl::ColourControl& colour : ctl::kColours) {
-    params[at++] = {Kind::Colour, &colour.name, colour.stop};
-  }
-  params[at++] = {Kind::Flip, &ctl::kFlip, {}};
-  params[at++] = {Kind::Interpolation, &ctl::kInterpolation, {}};
-  params[at++] = {Kind::Blend, &ctl::kBlend, {}};
-  return params;
-}();
-
-const char* TypeOf(Kind kind) {
+const char* TypeOf(ctl::Kind kind) {
   switch (kind) {
-    case Kind::Tones:
-    case Kind::Interpolation:
+    case ctl::Kind::Popup:
       return kOfxParamTypeChoice;
-    case Kind::Colour:
+    case ctl::Kind::Colour:
       return kOfxParamTypeRGB;
-    case Kind::Flip:
+    case ctl::Kind::Button:
       return kOfxParamTypePushButton;
-    case Kind::Blend:
+    case ctl::Kind::Percentage:
       break;
   }
   return kOfxParamTypeDouble;
 }
 
-// A choice parameter's value is the choice's position counted from 0.
-template <typename Value, std::size_t N>
-OfxStatus DefineChoices(const OfxPropertySuiteV1& props, OfxPropertySetHandle param,
-                        const ctl::Choice<Value> (&choices)[N], Value dephault) {
-  int default_index = 0;
-  for (std::size_t i = 0; i < N; ++i) {
-    const OfxStatus status =
-        props.propSetString(param, kOfxParamPropChoiceOption, static_cast<int>(i), choices[i].text);
-    if (status != kOfxStatOK) return status;
-    if (choices[i].value == dephault) default_index = static_cast<int>(i);
+const ctl::Control& ControlFor(ctl::Field field) {
+  for (const ctl::Control& control : ctl::kControls) {
+    if (control.field == field) return control;
   }
-  return props.propSetInt(param, kOfxParamPropDefault, 0, default_index);
+  return ctl::kControls[0];  // never reached: every field has its row
 }
 
-template <typename Value, std::size_t N>
-Value ChoiceAt(const ctl::Choice<Value> (&choices)[N], int index, Value unknown) {
-  return index >= 0 && static_cast<std::size_t>(index) < N ? choices[index].value : unknown;
-}
-
-OfxStatus DefineOne(const Suites& suites, OfxParamSetHandle set, const Param& param) {
+OfxStatus DefineOne(const Suites& suites, OfxParamSetHandle set, const ctl::Control& control) {
   const OfxPropertySuiteV1& props = *suites.property;
   OfxPropertySetHandle handle = nullptr;
   OfxStatus status =
-      suites.parameter->paramDefine(set, TypeOf(param.kind), param.name->keyword, &handle);
+      suites.parameter->paramDefine(set, TypeOf(control.kind), control.name.keyword, &handle);
   if (status != kOfxStatOK) return status;
   // Without these a host shows the parameter's name and no hint: still a working effect.
-  props.propSetString(handle, kOfxPropLabel, 0, param.name->text);
-  props.propSetString(handle, kOfxParamPropScriptName, 0, param.name->keyword);
-  props.propSetString(handle, kOfxParamPropHint, 0, param.name->explanation);
-  switch (param.kind) {
-    case Kind::Tones:
-      return DefineChoices(props, handle, ctl::kToneChoices, ctl::kDefaultTones);
-    case Kind::Interpolation:
-      return DefineChoices(props, handle, ctl::kInterpolationChoices, ctl::kDefaultInterpolation);
-    case Kind::Colour: {
-      const PackedColor c = ctl::ColourControlOf(param.stop).dephault;
+  props.propSetString(handle, kOfxPropLabel, 0, control.name.text);
+  props.propSetString(handle, kOfxParamPropScriptName, 0, control.name.keyword);
+  props.propSetString(handle, kOfxParamPropHint, 0, control.name.explanation);
+  switch (control.kind) {
+    case ctl::Kind::Popup:
+      for (std::size_t i = 0; i < control.choices.size() && status == kOfxStatOK; ++i) {
+        status = props.propSetString(handle, kOfxParamPropChoiceOption, static_cast<int>(i),
+                                     control.choices[i].text);
+      }
+      if (status != kOfxStatOK) return status;
+      return props.propSetInt(handle, kOfxParamPropDefault, 0, control.choice_default - 1);
+    case ctl::Kind::Colour: {
+      const PackedColor c = control.colour_default;
       const double rgb[3] = {RedOf(c) / 255.0, GreenOf(c) / 255.0, BlueOf(c) / 255.0};
       return props.propSetDoubleN(handle, kOfxParamPropDefault, 3, rgb);
     }
-    case Kind::Flip:
+    case ctl::Kind::Button:
       return kOfxStatOK;
-    case Kind::Blend:
+    case ctl::Kind::Percentage:
       break;
   }
-  const ctl::PercentRange& range = ctl::kBlendPercent;
+  const ctl::PercentRange& range = control.percent;
   props.propSetString(handle, kOfxParamPropDoubleType, 0, kOfxParamDoubleTypePlain);
   props.propSetDouble(handle, kOfxParamPropDisplayMin, 0, range.min);
   props.propSetDouble(handle, kOfxParamPropDisplayMax, 0, range.max);
@@ -109,33 +78,58 @@ OfxStatus DefineOne(const Suites& suites, OfxParamSetHandle set, const Param& pa
   return status;
 }
 
-OfxStatus HandleOf(const Suites& suites, OfxParamSetHandle set, const ctl::Name& name,
+OfxStatus HandleOf(const Suites& suites, OfxParamSetHandle set, const ctl::Control& control,
                    OfxParamHandle& handle) {
   handle = nullptr;
-  const OfxStatus status = suites.parameter->paramGetHandle(set, name.keyword, &handle, nullptr);
+  const OfxStatus status =
+      suites.parameter->paramGetHandle(set, control.name.keyword, &handle, nullptr);
   return status == kOfxStatOK && handle == nullptr ? kOfxStatFailed : status;
 }
 
-OfxStatus ReadTones(const Suites& suites, OfxParamSetHandle set, OfxTime time, ToneMode& tones) {
+// Reads one control at `time` into `values`.
+OfxStatus ReadOne(const Suites& suites, OfxParamSetHandle set, OfxTime time,
+                  const ctl::Control& control, ToneValues& values) {
+  if (control.kind == ctl::Kind::Button) return kOfxStatOK;
   OfxParamHandle handle;
-  OfxStatus status = HandleOf(suites, set, ctl::kTones, handle);
-  int index = 0;
-  if (status == kOfxStatOK) status = suites.parameter->paramGetValueAtTime(handle, time, &index);
-  // A value outside the list renders as Tritone, as in every host.
-  tones = ChoiceAt(ctl::kToneChoices, index, ToneMode::Tritone);
-  return status;
-}
-
-OfxStatus ReadColour(const Suites& suites, OfxParamSetHandle set, OfxTime time,
-                     const ctl::Name& name, std::array<double, 3>& rgb, OfxParamHandle& handle) {
-  OfxStatus status = HandleOf(suites, set, name, handle);
+  OfxStatus status = HandleOf(suites, set, control, handle);
   if (status != kOfxStatOK) return status;
-  return suites.parameter->paramGetValueAtTime(handle, time, &rgb[0], &rgb[1], &rgb[2]);
+  switch (control.kind) {
+    case ctl::Kind::Popup: {
+      int index = 0;
+      status = suites.parameter->paramGetValueAtTime(handle, time, &index);
+      const bool listed = index >= 0 && static_cast<std::size_t>(index) < control.choices.size();
+      ctl::SetChoice(values, control, listed ? index + 1 : control.choice_unlisted);
+      return status;
+    }
+    case ctl::Kind::Colour: {
+      double r = 0.0, g = 0.0, b = 0.0;
+      status = suites.parameter->paramGetValueAtTime(handle, time, &r, &g, &b);
+      // Rounded to bytes, as the effect holds its colours.
+      ctl::SetColour(values, control,
+                     PackColor(detail::ToByte(r), detail::ToByte(g), detail::ToByte(b)));
+      return status;
+    }
+    case ctl::Kind::Percentage: {
+      double percent = 0.0;
+      status = suites.parameter->paramGetValueAtTime(handle, time, &percent);
+      const ctl::PercentRange& range = control.percent;
+      // Clamped to the range; NaN gives the default.
+      ctl::SetPercent(values, control,
+                      percent >= range.min  ? std::min(percent, range.max)
+                      : percent < range.min ? range.min
+                                            : range.dephault);
+      return status;
+    }
+    case ctl::Kind::Button:
+      break;
+  }
+  return kOfxStatOK;
 }
 
-OfxStatus Show(const Suites& suites, OfxParamSetHandle set, const ctl::Name& name, bool used) {
+OfxStatus Show(const Suites& suites, OfxParamSetHandle set, const ctl::Control& control,
+               bool used) {
   OfxParamHandle handle;
-  OfxStatus status = HandleOf(suites, set, name, handle);
+  OfxStatus status = HandleOf(suites, set, control, handle);
   OfxPropertySetHandle props = nullptr;
   if (status == kOfxStatOK) status = suites.parameter->paramGetPropertySet(handle, &props);
   if (status == kOfxStatOK) {
@@ -147,33 +141,34 @@ OfxStatus Show(const Suites& suites, OfxParamSetHandle set, const ctl::Name& nam
   return status;
 }
 
-// Exchanges the colours as one press of Flip does, as one undoable edit.
-OfxStatus Flip(const Suites& suites, OfxParamSetHandle set, OfxTime time) {
+// Exchanges the colours as one press of Flip does, as one undoable edit. The values are
+// exchanged as the host holds them, so that a second press restores them exactly.
+OfxStatus Flip(const Suites& suites, OfxParamSetHandle set, OfxTime time,
+               const ctl::Control& flip) {
   struct Held {
     OfxParamHandle handle;
     std::array<double, 3> rgb;
   };
-  std::array<Held, std::size(ctl::kColours)> held{};
-  const auto find = [&](ctl::Stop stop) -> Held& {
-    for (std::size_t i = 0; i < held.size(); ++i) {
-      if (ctl::kColours[i].stop == stop) return held[i];
+  std::array<std::array<Held, 2>, std::size(ctl::kFlipSwaps)> pairs{};
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    const ctl::Stop stops[2] = {ctl::kFlipSwaps[i].a, ctl::kFlipSwaps[i].b};
+    for (int side = 0; side < 2; ++side) {
+      Held& held = pairs[i][static_cast<std::size_t>(side)];
+      OfxStatus status = HandleOf(suites, set, ctl::ColourControlOf(stops[side]), held.handle);
+      if (status == kOfxStatOK) {
+        status = suites.parameter->paramGetValueAtTime(held.handle, time, &held.rgb[0],
+                                                       &held.rgb[1], &held.rgb[2]);
+      }
+      if (status != kOfxStatOK) return status;
     }
-    return held[0];  // never reached: every stop has a colour
-  };
-  for (std::size_t i = 0; i < held.size(); ++i) {
-    const OfxStatus status =
-        ReadColour(suites, set, time, ctl::kColours[i].name, held[i].rgb, held[i].handle);
-    if (status != kOfxStatOK) return status;
   }
-  OfxStatus status = suites.parameter->paramEditBegin(set, ctl::kFlip.text);
+  OfxStatus status = suites.parameter->paramEditBegin(set, flip.name.text);
   if (status != kOfxStatOK) return status;
-  for (const ctl::StopPair& pair : ctl::kFlipSwaps) {
-    const Held& a = find(pair.a);
-    const Held& b = find(pair.b);
-    for (const auto& [to, from] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
-      if (status != kOfxStatOK) break;
-      status =
-          suites.parameter->paramSetValue(to->handle, from->rgb[0], from->rgb[1], from->rgb[2]);
+  for (const auto& pair : pairs) {
+    for (int side = 0; side < 2 && status == kOfxStatOK; ++side) {
+      const Held& to = pair[static_cast<std::size_t>(side)];
+      const Held& from = pair[static_cast<std::size_t>(1 - side)];
+      status = suites.parameter->paramSetValue(to.handle, from.rgb[0], from.rgb[1], from.rgb[2]);
     }
   }
   const OfxStatus ended = suites.parameter->paramEditEnd(set);
@@ -183,8 +178,8 @@ OfxStatus Flip(const Suites& suites, OfxParamSetHandle set, OfxTime time) {
 }  // namespace
 
 OfxStatus DefineParams(const Suites& suites, OfxParamSetHandle set) {
-  for (const Param& param : kParams) {
-    const OfxStatus status = DefineOne(suites, set, param);
+  for (const ctl::Control& control : ctl::kControls) {
+    const OfxStatus status = DefineOne(suites, set, control);
     if (status != kOfxStatOK) return status;
   }
   return kOfxStatOK;
@@ -193,47 +188,31 @@ OfxStatus DefineParams(const Suites& suites, OfxParamSetHandle set) {
 OfxStatus ReadValues(const Suites& suites, OfxParamSetHandle set, OfxTime time,
                      ToneValues& values) {
   values = ctl::DefaultValues();
-  OfxStatus status = ReadTones(suites, set, time, values.tones);
-  for (const ctl::ColourControl& colour : ctl::kColours) {
+  for (const ctl::Control& control : ctl::kControls) {
+    const OfxStatus status = ReadOne(suites, set, time, control, values);
     if (status != kOfxStatOK) return status;
-    std::array<double, 3> rgb{};
-    OfxParamHandle handle;
-    status = ReadColour(suites, set, time, colour.name, rgb, handle);
-    ctl::ColourOf(values, colour.stop) =
-        PackColor(detail::ToByte(rgb[0]), detail::ToByte(rgb[1]), detail::ToByte(rgb[2]));
   }
-  OfxParamHandle handle;
-  if (status == kOfxStatOK) status = HandleOf(suites, set, ctl::kInterpolation, handle);
-  int index = 0;
-  if (status == kOfxStatOK) status = suites.parameter->paramGetValueAtTime(handle, time, &index);
-  values.interpolation = ChoiceAt(ctl::kInterpolationChoices, index, InterpolationMode::Rgb);
-  if (status == kOfxStatOK) status = HandleOf(suites, set, ctl::kBlend, handle);
-  double blend = 0.0;
-  if (status == kOfxStatOK) status = suites.parameter->paramGetValueAtTime(handle, time, &blend);
-  const ctl::PercentRange& range = ctl::kBlendPercent;
-  // NaN gives the default.
-  values.blend_percent = blend >= range.min  ? (blend <= range.max ? blend : range.max)
-                         : blend < range.min ? range.min
-                                             : range.dephault;
-  return status;
+  return kOfxStatOK;
 }
 
 OfxStatus ShowUsedControls(const Suites& suites, OfxParamSetHandle set, OfxTime time) {
-  ToneMode tones{};
-  OfxStatus status = ReadTones(suites, set, time, tones);
-  for (const ctl::ColourControl& colour : ctl::kColours) {
+  ToneValues values = ctl::DefaultValues();
+  OfxStatus status = ReadOne(suites, set, time, ControlFor(ctl::Field::Tones), values);
+  for (const ctl::Control& control : ctl::kControls) {
     if (status != kOfxStatOK) return status;
-    status = Show(suites, set, colour.name, ctl::UsesStop(tones, colour.stop));
+    if (ctl::DependsOnTones(control)) {
+      status = Show(suites, set, control, ctl::IsUsed(control, values.tones));
+    }
   }
-  if (status != kOfxStatOK) return status;
-  return Show(suites, set, ctl::kInterpolation, ctl::UsesInterpolation(tones));
+  return status;
 }
 
 OfxStatus ParamChanged(const Suites& suites, OfxParamSetHandle set, const char* name,
                        OfxTime time) {
-  if (name == nullptr) return kOfxStatOK;
-  if (std::strcmp(name, ctl::kFlip.keyword) == 0) return Flip(suites, set, time);
-  if (std::strcmp(name, ctl::kTones.keyword) == 0) return ShowUsedControls(suites, set, time);
+  const ctl::Control* control = name ? ctl::FindControl(name) : nullptr;
+  if (control == nullptr || !control->watched) return kOfxStatOK;
+  if (control->field == ctl::Field::Flip) return Flip(suites, set, time, *control);
+  if (control->field == ctl::Field::Tones) return ShowUsedControls(suites, set, time);
   return kOfxStatOK;
 }
 

@@ -1,7 +1,9 @@
-// The effect's identity and capabilities: the one place every name, version and flag word lives.
-// Registration (PluginDataEntryFunction2), GlobalSetup, About and the PiPL resource all read
-// these constants, so the resource can never disagree with what the code reports at run time
-// (the host refuses to load an effect whose PiPL flags differ from GlobalSetup's).
+// The effect's identity and capabilities as After Effects sees them: the one place its match name,
+// kind, API version and flag words live, beside the display name, maker and version, which are
+// the engine's (controls.h: every adapter shows them, and cmake/version.cmake reads the version
+// there). Registration (PluginDataEntryFunction2), GlobalSetup, About and the PiPL resource all
+// read these constants, so the resource can never disagree with what the code reports at run
+// time (the host refuses to load an effect whose PiPL flags differ from GlobalSetup's).
 #pragma once
 
 #include <cstdint>

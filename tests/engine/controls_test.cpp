@@ -41,10 +41,12 @@ TEST(StopsOf, EachTonesValueUsesItsColoursDarkestFirst) {
     SCOPED_TRACE("tones " + std::to_string(c.tones));
     const auto tones = static_cast<ToneMode>(c.tones);
     EXPECT_EQ(Used(tones), c.stops);
-    for (const ColourControl& colour : kColours) {
-      EXPECT_EQ(UsesStop(tones, colour.stop),
-                std::count(c.stops.begin(), c.stops.end(), colour.stop) == 1)
-          << colour.name.text;
+    for (const Control& control : kControls) {
+      const bool used = control.field == Field::Colour
+                            ? std::count(c.stops.begin(), c.stops.end(), control.stop) == 1
+                        : control.field == Field::Interpolation ? c.interpolated
+                                                                : true;
+      EXPECT_EQ(IsUsed(control, tones), used) << control.name.text;
     }
     EXPECT_EQ(UsesInterpolation(tones), c.interpolated);
   }
@@ -76,8 +78,9 @@ TEST(Controls, FlipReversesTheColoursAroundMidtones) {
   EXPECT_EQ(flipped.darktones, v.brights);
   EXPECT_EQ(flipped.shadows, v.highlights);
   const ToneValues twice = Flipped(flipped);
-  for (const ColourControl& colour : kColours) {
-    EXPECT_EQ(ColourOf(twice, colour.stop), ColourOf(v, colour.stop)) << colour.name.text;
+  for (const Stop stop :
+       {Stop::Shadows, Stop::Darktones, Stop::Midtones, Stop::Brights, Stop::Highlights}) {
+    EXPECT_EQ(ColourOf(twice, stop), ColourOf(v, stop));
   }
 }
 
@@ -86,15 +89,14 @@ TEST(Controls, PopupTextsJoinWithBars) {
   EXPECT_STREQ(kJoinedTexts<kInterpolationChoices>.data(), "RGB|Linear RGB|Lab|HCL|HSV CW|HSV CCW");
 }
 
-TEST(FindKeyword, MatchesWholeKeywordsWithoutRegardToCase) {
+TEST(FindChoice, MatchesWholeKeywordsWithoutRegardToCase) {
   const struct {
     const char* typed;
     int tones;  // 0: none
   } tones[] = {{"solid", 1}, {"Duotone", 2}, {"TRITONE", 3},  {"pentone", 4},
                {"", 0},      {"tri", 0},     {"tritones", 0}, {"tritone ", 0}};
   for (const auto& c : tones) {
-    const Choice<ToneMode>* found = FindKeyword(kToneChoices, c.typed);
-    EXPECT_EQ(found ? static_cast<int>(found->value) : 0, c.tones) << c.typed;
+    EXPECT_EQ(FindChoice(ControlOf("tones"), c.typed), c.tones) << c.typed;
   }
   const struct {
     const char* typed;
@@ -102,8 +104,7 @@ TEST(FindKeyword, MatchesWholeKeywordsWithoutRegardToCase) {
   } interpolations[] = {{"rgb", 1},    {"Linear-RGB", 2}, {"lab", 3},        {"HCL", 4},
                         {"hsv-cw", 5}, {"hsv-ccw", 6},    {"Linear RGB", 0}, {"hsv", 0}};
   for (const auto& c : interpolations) {
-    const Choice<InterpolationMode>* found = FindKeyword(kInterpolationChoices, c.typed);
-    EXPECT_EQ(found ? static_cast<int>(found->value) : 0, c.interpolation) << c.typed;
+    EXPECT_EQ(FindChoice(ControlOf("interpolation"), c.typed), c.interpolation) << c.typed;
   }
 }
 

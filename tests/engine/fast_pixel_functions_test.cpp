@@ -183,6 +183,18 @@ std::unique_ptr<ToneTable> Build(int tones, int interpolation, double blend_perc
   return table;
 }
 
+// Every build for x86-64 carries AVX2 kernels and uses them where the processor has AVX2, so the
+// tests here check them wherever they can run; elsewhere the skip says what went unchecked.
+TEST(FastPixelFunctions, Avx2KernelsServeEveryProcessorWithAvx2) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  EXPECT_EQ(HasAvx2(), __builtin_cpu_supports("avx2") != 0);
+#endif
+  if (!HasAvx2()) {
+    GTEST_SKIP() << "no AVX2 on this processor: only the SSE2 kernels are checked against the "
+                    "plain functions";
+  }
+}
+
 TEST(FastPixelFunctions, SameBitsAsPlainForEveryChoice) {
   Random random{42};
   const std::vector<Pixel8> in8 = Inputs8(random);

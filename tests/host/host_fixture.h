@@ -1,5 +1,5 @@
 // Shared set-up of the end-to-end tests: a freshly loaded plug-in per test, this effect's controls
-// by name, the engine applied directly as the reference for rendered pixels, and the balance
+// by keyword, the engine applied directly as the reference for rendered pixels, and the balance
 // check after every command.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ae_controls.h"
 #include "host_sim.h"
 #include "params.h"
 #include "pixel_functions.h"
@@ -47,37 +48,20 @@ class HostTest : public ::testing::Test {
 
 // ---- This effect's controls ---------------------------------------------------------------------
 
+using ae::ParamOf;
+
 inline void SetTones(Host& host, A_long tones) {
-  host.SetPopup(host::kParamTones, tones);
+  host.SetPopup(ParamOf("tones"), tones);
 }
 inline void SetInterpolation(Host& host, A_long mode) {
-  host.SetPopup(host::kParamInterpolation, mode);
+  host.SetPopup(ParamOf("interpolation"), mode);
 }
 inline void SetBlend(Host& host, double percent) {
-  host.SetFloat(host::kParamBlend, percent);
+  host.SetFloat(ParamOf("blend"), percent);
 }
 // The Flip button.
 inline PF_Err PressFlip(Host& host) {
-  return host.UserChangedParam(host::kParamFlip);
-}
-
-// The parameter values as the engine takes them.
-inline ToneValues ValuesOf(const Host& host) {
-  auto colour = [&](int index) {
-    const PF_Pixel& p = host.param(index).def.u.cd.value;
-    return PackColor(p.red, p.green, p.blue, p.alpha);
-  };
-  ToneValues v{};
-  v.tones = static_cast<ToneMode>(host.param(host::kParamTones).def.u.pd.value);
-  v.highlights = colour(host::kParamHighlights);
-  v.brights = colour(host::kParamBrights);
-  v.midtones = colour(host::kParamMidtones);
-  v.darktones = colour(host::kParamDarktones);
-  v.shadows = colour(host::kParamShadows);
-  v.interpolation =
-      static_cast<InterpolationMode>(host.param(host::kParamInterpolation).def.u.pd.value);
-  v.blend_percent = host.param(host::kParamBlend).def.u.fs_d.value;
-  return v;
+  return host.UserChangedParam(ParamOf("flip"));
 }
 
 // The engine applied directly: every pixel of `input` through the pixel function of its depth.

@@ -18,6 +18,18 @@ struct Look {
   A_long interpolation;
   double blend;
 };
+
+// The values a render reads after a look is set over the default colours, written out.
+ToneValues ValuesOf(const Look& look) {
+  return ToneValues{static_cast<ToneMode>(look.tones),
+                    PackColor(255, 255, 255),
+                    PackColor(230, 210, 180),
+                    PackColor(180, 130, 80),
+                    PackColor(80, 60, 40),
+                    PackColor(0, 0, 0),
+                    static_cast<InterpolationMode>(look.interpolation),
+                    look.blend};
+}
 // Test output names the case rather than dumping its bytes.
 void PrintTo(const Look& c, std::ostream* os) {
   *os << c.name;
@@ -38,6 +50,7 @@ class RenderTest : public HostTest {
     SetTones(host_, look.tones);
     SetInterpolation(host_, look.interpolation);
     SetBlend(host_, look.blend);
+    values_ = ValuesOf(look);
   }
   // Checks every checkout the render made used the host's time, with a step of at least 1.
   void ExpectCheckoutTimes() {
@@ -47,6 +60,8 @@ class RenderTest : public HostTest {
       EXPECT_EQ(c.time_scale, host_.options().time_scale);
     }
   }
+  // What the render reads: the defaults until a look is applied.
+  ToneValues values_ = ValuesOf(kLooks[0]);
 };
 
 class LookTest : public RenderTest,
@@ -63,7 +78,7 @@ TEST_P(LookTest, LegacyRenderMatchesTheEngine) {
   Image output(depth, 13, 7, 2 * OddPadding(depth), /*bottom_up=*/true);
   ASSERT_EQ(host_.LegacyRender(input, output), PF_Err_NONE);
   EXPECT_BALANCED(host_);
-  EXPECT_TRUE(SameImage(output, EngineImage(input, ValuesOf(host_))));
+  EXPECT_TRUE(SameImage(output, EngineImage(input, values_)));
   EXPECT_EQ(host_.records().iterate_calls, (std::map<Depth, int>{{depth, 1}}));
   EXPECT_EQ(host_.records().pixel_calls, 13 * 7);
 }
@@ -80,7 +95,7 @@ TEST_P(LookTest, SmartRenderMatchesTheEngine) {
   ASSERT_EQ(r.render_err, PF_Err_NONE);
   EXPECT_BALANCED(host_);
   EXPECT_EQ(host_.records().pre_render_deletions, 1);
-  EXPECT_TRUE(SameImage(r.output, EngineImage(input, ValuesOf(host_))));
+  EXPECT_TRUE(SameImage(r.output, EngineImage(input, values_)));
   EXPECT_EQ(host_.records().iterate_calls, (std::map<Depth, int>{{depth, 1}}));
   EXPECT_EQ(host_.records().param_checkouts.size(), 9u);
   ExpectCheckoutTimes();
@@ -149,7 +164,7 @@ void RequestTest::ExpectClippedRender(Depth depth, const RequestCase& c, int inp
   // The output world lies at the result rectangle; its pixels are the engine's over that part.
   const PF_LRect& o = r.output_rect;
   const Image part = Crop(input, o.left, o.top, o.right - o.left, o.bottom - o.top);
-  EXPECT_TRUE(SameImage(r.output, EngineImage(part, ValuesOf(host_))));
+  EXPECT_TRUE(SameImage(r.output, EngineImage(part, values_)));
 }
 
 const RequestCase kRequests[] = {
@@ -200,7 +215,7 @@ TEST_F(RenderTest, HalfResolutionRoundsTheLayerSizeUp) {
   for (int y = 0; y < 21; ++y) {
     for (int x = 0; x < 51; ++x) half.Set(x, y, input.Get(2 * x, 2 * y));
   }
-  EXPECT_TRUE(SameImage(r.output, EngineImage(half, ValuesOf(host_))));
+  EXPECT_TRUE(SameImage(r.output, EngineImage(half, values_)));
 }
 
 TEST_F(RenderTest, ZeroVerticalDownsampleDenominatorDoesNotCrash) {
@@ -236,7 +251,7 @@ TEST_F(RenderTest, NumeratorOfZeroOrBelowGivesAOnePixelLayer) {
     EXPECT_BALANCED(host_);
     EXPECT_EQ(Sides(r.pre_render.max_result_rect), std::vector<A_long>({0, 0, 1, 1}));
     EXPECT_EQ(Sides(r.output_rect), std::vector<A_long>({0, 0, 1, 1}));
-    EXPECT_TRUE(SameImage(r.output, EngineImage(Crop(input, 0, 0, 1, 1), ValuesOf(host_))));
+    EXPECT_TRUE(SameImage(r.output, EngineImage(Crop(input, 0, 0, 1, 1), values_)));
   }
 }
 
@@ -338,7 +353,7 @@ TEST_P(ParamCheckoutFailureTest, ReturnsThatErrorAndChecksEverythingIn) {
   if (index == 7) {
     // The Flip button carries no value the render reads: it renders as usual.
     EXPECT_EQ(r.render_err, PF_Err_NONE);
-    EXPECT_TRUE(SameImage(output_, EngineImage(input_, ValuesOf(host_))));
+    EXPECT_TRUE(SameImage(output_, EngineImage(input_, values_)));
     return;
   }
   EXPECT_EQ(r.render_err, 2000 + index);
@@ -424,7 +439,7 @@ TEST_P(FormatFallbackTest, RendersAsEightBit) {
   Break();
   Apply(kLooks[1]);
   const Image input = PatternImage(Depth::k8, 7, 6, 21, 3);
-  const Image expected = EngineImage(input, ValuesOf(host_));
+  const Image expected = EngineImage(input, values_);
   Image output(Depth::k8, 7, 6, 1);
   ASSERT_EQ(host_.LegacyRender(input, output), PF_Err_NONE);
   EXPECT_BALANCED(host_);
@@ -458,10 +473,9 @@ TEST_F(RenderTest, ConcurrentFramesEachMatchTheEngine) {
   for (std::thread& t : threads) t.join();
   EXPECT_BALANCED(host_);
   EXPECT_EQ(host_.records().pre_render_deletions, 4);
-  const ToneValues values = ValuesOf(host_);
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     EXPECT_EQ(results[i].render_err, PF_Err_NONE);
-    EXPECT_TRUE(SameImage(results[i].output, EngineImage(inputs[i], values))) << "frame " << i;
+    EXPECT_TRUE(SameImage(results[i].output, EngineImage(inputs[i], values_))) << "frame " << i;
   }
 }
 

@@ -1,7 +1,9 @@
-# `cmake --install` of the Windows build puts QV_Tavix.aex into "Plug-ins/QV Tavix" and the Win64
-# OpenFX bundle into OFX/Plugins/ under the prefix, and nothing else; the install component
-# "openfx" is the bundle alone, for installers that offer it as an option. Expects BUILD_DIR (the
-# windows preset's) and WORK.
+# `cmake --install` of the Windows build puts QV_Tavix.aex into "Plug-ins/QV Tavix" under the
+# prefix, the Win64 OpenFX bundle into OFX/Plugins/, and the README with its pictures beside those
+# folders, nothing else; the zip that `cpack` makes of the build holds the same files, byte for
+# byte, in one folder named after the version. The install component "openfx" is the bundle
+# alone, for installers that offer it as an option. Expects BUILD_DIR (the windows preset's), WORK
+# and VERSION.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 
 if(NOT EXISTS ${BUILD_DIR}/cmake_install.cmake)
@@ -9,26 +11,52 @@ if(NOT EXISTS ${BUILD_DIR}/cmake_install.cmake)
   return()
 endif()
 file(REMOVE_RECURSE ${WORK})
+set(bundle "OFX/Plugins/QV_Tavix.ofx.bundle/Contents/Win64/QV_Tavix.ofx")
+set(expected "${bundle};Plug-ins/QV Tavix/QV_Tavix.aex;README.md;docs/images/contact-sheet.png"
+             "docs/images/ramp.png")
+
 execute_process(
-  COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK}
+  COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK}/installed
   RESULT_VARIABLE status
   OUTPUT_VARIABLE log
   ERROR_VARIABLE log)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed (${status}):\n${log}")
 endif()
-set(bundle "OFX/Plugins/QV_Tavix.ofx.bundle/Contents/Win64/QV_Tavix.ofx")
-files_under(installed ${WORK})
-expect_equal("installed files" "${installed}" "${bundle};Plug-ins/QV Tavix/QV_Tavix.aex")
-file(REMOVE_RECURSE ${WORK})
+files_under(installed ${WORK}/installed)
+expect_equal("installed files" "${installed}" "${expected}")
+
 execute_process(
-  COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK} --component openfx
+  COMMAND cpack --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK}/package
+  RESULT_VARIABLE status
+  OUTPUT_VARIABLE log
+  ERROR_VARIABLE log)
+set(zip ${WORK}/package/QV-Tavix-${VERSION}-win64.zip)
+if(NOT status EQUAL 0 OR NOT EXISTS ${zip})
+  message(FATAL_ERROR "cpack made no ${zip} (${status}):\n${log}")
+endif()
+file(ARCHIVE_EXTRACT INPUT ${zip} DESTINATION ${WORK}/unzipped)
+files_under(unzipped ${WORK}/unzipped)
+list(TRANSFORM expected PREPEND "QV-Tavix-${VERSION}-win64/" OUTPUT_VARIABLE expected_in_zip)
+expect_equal("files in the zip" "${unzipped}" "${expected_in_zip}")
+foreach(file IN LISTS expected)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E compare_files "${WORK}/installed/${file}"
+            "${WORK}/unzipped/QV-Tavix-${VERSION}-win64/${file}"
+    RESULT_VARIABLE differs)
+  if(differs)
+    message(FATAL_ERROR "${file} in the zip differs from the installed one")
+  endif()
+endforeach()
+
+execute_process(
+  COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK}/openfx --component openfx
   RESULT_VARIABLE status
   OUTPUT_VARIABLE log
   ERROR_VARIABLE log)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install --component openfx failed (${status}):\n${log}")
 endif()
-files_under(installed ${WORK})
-expect_equal("openfx component" "${installed}" "${bundle}")
+files_under(component ${WORK}/openfx)
+expect_equal("openfx component" "${component}" "${bundle}")
 file(REMOVE_RECURSE ${WORK})

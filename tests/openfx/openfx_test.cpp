@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -268,108 +269,112 @@ TEST(OpenFx, DescribesTheEffectFromItsIdentity) {
   }
 }
 
-template <typename Value, std::size_t N>
-void ExpectChoices(const Param& p, const ctl::Choice<Value> (&choices)[N], Value dephault) {
-  ASSERT_EQ(p.props.values.at(kOfxParamPropChoiceOption).strings.size(), N);
-  for (std::size_t i = 0; i < N; ++i) {
-    EXPECT_EQ(p.props.String(kOfxParamPropChoiceOption, i), choices[i].text);
-    if (choices[i].value == dephault) {
-      EXPECT_EQ(p.props.Int(kOfxParamPropDefault), int(i));
-    }
-  }
-}
-
-// The parameters as the plug-in describes them, against the controls table: order, names,
-// script names (stable keywords), types, choices, defaults and the Blend range.
+// The parameters as the plug-in describes them, against the controls table: its order, names,
+// script names (stable keywords), types, choices, defaults and ranges.
 TEST(OpenFx, ParametersAreTheControlsTable) {
   Session s;
   ASSERT_EQ(s.load, kOfxStatOK);
   const auto& params = s.host.context_descriptor().params.params;
-  std::vector<const ctl::Name*> order{&ctl::kTones};
-  for (const ctl::ColourControl& c : ctl::kColours) order.push_back(&c.name);
-  order.insert(order.end(), {&ctl::kFlip, &ctl::kInterpolation, &ctl::kBlend});
-  ASSERT_EQ(params.size(), order.size());
-  for (std::size_t i = 0; i < order.size(); ++i) {
+  ASSERT_EQ(params.size(), std::size(ctl::kControls));
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    const ctl::Control& control = ctl::kControls[i];
     const Param& p = *params[i];
-    EXPECT_EQ(p.name, order[i]->keyword);
-    EXPECT_EQ(p.props.String(kOfxParamPropScriptName), order[i]->keyword);
-    EXPECT_EQ(p.props.String(kOfxPropLabel), order[i]->text);
-    EXPECT_EQ(p.props.String(kOfxParamPropHint), order[i]->explanation);
+    SCOPED_TRACE(control.name.text);
+    EXPECT_EQ(p.name, control.name.keyword);
+    EXPECT_EQ(p.props.String(kOfxParamPropScriptName), control.name.keyword);
+    EXPECT_EQ(p.props.String(kOfxPropLabel), control.name.text);
+    EXPECT_EQ(p.props.String(kOfxParamPropHint), control.name.explanation);
+    switch (control.kind) {
+      case ctl::Kind::Popup:
+        EXPECT_EQ(p.type, kOfxParamTypeChoice);
+        ASSERT_EQ(p.props.values.at(kOfxParamPropChoiceOption).strings.size(),
+                  control.choices.size());
+        for (std::size_t c = 0; c < control.choices.size(); ++c) {
+          EXPECT_EQ(p.props.String(kOfxParamPropChoiceOption, c), control.choices[c].text);
+        }
+        // OpenFX counts choices from 0, the table from 1.
+        EXPECT_EQ(p.props.Int(kOfxParamPropDefault), control.choice_default - 1);
+        break;
+      case ctl::Kind::Colour: {
+        EXPECT_EQ(p.type, kOfxParamTypeRGB);
+        const PackedColor d = control.colour_default;
+        EXPECT_EQ(p.props.values.at(kOfxParamPropDefault).doubles,
+                  (std::vector<double>{RedOf(d) / 255.0, GreenOf(d) / 255.0, BlueOf(d) / 255.0}));
+        break;
+      }
+      case ctl::Kind::Button:
+        EXPECT_EQ(p.type, kOfxParamTypePushButton);
+        break;
+      case ctl::Kind::Percentage:
+        EXPECT_EQ(p.type, kOfxParamTypeDouble);
+        EXPECT_EQ(p.props.Double(kOfxParamPropMin), control.percent.min);
+        EXPECT_EQ(p.props.Double(kOfxParamPropMax), control.percent.max);
+        EXPECT_EQ(p.props.Double(kOfxParamPropDefault), control.percent.dephault);
+        EXPECT_EQ(p.props.Int(kOfxParamPropDigits), control.percent.precision);
+        break;
+    }
   }
-  EXPECT_EQ(params[0]->type, kOfxParamTypeChoice);
-  ExpectChoices(*params[0], ctl::kToneChoices, ctl::kDefaultTones);
-  for (std::size_t i = 0; i < std::size(ctl::kColours); ++i) {
-    const Param& p = *params[1 + i];
-    EXPECT_EQ(p.type, kOfxParamTypeRGB);
-    const PackedColor d = ctl::kColours[i].dephault;
-    EXPECT_EQ(p.props.values.at(kOfxParamPropDefault).doubles,
-              (std::vector<double>{RedOf(d) / 255.0, GreenOf(d) / 255.0, BlueOf(d) / 255.0}));
-  }
-  const std::size_t flip = 1 + std::size(ctl::kColours);
-  EXPECT_EQ(params[flip]->type, kOfxParamTypePushButton);
-  EXPECT_EQ(params[flip + 1]->type, kOfxParamTypeChoice);
-  ExpectChoices(*params[flip + 1], ctl::kInterpolationChoices, ctl::kDefaultInterpolation);
-  const Param& blend = *params[flip + 2];
-  EXPECT_EQ(blend.type, kOfxParamTypeDouble);
-  EXPECT_EQ(blend.props.Double(kOfxParamPropMin), ctl::kBlendPercent.min);
-  EXPECT_EQ(blend.props.Double(kOfxParamPropMax), ctl::kBlendPercent.max);
-  EXPECT_EQ(blend.props.Double(kOfxParamPropDefault), ctl::kBlendPercent.dephault);
-  EXPECT_EQ(blend.props.Int(kOfxParamPropDigits), ctl::kBlendPercent.precision);
-  // An instance at its defaults renders the default look.
-  const ToneValues defaults = ctl::DefaultValues();
-  EXPECT_EQ(static_cast<int>(s.param(ctl::kTones.keyword).value[0]) + 1, int(defaults.tones));
+}
+
+// An instance at its defaults renders exactly the look of the table's defaults.
+TEST(OpenFx, DefaultsRenderTheDefaultLook) {
+  Session s;
+  ASSERT_EQ(s.load, kOfxStatOK);
+  const OfxRectI bounds{0, 0, 16, 16};
+  Frame source = Frame::Make(kOfxBitDepthFloat, kOfxImageComponentRGBA, bounds, 0, false);
+  FillSamples(source, 23u);
+  Frame output = Frame::Make(kOfxBitDepthFloat, kOfxImageComponentRGBA, bounds, 0, false);
+  s.instance->FindClip(kOfxImageEffectSimpleSourceClipName)->frame = &source;
+  s.instance->FindClip(kOfxImageEffectOutputClipName)->frame = &output;
+  ASSERT_EQ(s.host.Render(*s.instance, bounds), kOfxStatOK);
+  EXPECT_TRUE(output.storage == Expected(source, output, bounds, ctl::DefaultValues()).storage);
 }
 
 TEST(OpenFx, FlipExchangesTheColoursAndTwiceRestoresThem) {
   Session s;
   ASSERT_EQ(s.load, kOfxStatOK);
-  std::vector<std::vector<double>> before;
-  for (std::size_t i = 0; i < std::size(ctl::kColours); ++i) {
-    Param& p = s.param(ctl::kColours[i].name.keyword);
-    p.value = {0.1 * double(i) + 0.013, 0.7 - 0.1 * double(i), 0.33};
-    before.push_back(p.value);
+  const char* flip = ctl::ControlOf("flip").name.keyword;
+  std::map<ctl::Stop, std::vector<double>> before;
+  double shade = 0.013;
+  for (const ctl::Control& control : ctl::kControls) {
+    if (control.field != ctl::Field::Colour) continue;
+    before[control.stop] = {shade, 0.7 - shade, 0.33};  // off the byte grid
+    s.param(control.name.keyword).value = before[control.stop];
+    shade += 0.1;
   }
-  const auto value_before = [&](ctl::Stop stop) {
-    for (std::size_t i = 0; i < std::size(ctl::kColours); ++i) {
-      if (ctl::kColours[i].stop == stop) return before[i];
-    }
-    return std::vector<double>{};
-  };
-  ASSERT_EQ(s.host.InstanceChanged(*s.instance, ctl::kFlip.keyword), kOfxStatOK);
-  for (const ctl::ColourControl& c : ctl::kColours) {
-    ctl::Stop partner = c.stop;
+  ASSERT_EQ(s.host.InstanceChanged(*s.instance, flip), kOfxStatOK);
+  for (const auto& [stop, value] : before) {
+    ctl::Stop partner = stop;
     for (const ctl::StopPair& pair : ctl::kFlipSwaps) {
-      if (pair.a == c.stop) partner = pair.b;
-      if (pair.b == c.stop) partner = pair.a;
+      if (pair.a == stop) partner = pair.b;
+      if (pair.b == stop) partner = pair.a;
     }
-    EXPECT_EQ(s.param(c.name.keyword).value, value_before(partner)) << c.name.text;
+    EXPECT_EQ(s.param(ctl::ColourControlOf(stop).name.keyword).value, before[partner]);
   }
-  ASSERT_EQ(s.host.InstanceChanged(*s.instance, ctl::kFlip.keyword), kOfxStatOK);
-  for (std::size_t i = 0; i < std::size(ctl::kColours); ++i) {
-    EXPECT_EQ(s.param(ctl::kColours[i].name.keyword).value, before[i]);
+  ASSERT_EQ(s.host.InstanceChanged(*s.instance, flip), kOfxStatOK);
+  for (const auto& [stop, value] : before) {
+    EXPECT_EQ(s.param(ctl::ColourControlOf(stop).name.keyword).value, value);
   }
 }
 
 void ExpectShown(Session& s, ToneMode tones) {
-  for (const ctl::ColourControl& c : ctl::kColours) {
-    const PropertySet& p = s.param(c.name.keyword).props;
-    const bool used = ctl::UsesStop(tones, c.stop);
-    EXPECT_EQ(p.Int(kOfxParamPropEnabled), used ? 1 : 0) << c.name.text;
-    EXPECT_EQ(p.Int(kOfxParamPropSecret), used ? 0 : 1) << c.name.text;
+  for (const ctl::Control& control : ctl::kControls) {
+    const PropertySet& p = s.param(control.name.keyword).props;
+    const bool used = ctl::IsUsed(control, tones);
+    EXPECT_EQ(p.Int(kOfxParamPropEnabled), used ? 1 : 0) << control.name.text;
+    EXPECT_EQ(p.Int(kOfxParamPropSecret), used ? 0 : 1) << control.name.text;
   }
-  const PropertySet& i = s.param(ctl::kInterpolation.keyword).props;
-  EXPECT_EQ(i.Int(kOfxParamPropEnabled), ctl::UsesInterpolation(tones) ? 1 : 0);
-  EXPECT_EQ(i.Int(kOfxParamPropSecret), ctl::UsesInterpolation(tones) ? 0 : 1);
 }
 
 TEST(OpenFx, ControlsTheTonesChoiceLeavesOutAreDisabledAndHidden) {
   Session s;
   ASSERT_EQ(s.load, kOfxStatOK);
-  ExpectShown(s, ctl::kDefaultTones);  // as created
-  for (std::size_t i = 0; i < std::size(ctl::kToneChoices); ++i) {
-    s.param(ctl::kTones.keyword).value = {double(i)};
-    ASSERT_EQ(s.host.InstanceChanged(*s.instance, ctl::kTones.keyword), kOfxStatOK);
-    ExpectShown(s, ctl::kToneChoices[i].value);
+  const ctl::Control& tones = ctl::ControlOf("tones");
+  ExpectShown(s, static_cast<ToneMode>(tones.choice_default));  // as created
+  for (std::size_t i = 0; i < tones.choices.size(); ++i) {
+    s.param(tones.name.keyword).value = {double(i)};
+    ASSERT_EQ(s.host.InstanceChanged(*s.instance, tones.name.keyword), kOfxStatOK);
+    ExpectShown(s, static_cast<ToneMode>(i + 1));
   }
 }
 
@@ -436,7 +441,7 @@ TEST(OpenFx, FaultSweepEveryHostCallFailsOnce) {
       SetLook(*instance);
       instance->FindClip(kOfxImageEffectSimpleSourceClipName)->frame = &source;
       instance->FindClip(kOfxImageEffectOutputClipName)->frame = &output;
-      status = host.InstanceChanged(*instance, ctl::kTones.keyword);
+      status = host.InstanceChanged(*instance, "tones");
     }
     PropertySet preferences;
     if (status == kOfxStatOK) status = host.ClipPreferences(*instance, preferences);

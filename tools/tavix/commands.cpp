@@ -105,8 +105,8 @@ std::future<ImageFile> ReadInBackground(const std::string& path, std::optional<D
 // One band per interpolation choice, top to bottom, each a ramp toned through the effect.
 Image RenderInterpolationBands(Effect& effect, int width, int height, Depth depth,
                                RenderPath path) {
-  const int count = static_cast<int>(
-      effect.Choices(effect.FindParam(controls::kInterpolation.keyword, PF_Param_POPUP)).size());
+  const int count =
+      static_cast<int>(effect.Choices(effect.ParamOf(controls::ControlOf("interpolation"))).size());
   if (height < count) {
     throw UsageError("--size needs a height of at least " + std::to_string(count) +
                      " for one band per interpolation");
@@ -115,7 +115,7 @@ Image RenderInterpolationBands(Effect& effect, int width, int height, Depth dept
   const std::size_t row_bytes = static_cast<std::size_t>(width) * bands.pixel_size();
   for (int band = 0; band < count; ++band) {
     const int top = band * height / count, bottom = (band + 1) * height / count;
-    effect.SetChoice(controls::kInterpolation.keyword, band + 1);
+    effect.SetChoice(controls::ControlOf("interpolation"), band + 1);
     const Image toned = effect.Render(MakeGreyRamp(width, bottom - top, depth), path);
     for (int y = 0; y < toned.height(); ++y) {
       std::memcpy(bands.Address(0, top + y), toned.Address(0, y), row_bytes);
@@ -360,16 +360,16 @@ int RunDemo(const Options& options) {
   write("chart.png", chart);
   std::vector<Tile> tiles = {{"Original", chart}};
   const std::vector<std::string> tones =
-      effect.Choices(effect.FindParam(controls::kTones.keyword, PF_Param_POPUP));
+      effect.Choices(effect.ParamOf(controls::ControlOf("tones")));
   for (std::size_t i = 0; i < tones.size(); ++i) {
-    effect.SetChoice(controls::kTones.keyword, static_cast<int>(i) + 1);
+    effect.SetChoice(controls::ControlOf("tones"), static_cast<int>(i) + 1);
     Image toned = effect.Render(chart, options.render);
     write("chart-" + ChoiceKey(tones[i]) + ".png", toned);
     tiles.push_back({tones[i], std::move(toned)});
   }
   // The richest ramp (the last Tones choice) through every interpolation mode.
   const std::string& richest = tones.back();
-  effect.SetChoice(controls::kTones.keyword, static_cast<int>(tones.size()));
+  effect.SetChoice(controls::ControlOf("tones"), static_cast<int>(tones.size()));
   Image bands = RenderInterpolationBands(effect, kWidth, kHeight, Depth::kFloat, options.render);
   write("ramp-" + ChoiceKey(richest) + ".png", bands);
   tiles.push_back({richest + " ramp, each interpolation", std::move(bands)});

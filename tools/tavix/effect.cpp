@@ -2,12 +2,13 @@
 
 #include <unistd.h>
 
-#include <cctype>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
 
+#include "ae_controls.h"
 #include "controls.h"
 #include "failure.h"
 #include "sdk_bridge.h"
@@ -16,11 +17,6 @@ namespace tavix::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::string JoinKeys(const std::vector<std::string>& choices) {
   std::string joined;
@@ -75,18 +71,17 @@ Effect::Effect(const std::string& plugin_path, int threads) {
   }
 }
 
-int Effect::FindParam(const std::string& option, PF_ParamType type) const {
-  for (int i = 1; i < host_->param_count(); ++i) {
-    const PF_ParamDef& def = host_->param(i).def;
-    const std::string name =
-        Lower(std::string(def.PF_DEF_NAME, strnlen(def.PF_DEF_NAME, sizeof def.PF_DEF_NAME)));
-    if (name.compare(0, name.find(' '), option) != 0) continue;
-    if (def.param_type != type) {
-      throw Failure("the plug-in's parameter for --" + option + " has an unexpected type");
-    }
-    return i;
+int Effect::ParamOf(const controls::Control& control) const {
+  const int index = control.ae_index;
+  const std::string option = std::string("--") + control.name.keyword;
+  if (index >= host_->param_count()) throw Failure("the plug-in has no parameter for " + option);
+  const PF_ParamDef& def = host_->param(index).def;
+  const std::string name(def.PF_DEF_NAME, strnlen(def.PF_DEF_NAME, sizeof def.PF_DEF_NAME));
+  if (name != control.name.text || def.param_type != ae::ParamTypeOf(control.kind)) {
+    throw Failure("the plug-in's parameter " + std::to_string(index) + " is not the one for " +
+                  option);
   }
-  throw Failure("the plug-in has no parameter for --" + option);
+  return index;
 }
 
 std::vector<std::string> Effect::Choices(int index) const {
@@ -96,45 +91,51 @@ std::vector<std::string> Effect::Choices(int index) const {
   return choices;
 }
 
-void Effect::SetChoice(const std::string& option, int choice) {
-  host_->SetPopup(FindParam(option, PF_Param_POPUP), choice);
+void Effect::SetChoice(const controls::Control& control, int choice) {
+  host_->SetPopup(ParamOf(control), choice);
 }
 
 void Effect::Apply(const ToneOptions& tone) {
-  const auto set_choice = [&](const std::string& option, const std::string& typed) {
-    const int index = FindParam(option, PF_Param_POPUP);
-    const std::vector<std::string> choices = Choices(index);
-    for (std::size_t i = 0; i < choices.size(); ++i) {
-      if (ChoiceKey(choices[i]) == ChoiceKey(typed)) {
-        host_->SetPopup(index, static_cast<A_long>(i + 1));
-        return;
+  for (const EffectOption& option : tone.values) {
+    const controls::Control& control = *controls::FindControl(option.name);
+    const int index = ParamOf(control);
+    switch (control.kind) {
+      case controls::Kind::Popup: {
+        const std::vector<std::string> choices = Choices(index);
+        const auto chosen = std::find_if(choices.begin(), choices.end(), [&](const auto& choice) {
+          return ChoiceKey(choice) == ChoiceKey(option.text);
+        });
+        if (chosen == choices.end()) {
+          throw UsageError("--" + option.name + " wants " + JoinKeys(choices) + ", not " +
+                           Quoted(option.text));
+        }
+        host_->SetPopup(index, static_cast<A_long>(chosen - choices.begin() + 1));
+        break;
       }
+      case controls::Kind::Colour: {
+        PF_Pixel value = host_->param(index).def.u.cd.value;
+        value.red = option.colour.red;
+        value.green = option.colour.green;
+        value.blue = option.colour.blue;
+        host_->SetColor(index, value);
+        break;
+      }
+      case controls::Kind::Percentage: {
+        const PF_FloatSliderDef& slider = host_->param(index).def.u.fs_d;
+        if (!(option.number >= slider.valid_min && option.number <= slider.valid_max)) {
+          throw UsageError("--" + option.name + " wants a value from " + Number(slider.valid_min) +
+                           " to " + Number(slider.valid_max) + ", not " + Number(option.number));
+        }
+        host_->SetFloat(index, option.number);
+        break;
+      }
+      case controls::Kind::Button:
+        break;
     }
-    throw UsageError("--" + option + " wants " + JoinKeys(choices) + ", not " + Quoted(typed));
-  };
-  if (tone.tones) set_choice(controls::kTones.keyword, *tone.tones);
-  if (tone.interpolation) set_choice(controls::kInterpolation.keyword, *tone.interpolation);
-  for (const ColourOption& colour : tone.colours) {
-    const int index = FindParam(colour.name, PF_Param_COLOR);
-    PF_Pixel value = host_->param(index).def.u.cd.value;
-    value.red = colour.value.red;
-    value.green = colour.value.green;
-    value.blue = colour.value.blue;
-    host_->SetColor(index, value);
   }
-  if (tone.blend) {
-    const int index = FindParam(controls::kBlend.keyword, PF_Param_FLOAT_SLIDER);
-    const PF_FloatSliderDef& slider = host_->param(index).def.u.fs_d;
-    if (!(*tone.blend >= slider.valid_min && *tone.blend <= slider.valid_max)) {
-      throw UsageError("--blend wants a value from " + Number(slider.valid_min) + " to " +
-                       Number(slider.valid_max) + ", not " + Number(*tone.blend));
-    }
-    host_->SetFloat(index, *tone.blend);
-  }
-  if (tone.flip) {
-    if (const PF_Err err =
-            host_->UserChangedParam(FindParam(controls::kFlip.keyword, PF_Param_BUTTON))) {
-      throw Failure("the plug-in failed to flip the colours: error " + std::to_string(err));
+  for (const std::string& press : tone.presses) {
+    if (const PF_Err err = host_->UserChangedParam(ParamOf(*controls::FindControl(press)))) {
+      throw Failure("the plug-in failed to press --" + press + ": error " + std::to_string(err));
     }
   }
 }

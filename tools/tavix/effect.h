@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "controls.h"
 #include "host_sim.h"
 #include "image_io.h"
 #include "options.h"
@@ -18,9 +19,9 @@ class Effect {
   // Loads the library, runs global setup and parameter setup. Throws Failure.
   Effect(const std::string& plugin_path, int threads);
 
-  // The parameter whose name begins with `option` as a word, compared without case ("blend"
-  // finds "Blend w. Original"). Throws Failure if there is none or it has another type.
-  int FindParam(const std::string& option, PF_ParamType type) const;
+  // The parameter of one of the effect's controls: its After Effects index, checked against the
+  // definition the plug-in added there (name and type). Throws Failure if they differ.
+  int ParamOf(const controls::Control& control) const;
   // A popup's choices, from its names string.
   std::vector<std::string> Choices(int index) const;
 
@@ -28,8 +29,8 @@ class Effect {
   // presses the Flip button afterwards. Throws UsageError for a value the effect does not take,
   // Failure when the plug-in fails.
   void Apply(const ToneOptions& tone);
-  // Sets the popup behind `option` to the 1-based choice.
-  void SetChoice(const std::string& option, int choice);
+  // Sets the popup of a control to the 1-based choice.
+  void SetChoice(const controls::Control& control, int choice);
 
   // Tones `input` into a new image of the same size and depth, the output world the host renders
   // into. Throws Failure.

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <sstream>
 
 #include "controls.h"
 #include "cube_lut.h"
@@ -27,8 +29,8 @@ struct OptionSpec {
   const char* name;
   const char* value;  // the value's name in the help, nullptr for an option without one
   unsigned commands;
-  bool effect;  // sets one of the effect's parameters
-  const char* help;
+  const ctl::Control* control;  // the effect's control it sets, or null
+  std::string help;
   void (*apply)(Options&, const std::string& name, const std::string& value);
 };
 
@@ -87,63 +89,123 @@ void SetCompression(Options& o, const std::string& name, const std::string& text
   }
 }
 
-void SetBlend(Options& o, const std::string& name, const std::string& text) {
-  double value = 0;
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc{} || ptr != text.data() + text.size() || !std::isfinite(value)) {
-    throw UsageError("--" + name + " wants a percentage, not " + Quoted(text));
+std::string Number(double value) {
+  std::ostringstream text;
+  text << value;
+  return text.str();
+}
+
+// An effect option: the value checked for its form, kept for the plug-in.
+void SetEffectOption(Options& o, const std::string& name, const std::string& text) {
+  const ctl::Control& control = *ctl::FindControl(name);
+  EffectOption option{name, text};
+  switch (control.kind) {
+    case ctl::Kind::Popup:
+      break;  // checked against the plug-in's choices
+    case ctl::Kind::Colour:
+      option.colour = ParseColour(name, text);
+      break;
+    case ctl::Kind::Percentage: {
+      const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), option.number);
+      if (ec != std::errc{} || ptr != text.data() + text.size() || !std::isfinite(option.number)) {
+        throw UsageError("--" + name + " wants a percentage, not " + Quoted(text));
+      }
+      break;
+    }
+    case ctl::Kind::Button:
+      if (std::find(o.tone.presses.begin(), o.tone.presses.end(), name) == o.tone.presses.end()) {
+        o.tone.presses.push_back(name);
+      }
+      return;
   }
-  o.tone.blend = value;
+  o.tone.values.push_back(option);
 }
 
-void SetColour(Options& o, const std::string& name, const std::string& text) {
-  o.tone.colours.push_back({name, ParseColour(name, text)});
+// The Tones choices that use a colour, by the rule the tone table is built by.
+std::string UsedBy(const ctl::Control& colour) {
+  const ctl::Control& tones = ctl::ControlOf("tones");
+  std::string used;
+  for (std::size_t i = 0; i < tones.choices.size(); ++i) {
+    if (ctl::IsUsed(colour, static_cast<ToneMode>(i + 1))) {
+      used.append(used.empty() ? "" : ", ").append(tones.choices[i].keyword);
+    }
+  }
+  return used;
 }
 
-constexpr const char* ColourKeyword(ctl::Stop stop) {
-  return ctl::ColourControlOf(stop).name.keyword;
+// "#rrggbb".
+std::string HexColour(PackedColor colour) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", RedOf(colour), GreenOf(colour), BlueOf(colour));
+  return text;
 }
 
-// The effect's options are named by the effect's own keywords, its choices listed from them.
-const OptionSpec kOptions[] = {
-    {ctl::kTones.keyword, ctl::kJoinedKeywords<ctl::kToneChoices>.data(), kRender | kRamp | kLut,
-     true, "how many colours: 1, 2, 3 or 5", [](Options& o, auto&, auto& v) { o.tone.tones = v; }},
-    {ColourKeyword(ctl::Stop::Highlights), "C", kToned, true, "the colour at luminance 1",
-     SetColour},
-    {ColourKeyword(ctl::Stop::Brights), "C", kToned, true,
-     "between midtones and highlights (pentone)", SetColour},
-    {ColourKeyword(ctl::Stop::Midtones), "C", kToned, true,
-     "the middle colour (tritone, pentone), the solid colour", SetColour},
-    {ColourKeyword(ctl::Stop::Darktones), "C", kToned, true,
-     "between shadows and midtones (pentone)", SetColour},
-    {ColourKeyword(ctl::Stop::Shadows), "C", kToned, true, "the colour at luminance 0", SetColour},
-    {ctl::kInterpolation.keyword, ctl::kJoinedKeywords<ctl::kInterpolationChoices>.data(), kToned,
-     true, "how colours between two stops are mixed",
-     [](Options& o, auto&, auto& v) { o.tone.interpolation = v; }},
-    {ctl::kBlend.keyword, "PERCENT", kToned, true, "mix back toward the input, 0 to 100", SetBlend},
-    {ctl::kFlip.keyword, nullptr, kToned, true, "press the Flip button before rendering",
-     [](Options& o, auto&, auto&) { o.tone.flip = true; }},
-    {"render", "smart|legacy", kToned, false, "the host's render protocol (default smart)",
-     SetRender},
-    {"threads", "N", kToned, false, "render threads (default: one per processor)",
-     [](Options& o, auto& n, auto& v) { o.threads = ParseInt(n, v, 1, 256); }},
-    {"plugin", "PATH", kToned | kInfo | kVersion, false,
-     "the plug-in library (default: tavix's own)",
-     [](Options& o, auto&, auto& v) { o.plugin = v; }},
-    {"frames", "FIRST-LAST", kRender, false, "a sequence; INPUT and OUTPUT hold #### or %04d",
-     [](Options& o, auto&, auto& v) { o.frames = ParseFrameRange(v); }},
-    {"depth", "8|16|float", kRender | kRamp, false,
-     "the depth to render and write at\n(default: the input file's; ramp: 8)", SetDepth},
-    {"compression", "fast|small", kRender | kRamp | kDemo, false,
-     "fast: quickest to write (default); small: smaller files,\nslower to write; both lossless",
-     SetCompression},
-    {"size", "WxH|N", kRamp | kLut, false,
-     "ramp: image size WxH (default 1024x64, 1024x384 in bands);\nlut: N grid points per axis, 2 "
-     "to 129 (default 65)",
-     SetSize},
-    {"all-interpolations", nullptr, kRamp, false, "one band per interpolation mode",
-     [](Options& o, auto&, auto&) { o.all_interpolations = true; }},
-};
+// The effect's option for a control: named by its keyword, its choices listed from their
+// keywords, its help the control's explanation with the effect's default.
+OptionSpec EffectOptionOf(const ctl::Control& control) {
+  OptionSpec option{
+      control.name.keyword, nullptr, kToned, &control, std::string(control.name.explanation),
+      SetEffectOption};
+  switch (control.kind) {
+    case ctl::Kind::Popup:
+      option.value = control.choice_keywords;
+      option.help +=
+          "\n(default " + std::string(control.choices[control.choice_default - 1].keyword) + ")";
+      // The demo renders every Tones choice.
+      if (control.field == ctl::Field::Tones) option.commands &= ~kDemo;
+      break;
+    case ctl::Kind::Colour:
+      option.value = "C";
+      option.help +=
+          "\n(default " + HexColour(control.colour_default) + "; used by " + UsedBy(control) + ")";
+      break;
+    case ctl::Kind::Percentage:
+      option.value = "PERCENT";
+      option.help += ",\n" + Number(control.percent.min) + " to " + Number(control.percent.max) +
+                     " (default " + Number(control.percent.dephault) + ")";
+      break;
+    case ctl::Kind::Button:
+      break;
+  }
+  return option;
+}
+
+// The effect's options first, in the controls' order, then tavix's own.
+const std::vector<OptionSpec>& AllOptions() {
+  static const std::vector<OptionSpec> options = [] {
+    std::vector<OptionSpec> all;
+    for (const ctl::Control& control : ctl::kControls) all.push_back(EffectOptionOf(control));
+    all.insert(
+        all.end(),
+        {
+            {"render", "smart|legacy", kToned, nullptr,
+             "the host's render protocol (default smart)", SetRender},
+            {"threads", "N", kToned, nullptr, "render threads (default: one per processor)",
+             [](Options& o, auto& n, auto& v) { o.threads = ParseInt(n, v, 1, 256); }},
+            {"plugin", "PATH", kToned | kInfo | kVersion, nullptr,
+             "the plug-in library (default: tavix's own)",
+             [](Options& o, auto&, auto& v) { o.plugin = v; }},
+            {"frames", "FIRST-LAST", kRender, nullptr,
+             "a sequence; INPUT and OUTPUT hold #### or %04d",
+             [](Options& o, auto&, auto& v) { o.frames = ParseFrameRange(v); }},
+            {"depth", "8|16|float", kRender | kRamp, nullptr,
+             "the depth to render and write at\n(default: the input file's; ramp: 8)", SetDepth},
+            {"compression", "fast|small", kRender | kRamp | kDemo, nullptr,
+             "fast: quickest to write (default); small: smaller files,\nslower to write; both "
+             "lossless",
+             SetCompression},
+            {"size", "WxH|N", kRamp | kLut, nullptr,
+             "ramp: image size WxH (default 1024x64, 1024x384 in bands);\nlut: N grid points per "
+             "axis, 2 "
+             "to 129 (default 65)",
+             SetSize},
+            {"all-interpolations", nullptr, kRamp, nullptr, "one band per interpolation mode",
+             [](Options& o, auto&, auto&) { o.all_interpolations = true; }},
+        });
+    return all;
+  }();
+  return options;
+}
 
 struct CommandSpec {
   const char* name;
@@ -220,10 +282,10 @@ std::string OptionsHelp(unsigned commands) {
   const bool tagged = (commands & (commands - 1)) != 0;
   std::string effect, other;
   bool colours = false;
-  for (const OptionSpec& option : kOptions) {
+  for (const OptionSpec& option : AllOptions()) {
     if (!(option.commands & commands)) continue;
-    (option.effect ? effect : other) += OptionLine(option, tagged);
-    colours |= option.apply == SetColour;
+    (option.control ? effect : other) += OptionLine(option, tagged);
+    colours |= option.control && option.control->kind == ctl::Kind::Colour;
   }
   std::string text;
   if (!effect.empty()) {
@@ -272,7 +334,7 @@ std::string CommandHelp(const CommandSpec& command) {
   help[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(help[0])));
   std::string text = "usage: tavix " + std::string(command.synopsis);
   const unsigned bit = Bit(command.command);
-  const bool has_options = std::any_of(std::begin(kOptions), std::end(kOptions),
+  const bool has_options = std::any_of(AllOptions().begin(), AllOptions().end(),
                                        [&](const OptionSpec& o) { return o.commands & bit; });
   text += has_options ? " [OPTIONS]\n\n" : "\n\n";
   text += help + ".\n";
@@ -314,11 +376,10 @@ RgbBytes ParseColour(const std::string& option, const std::string& text) {
 std::string ChoiceKey(const std::string& choice) {
   // The effect's own choices have their keywords; anything else is typed text or a choice of
   // another library, written the same way.
-  for (const auto& c : ctl::kToneChoices) {
-    if (choice == c.text) return c.keyword;
-  }
-  for (const auto& c : ctl::kInterpolationChoices) {
-    if (choice == c.text) return c.keyword;
+  for (const ctl::Control& control : ctl::kControls) {
+    for (const ctl::Choice& c : control.choices) {
+      if (choice == c.text) return c.keyword;
+    }
   }
   std::string key;
   for (const char c : choice) {
@@ -359,9 +420,9 @@ Options ParseArguments(const std::vector<std::string>& args) {
     if (arg[1] != '-') throw UsageError("unknown option " + Quoted(arg));
     const std::size_t equals = arg.find('=');
     const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
-    const auto entry = std::find_if(std::begin(kOptions), std::end(kOptions),
+    const auto entry = std::find_if(AllOptions().begin(), AllOptions().end(),
                                     [&](const OptionSpec& o) { return name == o.name; });
-    if (entry == std::end(kOptions)) throw UsageError("unknown option " + Quoted("--" + name));
+    if (entry == AllOptions().end()) throw UsageError("unknown option " + Quoted("--" + name));
     if (!(entry->commands & bit)) {
       throw UsageError("--" + name + " is not an option of '" + command->name + "'");
     }
@@ -390,10 +451,17 @@ Options ParseArguments(const std::vector<std::string>& args) {
     throw UsageError("no help for " + Quoted(options.arguments[0]) +
                      ", which is no command (try 'tavix help')");
   }
-  if (options.all_interpolations && options.tone.interpolation) {
+  if (options.all_interpolations &&
+      options.tone.Has(ctl::ControlOf("interpolation").name.keyword)) {
     throw UsageError("--all-interpolations and --interpolation exclude each other");
   }
   return options;
+}
+
+bool ToneOptions::Has(const std::string& name) const {
+  return std::any_of(values.begin(), values.end(),
+                     [&](const EffectOption& option) { return option.name == name; }) ||
+         std::find(presses.begin(), presses.end(), name) != presses.end();
 }
 
 std::string HelpText(const std::string& command) {

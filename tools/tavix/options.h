@@ -27,19 +27,22 @@ struct RgbBytes {
   std::uint8_t red, green, blue;
 };
 
-// A colour option as given: `name` is the option without dashes ("highlights").
-struct ColourOption {
+// One of the effect's options as given, named by its control's keyword ("highlights"); what it
+// holds depends on the control's kind.
+struct EffectOption {
   std::string name;
-  RgbBytes value;
+  std::string text;   // a choice, as typed
+  RgbBytes colour{};  // a colour
+  double number = 0;  // a percentage
 };
 
-// The effect's parameter values that the user set; everything else keeps the effect's default.
+// The effect's controls that the user set; everything else keeps the effect's default.
 struct ToneOptions {
-  std::optional<std::string> tones;          // a Tones choice, as typed
-  std::vector<ColourOption> colours;         // in command-line order
-  std::optional<std::string> interpolation;  // an Interpolation choice, as typed
-  std::optional<double> blend;               // percent
-  bool flip = false;
+  std::vector<EffectOption> values;  // in command-line order
+  std::vector<std::string> presses;  // buttons to press once the values are set, each once
+
+  // Whether an option of this name was given.
+  bool Has(const std::string& name) const;
 };
 
 struct Options {

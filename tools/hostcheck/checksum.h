@@ -1,0 +1,23 @@
+// The checksums and hexadecimal numbers of the report: the same on every platform.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host_sim.h"
+
+namespace tavix::hostcheck {
+
+using Bytes = std::vector<unsigned char>;
+
+// "0x" and `digits` lower-case hexadecimal digits.
+std::string Hex(std::uint64_t value, int digits);
+
+// FNV-1a 64 of the bytes.
+std::uint64_t Checksum(const Bytes& bytes);
+// FNV-1a 64 of an image's pixels row by row, without row padding.
+std::uint64_t Checksum(const host_sim::Image& image);
+
+}  // namespace tavix::hostcheck
