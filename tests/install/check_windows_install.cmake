@@ -15,14 +15,19 @@ set(bundle "OFX/Plugins/QV_Tavix.ofx.bundle/Contents/Win64/QV_Tavix.ofx")
 set(expected "${bundle};Plug-ins/QV Tavix/QV_Tavix.aex;README.md;docs/images/contact-sheet.png"
              "docs/images/ramp.png")
 
-execute_process(
-  COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK}/installed
-  RESULT_VARIABLE status
-  OUTPUT_VARIABLE log
-  ERROR_VARIABLE log)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "cmake --install failed (${status}):\n${log}")
-endif()
+# install_into(<folder> [--component <name>]): `cmake --install` of the build into the folder.
+function(install_into folder)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${folder} ${ARGN}
+    RESULT_VARIABLE status
+    OUTPUT_VARIABLE log
+    ERROR_VARIABLE log)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "cmake --install ${ARGN} failed (${status}):\n${log}")
+  endif()
+endfunction()
+
+install_into(${WORK}/installed)
 files_under(installed ${WORK}/installed)
 expect_equal("installed files" "${installed}" "${expected}")
 
@@ -49,14 +54,7 @@ foreach(file IN LISTS expected)
   endif()
 endforeach()
 
-execute_process(
-  COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK}/openfx --component openfx
-  RESULT_VARIABLE status
-  OUTPUT_VARIABLE log
-  ERROR_VARIABLE log)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "cmake --install --component openfx failed (${status}):\n${log}")
-endif()
+install_into(${WORK}/openfx --component openfx)
 files_under(component ${WORK}/openfx)
 expect_equal("openfx component" "${component}" "${bundle}")
 file(REMOVE_RECURSE ${WORK})
