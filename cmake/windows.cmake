@@ -11,7 +11,8 @@
 #   host/runtime_reserve.cpp frees what that run-time would otherwise keep after an unload.
 # - Every file we ship carries the standard version resource, filled from the effect's identity
 #   (tavix_version_resource below, resources/version_info.rc.in).
-# - `cmake --install` puts the .aex into "Plug-ins/QV Tavix" under the install prefix, and
+# - `cmake --install` puts the .aex into "Plug-ins/QV Tavix" under the install prefix, and the
+#   OpenFX bundle (install component "openfx", openfx/CMakeLists.txt) into OFX/Plugins/;
 #   installer.cmake makes the installer and the zip of it.
 if(NOT WIN32)
   return()
@@ -60,6 +61,8 @@ endfunction()
 
 tavix_version_resource(QV_Tavix QV_Tavix.aex
                        "${TAVIX_PRODUCT_NAME} effect plug-in for After Effects")
+tavix_version_resource(qv_tavix_ofx QV_Tavix.ofx
+                       "${TAVIX_PRODUCT_NAME} effect plug-in for OpenFX hosts")
 target_sources(QV_Tavix PRIVATE ${CMAKE_CURRENT_LIST_DIR}/QV_Tavix.def)
 # Gives back the static C++ run-time's exception reserve when the host unloads the library.
 target_sources(QV_Tavix PRIVATE ${PROJECT_SOURCE_DIR}/host/runtime_reserve.cpp)
@@ -72,7 +75,7 @@ install(FILES $<TARGET_FILE:QV_Tavix> DESTINATION "Plug-ins/QV Tavix")
 # The installer and the zip; sets TAVIX_MSI (empty without wixl).
 include(${CMAKE_CURRENT_LIST_DIR}/installer.cmake)
 
-# Where the Linux build's Windows tests find this build's plug-in, host check and installer.
+# Where the Linux build's Windows tests find this build's plug-ins, host checks and installer.
 if(TARGET tavix_hostcheck)
   set(tavix_msi_lines "")
   if(TAVIX_MSI)
@@ -80,5 +83,5 @@ if(TARGET tavix_hostcheck)
                                   "msi_script=${CMAKE_CURRENT_LIST_DIR}/build_msi.cmake\n")
   endif()
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/tavix_windows_build.txt CONTENT
-    "aex=$<TARGET_FILE:QV_Tavix>\nhostcheck=$<TARGET_FILE:tavix_hostcheck>\n${tavix_msi_lines}")
+    "aex=$<TARGET_FILE:QV_Tavix>\nhostcheck=$<TARGET_FILE:tavix_hostcheck>\nofx=$<TARGET_FILE:qv_tavix_ofx>\nofx_hostcheck=$<TARGET_FILE:tavix_ofx_hostcheck>\n${tavix_msi_lines}")
 endif()

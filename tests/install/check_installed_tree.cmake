@@ -3,7 +3,8 @@
 # environment, from an unrelated working folder, and renders the same file as the build tree's
 # tavix does with the build's plug-in.
 # Expects BUILD_DIR, WORK, BUILD_TAVIX, BUILD_PLUGIN, LSAN_SUPPRESSIONS and, when the build has a
-# frei0r module, FREI0R_MODULE (its file name).
+# frei0r module, FREI0R_MODULE (its file name); with an OpenFX plug-in, OFX_BUNDLE_FILE (its
+# binary's path inside OFX/Plugins/).
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 
 file(REMOVE_RECURSE ${WORK})
@@ -24,6 +25,9 @@ set(expected
   share/doc/qv-tavix/docs/images/ramp.png)
 if(FREI0R_MODULE)
   list(APPEND expected lib/frei0r-1/${FREI0R_MODULE})
+endif()
+if(OFX_BUNDLE_FILE)
+  list(APPEND expected OFX/Plugins/${OFX_BUNDLE_FILE})
 endif()
 list(SORT expected)
 files_under(installed ${WORK}/prefix)

@@ -1,7 +1,9 @@
 # `cmake --install` of the Windows build puts QV_Tavix.aex into "Plug-ins/QV Tavix" under the
-# prefix, and the README with its pictures beside that folder, nothing else; the zip that `cpack`
-# makes of the build holds the same files, byte for byte, in one folder named after the version.
-# Expects BUILD_DIR (the windows preset's), WORK and VERSION.
+# prefix, the Win64 OpenFX bundle into OFX/Plugins/, and the README with its pictures beside those
+# folders, nothing else; the zip that `cpack` makes of the build holds the same files, byte for
+# byte, in one folder named after the version. The install component "openfx" is the bundle
+# alone, for installers that offer it as an option. Expects BUILD_DIR (the windows preset's), WORK
+# and VERSION.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 
 if(NOT EXISTS ${BUILD_DIR}/cmake_install.cmake)
@@ -9,17 +11,23 @@ if(NOT EXISTS ${BUILD_DIR}/cmake_install.cmake)
   return()
 endif()
 file(REMOVE_RECURSE ${WORK})
-set(expected "Plug-ins/QV Tavix/QV_Tavix.aex;README.md;docs/images/contact-sheet.png"
+set(bundle "OFX/Plugins/QV_Tavix.ofx.bundle/Contents/Win64/QV_Tavix.ofx")
+set(expected "${bundle};Plug-ins/QV Tavix/QV_Tavix.aex;README.md;docs/images/contact-sheet.png"
              "docs/images/ramp.png")
 
-execute_process(
-  COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK}/installed
-  RESULT_VARIABLE status
-  OUTPUT_VARIABLE log
-  ERROR_VARIABLE log)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "cmake --install failed (${status}):\n${log}")
-endif()
+# install_into(<folder> [--component <name>]): `cmake --install` of the build into the folder.
+function(install_into folder)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${folder} ${ARGN}
+    RESULT_VARIABLE status
+    OUTPUT_VARIABLE log
+    ERROR_VARIABLE log)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "cmake --install ${ARGN} failed (${status}):\n${log}")
+  endif()
+endfunction()
+
+install_into(${WORK}/installed)
 files_under(installed ${WORK}/installed)
 expect_equal("installed files" "${installed}" "${expected}")
 
@@ -45,4 +53,8 @@ foreach(file IN LISTS expected)
     message(FATAL_ERROR "${file} in the zip differs from the installed one")
   endif()
 endforeach()
+
+install_into(${WORK}/openfx --component openfx)
+files_under(component ${WORK}/openfx)
+expect_equal("openfx component" "${component}" "${bundle}")
 file(REMOVE_RECURSE ${WORK})

@@ -107,7 +107,7 @@ class PeFileTest : public WindowsBuildTest {
 };
 
 TEST_F(PeFileTest, PluginAndHostCheckImportOnlyDllsThatShipWithWindows) {
-  for (const std::string& file : {build_.aex, build_.hostcheck}) {
+  for (const std::string& file : {build_.aex, build_.hostcheck, build_.ofx, build_.ofx_hostcheck}) {
     SCOPED_TRACE(file);
     const std::vector<std::string> dlls = ImportedDlls(PrivateHeaders(file));
     // Every Windows program needs the kernel; an empty list means the table was not read.
@@ -123,12 +123,19 @@ TEST_F(PeFileTest, PluginAndHostCheckImportOnlyDllsThatShipWithWindows) {
 }
 
 TEST_F(PeFileTest, PluginExportsExactlyTheTwoEntryPointsUndecorated) {
-  const Exports exports = ExportTable(PrivateHeaders(build_.aex));
-  std::vector<std::string> names = exports.names;
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"EffectMain", "PluginDataEntryFunction2"}));
-  // No export by ordinal only.
-  EXPECT_EQ(exports.addresses, 2);
+  const std::pair<std::string, std::vector<std::string>> plugins[] = {
+      {build_.aex, {"EffectMain", "PluginDataEntryFunction2"}},
+      {build_.ofx, {"OfxGetNumberOfPlugins", "OfxGetPlugin"}},
+  };
+  for (const auto& [file, expected] : plugins) {
+    SCOPED_TRACE(file);
+    const Exports exports = ExportTable(PrivateHeaders(file));
+    std::vector<std::string> names = exports.names;
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, expected);
+    // No export by ordinal only.
+    EXPECT_EQ(exports.addresses, 2);
+  }
 }
 
 // One node of a version resource (VS_VERSIONINFO and the StringFileInfo, StringTable, String,
@@ -187,20 +194,18 @@ std::size_t ReadVersionNode(const std::string& data, std::size_t at, std::size_t
   return node_end;
 }
 
-// The version resource of the .aex, read back from the built file with wrestool (icoutils),
+// The version resource of a shipped file, read back from the built file with wrestool (icoutils),
 // holds the identity's version in its fixed part and in its strings, with the identity's names.
-TEST_F(PeFileTest, PluginCarriesTheVersionResourceOfTheIdentity) {
-  if (kWrestool.empty()) GTEST_SKIP() << "wrestool not found (Debian package icoutils)";
+void ExpectVersionResource(const std::string& shipped) {
   const fs::path raw = fs::path(kWorkDir) / "version-resource.bin";
   const fs::path err = fs::path(kWorkDir) / "version-resource.err";
   fs::create_directories(kWorkDir);
-  ASSERT_EQ(Shell(Quote(kWrestool) + " --extract --raw --type=16 " + Quote(build_.aex), raw, err),
-            0)
+  ASSERT_EQ(Shell(Quote(kWrestool) + " --extract --raw --type=16 " + Quote(shipped), raw, err), 0)
       << ReadFile(err);
   const std::string data = ReadFile(raw);
   VersionNode root;
   ASSERT_EQ(ReadVersionNode(data, 0, data.size(), root), Little(data, 0, 2))
-      << "no version resource in " << build_.aex << " (" << data.size() << " bytes)";
+      << "no version resource in " << shipped << " (" << data.size() << " bytes)";
   EXPECT_EQ(root.key, "VS_VERSION_INFO");
 
   namespace controls = tavix::controls;
@@ -228,7 +233,7 @@ TEST_F(PeFileTest, PluginCarriesTheVersionResourceOfTheIdentity) {
   EXPECT_EQ(strings["CompanyName"], controls::kEffectMaker);
   EXPECT_EQ(strings["FileVersion"], version);
   EXPECT_EQ(strings["ProductVersion"], version);
-  EXPECT_EQ(strings["OriginalFilename"], fs::path(build_.aex).filename().string());
+  EXPECT_EQ(strings["OriginalFilename"], fs::path(shipped).filename().string());
   EXPECT_NE(strings["FileDescription"].find(controls::kEffectName), std::string::npos);
   EXPECT_EQ(strings["LegalCopyright"].rfind("Copyright (C) ", 0), 0u);
   EXPECT_NE(strings["LegalCopyright"].find(controls::kEffectMaker), std::string::npos);
@@ -236,9 +241,17 @@ TEST_F(PeFileTest, PluginCarriesTheVersionResourceOfTheIdentity) {
   ASSERT_NE(var_info, nullptr);
   ASSERT_NE(var_info->Child("Translation"), nullptr);
   EXPECT_EQ(var_info->Child("Translation")->value, std::string("\x09\x04\xB0\x04", 4));
-  std::cout << "Version resource of " << fs::path(build_.aex).filename().string() << ":";
+  std::cout << "Version resource of " << fs::path(shipped).filename().string() << ":";
   for (const auto& [key, value] : strings) std::cout << "\n  " << key << " = " << value;
   std::cout << "\n";
+}
+
+TEST_F(PeFileTest, PluginCarriesTheVersionResourceOfTheIdentity) {
+  if (kWrestool.empty()) GTEST_SKIP() << "wrestool not found (Debian package icoutils)";
+  for (const std::string& file : {build_.aex, build_.ofx}) {
+    SCOPED_TRACE(file);
+    ExpectVersionResource(file);
+  }
 }
 
 // Runs the Windows host check under Wine with a prefix of its own, and the Linux host check
@@ -265,6 +278,17 @@ TEST_F(WineTest, WindowsPluginRendersBitForBitAsTheLinuxPlugin) {
             << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
             << " s\n";
   ExpectEqualReports(linux_lines, windows_lines);
+}
+
+// The OpenFX bundle's Win64 binary, loaded by the Windows build of the OpenFX host simulation
+// under Wine, renders what the Linux bundle renders (tavix_ofx_hostcheck's reports are equal).
+TEST_F(WineTest, WindowsOfxBundleRendersBitForBitAsTheLinuxBundle) {
+  const std::vector<std::string> linux_lines = HostcheckReport(
+      nullptr, kLinuxOfxHostcheck, kLinuxOfx, fs::path(kWorkDir) / "ofx-hostcheck-linux");
+  const std::vector<std::string> windows_lines = HostcheckReport(
+      &wine_, build_.ofx_hostcheck, build_.ofx, fs::path(kWorkDir) / "ofx-hostcheck-windows");
+  ExpectEqualReports(linux_lines, windows_lines);
+  std::cout << "OpenFX renders compared: " << linux_lines.size() << " report lines\n";
 }
 
 // LoadLibrary and FreeLibrary 1,000 times with a render in between (tavix_hostcheck

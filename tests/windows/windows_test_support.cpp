@@ -49,6 +49,8 @@ WindowsBuild FindWindowsBuild() {
   }
   const std::pair<const char*, std::string*> fields[] = {{"aex=", &build.aex},
                                                          {"hostcheck=", &build.hostcheck},
+                                                         {"ofx=", &build.ofx},
+                                                         {"ofx_hostcheck=", &build.ofx_hostcheck},
                                                          {"msi=", &build.msi},
                                                          {"msi_settings=", &build.msi_settings},
                                                          {"msi_script=", &build.msi_script}};
@@ -57,7 +59,7 @@ WindowsBuild FindWindowsBuild() {
       if (line.rfind(prefix, 0) == 0) *field = line.substr(std::string(prefix).size());
     }
   }
-  for (const std::string* file : {&build.aex, &build.hostcheck}) {
+  for (const std::string* file : {&build.aex, &build.hostcheck, &build.ofx, &build.ofx_hostcheck}) {
     if (file->empty() || !fs::exists(*file)) {
       build.problem = "the Windows build in " + kWindowsBuildDir + " is not built (" + *file + ")";
     }

@@ -17,6 +17,8 @@ inline const std::string kWineserver = TAVIX_WINESERVER;
 inline const std::string kWorkDir = TAVIX_WORK_DIR;
 inline const std::string kLinuxHostcheck = TAVIX_LINUX_HOSTCHECK;
 inline const std::string kLinuxPlugin = TAVIX_LINUX_PLUGIN;
+inline const std::string kLinuxOfxHostcheck = TAVIX_LINUX_OFX_HOSTCHECK;
+inline const std::string kLinuxOfx = TAVIX_LINUX_OFX;
 
 // The text quoted for the shell.
 std::string Quote(const std::string& s);
@@ -26,11 +28,12 @@ std::vector<std::string> Lines(const std::string& text);
 // Runs a shell command with its output going to `out` and its errors to `err`; the exit status.
 int Shell(const std::string& command, const fs::path& out, const fs::path& err);
 
-// What the Windows build wrote about itself: "aex=", "hostcheck=" and, when it makes the
+// What the Windows build wrote about itself: "aex=", "hostcheck=", "ofx=" (the OpenFX plug-in in
+// its bundle), "ofx_hostcheck=" and, when it makes the
 // installer, "msi=", "msi_settings=" and "msi_script=" (how to make it again, for another version
 // or payload). `problem` says why the build cannot be used.
 struct WindowsBuild {
-  std::string aex, hostcheck, msi, msi_settings, msi_script, problem;
+  std::string aex, hostcheck, ofx, ofx_hostcheck, msi, msi_settings, msi_script, problem;
 };
 WindowsBuild FindWindowsBuild();
 

@@ -1,0 +1,253 @@
+#include "render.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "params.h"
+#include "pixel_io.h"
+#include "tone_rows.h"
+#include "tone_table.h"
+
+namespace tavix::ofx {
+namespace {
+
+// An image fetched from a clip, released on every path.
+class Image {
+ public:
+  Image(const Suites& suites) : suites_(suites) {}
+  Image(const Image&) = delete;
+  Image& operator=(const Image&) = delete;
+  ~Image() {
+    if (handle_ != nullptr) suites_.image_effect->clipReleaseImage(handle_);
+  }
+
+  OfxStatus Fetch(OfxImageEffectHandle effect, const char* clip_name, OfxTime time) {
+    OfxImageClipHandle clip = nullptr;
+    OfxStatus status = suites_.image_effect->clipGetHandle(effect, clip_name, &clip, nullptr);
+    if (status != kOfxStatOK) return status;
+    status = suites_.image_effect->clipGetImage(clip, time, nullptr, &handle_);
+    if (status != kOfxStatOK) {
+      handle_ = nullptr;
+      return status;
+    }
+    if (handle_ == nullptr) return kOfxStatFailed;
+    const OfxPropertySuiteV1& props = *suites_.property;
+    char* depth = nullptr;
+    char* components = nullptr;
+    char* premultiplication = nullptr;
+    int row_bytes = 0;
+    status = props.propGetPointer(handle_, kOfxImagePropData, 0, &data_);
+    if (status == kOfxStatOK)
+      status = props.propGetIntN(handle_, kOfxImagePropBounds, 4, &bounds_.x1);
+    if (status == kOfxStatOK)
+      status = props.propGetInt(handle_, kOfxImagePropRowBytes, 0, &row_bytes);
+    if (status == kOfxStatOK) {
+      status = props.propGetString(handle_, kOfxImageEffectPropPixelDepth, 0, &depth);
+    }
+    if (status == kOfxStatOK) {
+      status = props.propGetString(handle_, kOfxImageEffectPropComponents, 0, &components);
+    }
+    if (status != kOfxStatOK) return status;
+    if (data_ == nullptr || depth == nullptr || components == nullptr) return kOfxStatFailed;
+    // Without the state an image is taken as straight.
+    if (props.propGetString(handle_, kOfxImageEffectPropPreMultiplication, 0, &premultiplication) ==
+            kOfxStatOK &&
+        premultiplication != nullptr) {
+      premultiplied_ = std::strcmp(premultiplication, kOfxImagePreMultiplied) == 0;
+    }
+    row_bytes_ = row_bytes;
+    if (std::strcmp(depth, kOfxBitDepthByte) == 0) {
+      format_.type = SampleType::U8;
+    } else if (std::strcmp(depth, kOfxBitDepthShort) == 0) {
+      format_.type = SampleType::U16Full;
+    } else if (std::strcmp(depth, kOfxBitDepthFloat) == 0) {
+      format_.type = SampleType::F32;
+    } else {
+      return kOfxStatErrImageFormat;
+    }
+    if (std::strcmp(components, kOfxImageComponentRGBA) == 0) {
+      format_.layout = ChannelLayout::Rgba;
+    } else if (std::strcmp(components, kOfxImageComponentRGB) == 0) {
+      format_.layout = ChannelLayout::Rgb;
+      premultiplied_ = false;  // no alpha: opaque
+    } else {
+      return kOfxStatErrImageFormat;
+    }
+    if (bounds_.x2 < bounds_.x1 || bounds_.y2 < bounds_.y1) return kOfxStatErrImageFormat;
+    return kOfxStatOK;
+  }
+
+  PixelFormat format() const { return format_; }
+  const OfxRectI& bounds() const { return bounds_; }
+  bool premultiplied() const { return premultiplied_; }
+  std::ptrdiff_t row_bytes() const { return row_bytes_; }
+  // The address of pixel (x, y), which must lie within the bounds.
+  std::byte* At(int x, int y) const {
+    return static_cast<std::byte*>(data_) +
+           (static_cast<std::ptrdiff_t>(y) - bounds_.y1) * row_bytes_ +
+           (static_cast<std::ptrdiff_t>(x) - bounds_.x1) *
+               static_cast<std::ptrdiff_t>(BytesPerPixel(format_));
+  }
+
+ private:
+  const Suites& suites_;
+  OfxPropertySetHandle handle_ = nullptr;
+  void* data_ = nullptr;
+  OfxRectI bounds_{};
+  std::ptrdiff_t row_bytes_ = 0;
+  PixelFormat format_{};
+  bool premultiplied_ = false;
+};
+
+// Premultiplied RGBA in place: colour divided by alpha before toning (`divide`), multiplied
+// after. A pixel whose alpha is not positive keeps its colour on the way in; the toning turns it
+// into transparent black.
+template <typename Depth>
+void Premultiplication(void* row, std::size_t count, bool divide) {
+  auto* p = static_cast<typename Depth::Sample*>(row);
+  for (std::size_t i = 0; i < count; ++i, p += 4) {
+    const double a = Depth::Read(p[3]);
+    if (divide && !(a > 0.0)) continue;
+    for (int c = 0; c < 3; ++c) {
+      const double v = Depth::Read(p[c]);
+      p[c] = Depth::Write(divide ? v / a : v * a);
+    }
+  }
+}
+
+void Premultiplication(SampleType type, void* row, std::size_t count, bool divide) {
+  switch (type) {
+    case SampleType::U8:
+      return Premultiplication<detail::Depth8>(row, count, divide);
+    case SampleType::U16Full:
+      return Premultiplication<detail::Depth16Full>(row, count, divide);
+    case SampleType::F32:
+      return Premultiplication<detail::DepthFloat>(row, count, divide);
+    case SampleType::U16Host:
+      break;
+  }
+}
+
+// What every thread renders: a band of the window's rows.
+struct Job {
+  const ToneTable* table;
+  const Image* source;
+  const Image* output;
+  OfxRectI window;  // within the output's bounds
+  OfxRectI inside;  // the part of the window within the source's bounds; may be empty
+  std::size_t bytes_per_pixel;
+};
+
+void RenderRows(const Job& job, int y1, int y2) {
+  const PixelFormat format = job.output->format();
+  const bool premultiplied = job.source->premultiplied();
+  const std::size_t window_width = static_cast<std::size_t>(job.window.x2 - job.window.x1);
+  for (int y = y1; y < y2; ++y) {
+    std::byte* out = job.output->At(job.window.x1, y);
+    // Outside the source's bounds the input is transparent black, and so is the output.
+    if (y < job.inside.y1 || y >= job.inside.y2 || job.inside.x1 >= job.inside.x2) {
+      std::memset(out, 0, window_width * job.bytes_per_pixel);
+      continue;
+    }
+    const std::size_t left = static_cast<std::size_t>(job.inside.x1 - job.window.x1);
+    const std::size_t width = static_cast<std::size_t>(job.inside.x2 - job.inside.x1);
+    const std::size_t right = window_width - left - width;
+    std::memset(out, 0, left * job.bytes_per_pixel);
+    std::memset(out + (left + width) * job.bytes_per_pixel, 0, right * job.bytes_per_pixel);
+    std::byte* out_inside = out + left * job.bytes_per_pixel;
+    const std::byte* in = job.source->At(job.inside.x1, y);
+    if (premultiplied) {
+      std::memmove(out_inside, in, width * job.bytes_per_pixel);
+      Premultiplication(format.type, out_inside, width, true);
+      ToneRows(*job.table, format, out_inside, 0, out_inside, 0, width, 1);
+      Premultiplication(format.type, out_inside, width, false);
+    } else {
+      ToneRows(*job.table, format, in, 0, out_inside, 0, width, 1);
+    }
+  }
+}
+
+void RenderBand(unsigned int index, unsigned int count, void* arg) {
+  const Job& job = *static_cast<const Job*>(arg);
+  const long long rows = job.window.y2 - job.window.y1;
+  const int y1 = job.window.y1 + static_cast<int>(rows * index / count);
+  const int y2 = job.window.y1 + static_cast<int>(rows * (index + 1) / count);
+  // Straight input in whole bands: one call tones every row, each image stepped by its own rows.
+  if (!job.source->premultiplied() && job.inside.y1 <= y1 && y2 <= job.inside.y2 &&
+      job.inside.x1 == job.window.x1 && job.inside.x2 == job.window.x2 && y1 < y2) {
+    ToneRows(*job.table, job.output->format(), job.source->At(job.window.x1, y1),
+             job.source->row_bytes(), job.output->At(job.window.x1, y1), job.output->row_bytes(),
+             static_cast<std::size_t>(job.window.x2 - job.window.x1),
+             static_cast<std::size_t>(y2 - y1));
+    return;
+  }
+  RenderRows(job, y1, y2);
+}
+
+OfxRectI Intersection(const OfxRectI& a, const OfxRectI& b) {
+  OfxRectI r{std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2),
+             std::min(a.y2, b.y2)};
+  if (r.x2 < r.x1) r.x2 = r.x1;
+  if (r.y2 < r.y1) r.y2 = r.y1;
+  return r;
+}
+
+}  // namespace
+
+OfxStatus Render(const Suites& suites, OfxImageEffectHandle effect, OfxPropertySetHandle in_args) {
+  const OfxPropertySuiteV1& props = *suites.property;
+  OfxTime time = 0.0;
+  OfxRectI window{};
+  OfxStatus status = props.propGetDouble(in_args, kOfxPropTime, 0, &time);
+  if (status == kOfxStatOK) {
+    status = props.propGetIntN(in_args, kOfxImageEffectPropRenderWindow, 4, &window.x1);
+  }
+  OfxParamSetHandle params = nullptr;
+  if (status == kOfxStatOK) status = suites.image_effect->getParamSet(effect, &params);
+  ToneValues values{};
+  if (status == kOfxStatOK) status = ReadValues(suites, params, time, values);
+  if (status != kOfxStatOK) return kOfxStatFailed;
+
+  Image source(suites);
+  Image output(suites);
+  status = source.Fetch(effect, kOfxImageEffectSimpleSourceClipName, time);
+  if (status == kOfxStatOK) status = output.Fetch(effect, kOfxImageEffectOutputClipName, time);
+  if (status == kOfxStatErrImageFormat) return status;
+  if (status != kOfxStatOK) return kOfxStatFailed;
+  if (source.format().type != output.format().type ||
+      source.format().layout != output.format().layout) {
+    return kOfxStatErrImageFormat;
+  }
+
+  std::unique_ptr<ToneTable> table(new (std::nothrow) ToneTable{});
+  if (!table) return kOfxStatFailed;
+  BuildToneTable(values, *table);
+
+  Job job{};
+  job.table = table.get();
+  job.source = &source;
+  job.output = &output;
+  job.window = Intersection(window, output.bounds());
+  job.inside = Intersection(job.window, source.bounds());
+  job.bytes_per_pixel = BytesPerPixel(output.format());
+  const unsigned int rows = static_cast<unsigned int>(job.window.y2 - job.window.y1);
+  if (rows == 0 || job.window.x1 == job.window.x2) return kOfxStatOK;
+
+  unsigned int threads = 1;
+  if (suites.threads != nullptr && suites.threads->multiThreadNumCPUs(&threads) != kOfxStatOK) {
+    threads = 1;
+  }
+  threads = std::clamp(threads, 1u, rows);
+  if (suites.threads == nullptr || threads == 1) {
+    RenderBand(0, 1, &job);
+    return kOfxStatOK;
+  }
+  return suites.threads->multiThread(RenderBand, threads, &job) == kOfxStatOK ? kOfxStatOK
+                                                                              : kOfxStatFailed;
+}
+
+}  // namespace tavix::ofx

@@ -1,0 +1,13 @@
+// The render action: the output image's render window toned from the source image, on the host's
+// threads.
+#pragma once
+
+#include "ofxCore.h"
+#include "ofxImageEffect.h"
+#include "suites.h"
+
+namespace tavix::ofx {
+
+OfxStatus Render(const Suites& suites, OfxImageEffectHandle effect, OfxPropertySetHandle in_args);
+
+}  // namespace tavix::ofx
