@@ -116,7 +116,7 @@ TEST_P(ImageLayouts, ReadIntoTheHostsOrderAndWrittenBack) {
   // Both compression choices write the same samples: red, green, blue, then alpha if kept.
   for (const Compression compression : {Compression::kFast, Compression::kSmall}) {
     const std::string output = (dir_ / ("out" + std::string(layout.extension))).string();
-    WriteImageAtomically(output, file.image, SampleType::Float, file.has_alpha, compression);
+    WriteImageAtomically(output, file.image, SampleType::Float, file, compression);
     OIIO::ImageSpec config;
     config.attribute("oiio:UnassociatedAlpha", 1);  // as stored, not premultiplied
     auto in = OIIO::ImageInput::open(output, &config);

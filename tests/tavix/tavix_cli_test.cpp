@@ -120,7 +120,10 @@ TEST_P(Formats, EveryPixelMatchesTheEngine) {
   // The samples as tavix receives them: converted by OpenImageIO to the render depth, which is
   // the written depth (half renders in float).
   const FileImage input = ReadFile(dir / c.input, RenderType(c.written));
-  const FileImage expected = ExpectedOutput(input, DefaultValues(), c.written);
+  // PNG holds straight colour, OpenEXR associated, TIFF either: the input's.
+  const std::string format = std::filesystem::path(c.output).extension().string();
+  const bool associated = format == ".exr" || (format != ".png" && input.associated);
+  const FileImage expected = ExpectedOutput(input, DefaultValues(), c.written, true, associated);
   EXPECT_EQ(Difference(expected, ReadFile(dir / c.output)), "");
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{c.input, c.output}));
 }
@@ -128,19 +131,34 @@ TEST_P(Formats, EveryPixelMatchesTheEngine) {
 INSTANTIATE_TEST_SUITE_P(TavixCli, Formats, testing::ValuesIn(kFormats),
                          [](const auto& test) { return std::string(test.param.name); });
 
-// ---- Alpha is stored unassociated ---------------------------------------------------------
+// ---- Alpha, straight or associated ------------------------------------------------------
 
-// A pixel at alpha 128 keeps its colour values: blended fully back to the input it must come
-// out exactly as stored, which premultiplying on reading or writing would break.
-TEST(TavixCli, HalfTransparentPixelKeepsItsColour) {
-  for (const char* extension : {".png", ".tif"}) {
+// Blended fully back to the input, every sample comes out exactly as stored, with alpha stored
+// the same way: premultiplying a straight file, or reading an associated one as straight and
+// writing it straight, would change the values or the look (a 16-bit TIFF at alpha 1/2 looked
+// half as bright).
+TEST(TavixCli, BlendFullyBackKeepsEverySampleAndItsAlpha) {
+  const struct {
+    const char* name;
+    FileImage image;
+  } kCases[] = {
+      {"straight.png", {2, 1, 4, TypeDesc::UINT8, {200, 100, 50, 128, 30, 240, 90, 1}}},
+      {"straight.tif", {2, 1, 4, TypeDesc::UINT8, {200, 100, 50, 128, 30, 240, 90, 1}}},
+      {"associated.tif", {2, 1, 4, TypeDesc::UINT8, {100, 50, 25, 128, 1, 0, 1, 1}, true}},
+      // Even 16-bit samples: the host's scale keeps those (TavixCli.SixteenBitSamples).
+      {"associated16.tif",
+       {3, 1, 4, TypeDesc::UINT16, {19660, 19660, 19660, 32768, 2, 4, 6, 8, 0, 0, 0, 0}, true}},
+      {"associated.exr",
+       {2, 1, 4, TypeDesc::HALF, {0.25, 0.125, 0.0625, 0.5, 0.75, 1.5, 0.09375, 0.75}, true}},
+  };
+  for (const auto& c : kCases) {
     ScratchFolder dir;
-    FileImage image{2, 1, 4, TypeDesc::UINT8, {200, 100, 50, 128, 30, 240, 90, 1}};
-    const std::string in = dir / (std::string("in") + extension);
-    const std::string out = dir / (std::string("out") + extension);
-    WriteFile(in, image);
-    RunOk({"render", in, out, "--blend", "100"});
-    EXPECT_EQ(Difference(image, ReadFile(out)), "") << extension;
+    const std::string extension = std::filesystem::path(c.name).extension().string();
+    WriteFile(dir / c.name, c.image);
+    RunOk({"render", dir / c.name, dir / ("out" + extension), "--blend", "100"});
+    const FileImage out = ReadFile(dir / ("out" + extension));
+    EXPECT_EQ(Difference(c.image, out), "") << c.name;
+    EXPECT_EQ(out.associated, c.image.associated) << c.name;
   }
 }
 
@@ -267,7 +285,8 @@ TEST_P(Options, SetTheEffectsParameters) {
   for (const TypeDesc type : {TypeDesc::UINT8, TypeDesc::UINT16, TypeDesc::FLOAT}) {
     ScratchFolder dir;
     const std::string extension = type == TypeDesc::FLOAT ? ".exr" : ".png";
-    const FileImage input = PatternFile(23, 5, 4, type, 5);
+    FileImage input = PatternFile(23, 5, 4, type, 5);
+    input.associated = extension == ".exr";
     WriteFile(dir / ("in" + extension), input);
     RunOk(Join({"render", dir / ("in" + extension), dir / ("out" + extension)}, c.options));
     EXPECT_EQ(

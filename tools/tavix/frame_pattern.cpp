@@ -1,5 +1,6 @@
 #include "frame_pattern.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "failure.h"
@@ -78,17 +79,23 @@ std::string FrameName(const FramePattern& pattern, std::int64_t frame) {
 
 FrameRange ParseFrameRange(const std::string& text) {
   const auto bad = [&] {
-    return UsageError("--frames wants FIRST-LAST with 0 <= FIRST <= LAST, not " + Quoted(text));
+    return UsageError("--frames wants FIRST-LAST with 0 <= FIRST <= LAST, or one frame N, not " +
+                      Quoted(text));
   };
-  const std::size_t dash = text.find('-');
-  if (dash == std::string::npos) throw bad();
-  FrameRange range;
+  // One frame N is N-N.
+  const std::size_t dash = std::min(text.find('-'), text.size());
   const char* begin = text.data();
   const char* end = text.data() + text.size();
-  auto first = std::from_chars(begin, begin + dash, range.first);
-  auto last = std::from_chars(begin + dash + 1, end, range.last);
-  if (first.ec != std::errc{} || first.ptr != begin + dash || dash == 0 || last.ec != std::errc{} ||
-      last.ptr != end || dash + 1 == text.size() || range.first < 0 || range.last < range.first) {
+  FrameRange range;
+  const auto first = std::from_chars(begin, begin + dash, range.first);
+  if (first.ec != std::errc{} || first.ptr != begin + dash || dash == 0 || range.first < 0) {
+    throw bad();
+  }
+  range.last = range.first;
+  if (dash == text.size()) return range;
+  const auto last = std::from_chars(begin + dash + 1, end, range.last);
+  if (last.ec != std::errc{} || last.ptr != end || dash + 1 == text.size() ||
+      range.last < range.first) {
     throw bad();
   }
   return range;

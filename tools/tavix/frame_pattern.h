@@ -39,7 +39,8 @@ std::optional<FramePattern> FindFramePattern(const std::string& path);
 // The file name of one frame (frame >= 0).
 std::string FrameName(const FramePattern& pattern, std::int64_t frame);
 
-// "FIRST-LAST", both non-negative with FIRST <= LAST. Throws UsageError otherwise.
+// "FIRST-LAST", both non-negative with FIRST <= LAST, or "N" for the one frame N. Throws
+// UsageError otherwise.
 FrameRange ParseFrameRange(const std::string& text);
 
 }  // namespace tavix::cli

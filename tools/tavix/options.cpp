@@ -56,11 +56,12 @@ void SetSize(Options& o, const std::string& name, const std::string& text) {
 }
 
 void SetDepth(Options& o, const std::string& name, const std::string& text) {
-  if (text == "8") {
+  const std::string key = ChoiceKey(text);  // keywords ignore case
+  if (key == "8") {
     o.depth = Depth::k8;
-  } else if (text == "16") {
+  } else if (key == "16") {
     o.depth = Depth::k16;
-  } else if (text == "float") {
+  } else if (key == "float") {
     o.depth = Depth::kFloat;
   } else {
     throw UsageError("--" + name + " wants 8, 16 or float, not " + Quoted(text));
@@ -68,9 +69,10 @@ void SetDepth(Options& o, const std::string& name, const std::string& text) {
 }
 
 void SetRender(Options& o, const std::string& name, const std::string& text) {
-  if (text == "smart") {
+  const std::string key = ChoiceKey(text);  // keywords ignore case
+  if (key == "smart") {
     o.render = RenderPath::Smart;
-  } else if (text == "legacy") {
+  } else if (key == "legacy") {
     o.render = RenderPath::Legacy;
   } else {
     throw UsageError("--" + name + " wants smart or legacy, not " + Quoted(text));
@@ -78,9 +80,10 @@ void SetRender(Options& o, const std::string& name, const std::string& text) {
 }
 
 void SetCompression(Options& o, const std::string& name, const std::string& text) {
-  if (text == "fast") {
+  const std::string key = ChoiceKey(text);  // keywords ignore case
+  if (key == "fast") {
     o.compression = Compression::kFast;
-  } else if (text == "small") {
+  } else if (key == "small") {
     o.compression = Compression::kSmall;
   } else {
     throw UsageError("--" + name + " wants fast or small, not " + Quoted(text));
@@ -94,6 +97,7 @@ void SetBlend(Options& o, const std::string& name, const std::string& text) {
     throw UsageError("--" + name + " wants a percentage, not " + Quoted(text));
   }
   o.tone.blend = value;
+  o.tone.blend_text = text;
 }
 
 void SetColour(Options& o, const std::string& name, const std::string& text) {

@@ -39,6 +39,7 @@ struct ToneOptions {
   std::vector<ColourOption> colours;         // in command-line order
   std::optional<std::string> interpolation;  // an Interpolation choice, as typed
   std::optional<double> blend;               // percent
+  std::string blend_text;                    // the percentage as typed, for messages
   bool flip = false;
 };
 
