@@ -162,6 +162,84 @@ TEST(TavixCli, BlendFullyBackKeepsEverySampleAndItsAlpha) {
   }
 }
 
+// ---- Channels by name ----------------------------------------------------------------------
+
+// Colour is taken from the channels named R, G and B, alpha from the one the file calls alpha:
+// a fourth channel of another name (depth, or a TIFF sample of no stated meaning) is no alpha,
+// and goes to the output untouched where the format holds it, or is left out with a warning.
+struct ChannelsCase {
+  const char* name;
+  const char* input;
+  std::vector<std::string> names;  // of the input's four channels
+  TypeDesc stored;
+  const char* output;
+  std::vector<std::string> written;  // the output's channel names
+  const char* warning;               // the one line on stderr, after "tavix: warning: "; or ""
+};
+
+void PrintTo(const ChannelsCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const ChannelsCase kChannels[] = {
+    {"ExrDepthKept", "in.exr", {"R", "G", "B", "Z"}, TypeDesc::HALF, "out.exr", {"R", "G", "B", "Z"},
+     ""},
+    // TIFF names no channel: OpenImageIO calls a fourth sample of no stated meaning "channel3".
+    {"TiffUnstatedSampleKept",
+     "in.tif",
+     {"R", "G", "B", "channel3"},
+     TypeDesc::UINT16,
+     "out.tif",
+     {"R", "G", "B", "channel3"},
+     ""},
+    {"TiffUnstatedSampleLeftOutOfPng",
+     "in.tif",
+     {"R", "G", "B", "channel3"},
+     TypeDesc::UINT8,
+     "out.png",
+     {"R", "G", "B"},
+     "cannot hold the channels channel3; they are left out"},
+};
+
+class Channels : public testing::TestWithParam<ChannelsCase> {};
+
+TEST_P(Channels, ColourByNameOtherChannelsKept) {
+  const ChannelsCase& c = GetParam();
+  ScratchFolder dir;
+  WriteFile(dir / c.input, PatternFile(13, 5, 4, c.stored, 4), c.names);
+  const RunResult result =
+      RunTavix({"render", dir / c.input, dir / c.output, "--plugin", PluginPath()});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err, *c.warning ? "tavix: warning: '" + (dir / c.output) + "' " + c.warning + "\n"
+                                   : "");
+
+  // The colour, opaque, toned; the fourth channel as it was.
+  const FileImage input = ReadFile(dir / c.input, RenderType(c.stored));
+  FileImage colour{input.width, input.height, 3, input.type, {}};
+  for (std::size_t i = 0; i < input.samples.size(); ++i) {
+    if (i % 4 != 3) colour.samples.push_back(input.samples[i]);
+  }
+  const FileImage out = ReadFile(dir / c.output);
+  FileImage out_colour{out.width, out.height, 3, out.type, {}};
+  for (std::size_t i = 0; i < out.samples.size(); ++i) {
+    if (static_cast<int>(i % out.channels) < 3) out_colour.samples.push_back(out.samples[i]);
+  }
+  EXPECT_EQ(Difference(ExpectedOutput(colour, DefaultValues(), out.type), out_colour), "");
+  auto reader = OIIO::ImageInput::open(dir / c.output);
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(reader->spec().channelnames, c.written);
+  EXPECT_EQ(reader->spec().alpha_channel, -1);
+  if (c.written.size() == 4) {
+    const FileImage stored = ReadFile(dir / c.input);
+    for (std::size_t i = 3; i < stored.samples.size(); i += 4) {
+      ASSERT_EQ(out.samples[i], stored.samples[i]) << "sample " << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(TavixCli, Channels, testing::ValuesIn(kChannels),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 // ---- Write settings -----------------------------------------------------------------------
 
 // --compression small writes the same samples as the default fast settings, in fewer bytes for
