@@ -1,5 +1,6 @@
 // End-to-end tests of the tavix command: the built binary is run as a child process on small
 // files made here, and every pixel it writes is checked against the engine's pixel functions.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -345,6 +346,11 @@ const OptionsCase kOptions[] = {
        v.blend_percent = 100;
      })},
     {"Flip", {"--flip"}, With(Flip)},
+    // Keywords ignore case, those of the effect and the tool's own alike.
+    {"KeywordsInAnyCase",
+     {"--tones", "PENTONE", "--interpolation", "Lab", "--render", "Legacy", "--compression",
+      "Small"},
+     With([](auto& v) { v.tones = ToneMode::Pentone, v.interpolation = InterpolationMode::Lab; })},
     // The Flip button is pressed after the colours are set.
     {"ColoursThenFlip",
      {"--tones", "pentone", "--highlights", "#ff0000", "--darktones", "0,0,255", "--flip",
@@ -731,6 +737,34 @@ const BadCase kBadInput[] = {
      "height of at least 6",
      kUsage},
     {"OutputIsAFolder", {"render", "@in.png", "@sub"}, "is a folder", kUsage},
+    {"BlendEchoedAsTyped",
+     {"render", "@in.png", "@out.png", "--blend", "100.0000001"},
+     "--blend wants a value from 0 to 100, not 100.0000001",
+     kUsage},
+    {"OutputOfTheNullFormat",
+     {"render", "@in.png", "@out.null"},
+     "no image format for extension '.null'; tavix writes exr, ",
+     kUsage},
+    {"DepthThePngFormatWouldChange",
+     {"render", "@in.png", "@out.png", "--depth", "float"},
+     "at --depth float: png files would hold 8-bit samples",
+     kUsage},
+    {"DepthTheExrFormatWouldChange",
+     {"ramp", "@out.exr", "--depth", "16"},
+     "at --depth 16: openexr files would hold half samples",
+     kUsage},
+    {"LuminanceChromaExr",
+     {"render", "@luma.exr", "@out.exr"},
+     "its colour is luminance and chroma (Y, RY, BY)",
+     kFailure},
+    {"ReadOnlyOutput",
+     {"render", "@in.png", "@read-only.png"},
+     "cannot write '@read-only.png': the file there is read-only",
+     kFailure},
+    {"PluginIsAPipe",
+     {"render", "@in.png", "@out.png", "--plugin", "@sub/pipe"},
+     "pipe' is not a file",
+     kFailure},
 };
 
 class BadInput : public testing::TestWithParam<BadCase> {};
@@ -745,6 +779,10 @@ TEST_P(BadInput, OneLineItsExitStatusAndNothingLost) {
   std::filesystem::create_directory(dir.path() / "sub");
   std::filesystem::create_directory(dir.path() / "folder.cube");
   ASSERT_EQ(link((dir / "in.png").c_str(), (dir / "link.png").c_str()), 0);
+  WriteFile(dir / "luma.exr", PatternFile(3, 3, 3, TypeDesc::HALF, 4), {"Y", "RY", "BY"});
+  WriteBytes(dir / "read-only.png", "earlier");
+  std::filesystem::permissions(dir / "read-only.png", std::filesystem::perms(0444));
+  ASSERT_EQ(mkfifo((dir / "sub/pipe").c_str(), 0600), 0);  // in a folder: no one reads it here
   std::map<std::string, std::string> before;
   for (const std::string& name : dir.Entries()) before[name] = ReadBytes(dir / name);
 
@@ -762,7 +800,11 @@ TEST_P(BadInput, OneLineItsExitStatusAndNothingLost) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err.rfind("tavix: ", 0), 0u) << result.err;
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-  EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
+  std::string message = GetParam().message;
+  if (const std::size_t at = message.find('@'); at != std::string::npos) {
+    message.replace(at, 1, dir.path().string() + "/");
+  }
+  EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
   std::map<std::string, std::string> after;
   for (const std::string& name : dir.Entries()) after[name] = ReadBytes(dir / name);
   EXPECT_TRUE(after == before) << "files were added, removed or changed";

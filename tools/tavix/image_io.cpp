@@ -606,8 +606,11 @@ void CheckWritableFormat(const std::string& path, std::optional<Depth> depth) {
     const std::string depth_name = *depth == Depth::k8    ? "8"
                                    : *depth == Depth::k16 ? "16"
                                                           : "float";
+    const std::string held = stored == TypeDesc::UINT8    ? "8-bit"
+                             : stored == TypeDesc::UINT16 ? "16-bit"
+                                                          : stored.c_str();
     throw UsageError("cannot write " + Quoted(path) + " at --depth " + depth_name + ": " +
-                     output->format_name() + " files would hold " + stored.c_str() +
+                     output->format_name() + " files would hold " + held +
                      " samples; choose another depth or format");
   }
 }
