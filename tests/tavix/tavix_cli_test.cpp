@@ -521,6 +521,125 @@ TEST(TavixCli, LongFramePatternsKeepEveryDigit) {
   }
 }
 
+// ---- Replacing an earlier output ----------------------------------------------------------
+
+// An earlier output is replaced as cp would overwrite it: its permission bits and owner stay, a
+// symbolic link is written through to its file; and a name up to the file system's limit can
+// be written, however long the temporary name beside it would be.
+struct ReplaceCase {
+  const char* name;
+  std::string output;
+  void (*before)(const ScratchFolder& dir, const std::string& output);
+  void (*after)(const ScratchFolder& dir, const std::string& output);
+};
+
+void PrintTo(const ReplaceCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+constexpr uid_t kNobody = 65534;
+
+const ReplaceCase kReplace[] = {
+    {"ModeAndOwnerStay", "out.png",
+     [](const ScratchFolder& dir, const std::string& output) {
+       WriteBytes(dir / output, "earlier");
+       ASSERT_EQ(chmod((dir / output).c_str(), 0640), 0);
+       ASSERT_EQ(chown((dir / output).c_str(), kNobody, kNobody), 0);
+     },
+     [](const ScratchFolder& dir, const std::string& output) {
+       struct stat st {};
+       ASSERT_EQ(stat((dir / output).c_str(), &st), 0);
+       EXPECT_EQ(st.st_mode & 07777, 0640u);
+       EXPECT_EQ(st.st_uid, kNobody);
+       EXPECT_EQ(st.st_gid, kNobody);
+     }},
+    {"LinkWrittenThrough", "link.png",
+     [](const ScratchFolder& dir, const std::string& output) {
+       WriteBytes(dir / "target.png", "earlier");
+       std::filesystem::create_symlink("target.png", dir / output);
+     },
+     [](const ScratchFolder& dir, const std::string& output) {
+       EXPECT_TRUE(std::filesystem::is_symlink(dir / output));
+       EXPECT_EQ(std::filesystem::read_symlink(dir / output), "target.png");
+       EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.png", "link.png", "target.png"}));
+     }},
+    {"NameOf255Bytes", std::string(251, 'o') + ".png",
+     [](const ScratchFolder&, const std::string&) {},
+     [](const ScratchFolder& dir, const std::string& output) {
+       EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.png", output}));
+     }},
+};
+
+class ReplaceOutput : public testing::TestWithParam<ReplaceCase> {};
+
+TEST_P(ReplaceOutput, AsCpWouldWithTheTonedPixels) {
+  const ReplaceCase& c = GetParam();
+  ScratchFolder dir;
+  const FileImage input = PatternFile(6, 6, 4, TypeDesc::UINT8, 9);
+  WriteFile(dir / "in.png", input);
+  c.before(dir, c.output);
+  RunOk({"render", dir / "in.png", dir / c.output});
+  EXPECT_EQ(Difference(ExpectedOutput(input, DefaultValues(), TypeDesc::UINT8),
+                       ReadFile(dir / c.output)),
+            "");
+  c.after(dir, c.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(TavixCli, ReplaceOutput, testing::ValuesIn(kReplace),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// A folder that may be written but not read (mode 333) cannot be flushed once a file is renamed
+// into it: the file is there all the same, so this is a warning, given once, and every frame is
+// written. Root may read any folder, so the command runs as nobody.
+TEST(TavixCli, FolderThatCannotBeFlushedGetsEveryFileAndOneWarning) {
+  if (geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+  ScratchFolder dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  std::vector<FileImage> frames;
+  for (int frame = 1; frame <= 2; ++frame) {
+    frames.push_back(PatternFile(5, 4, 4, TypeDesc::UINT8, frame));
+    WriteFile(dir / ("s" + std::to_string(frame) + ".png"), frames.back());
+  }
+  std::filesystem::create_directory(dir.path() / "wo");
+  WriteBytes(dir / "wo/t1.png", "earlier");
+  ASSERT_EQ(chown((dir / "wo/t1.png").c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(chmod((dir / "wo").c_str(), 0333), 0);
+
+  const std::string warning = "tavix: warning: '" + (dir / "wo/t1.png") +
+                              "' is written, but its folder could not be flushed to disk "
+                              "(permission denied): a crash soon after may lose its new name\n";
+  const RunResult one =
+      RunTavixAsNobody({"render", dir / "s1.png", dir / "wo/t1.png", "--plugin", PluginPath()});
+  EXPECT_EQ(one.exit_code, 0) << one.err;
+  EXPECT_EQ(one.err, warning);
+  const RunResult sequence = RunTavixAsNobody({"render", dir / "s#.png", dir / "wo/t#.png",
+                                               "--frames", "1-2", "--plugin", PluginPath()});
+  EXPECT_EQ(sequence.exit_code, 0) << sequence.err;
+  EXPECT_EQ(sequence.err, warning + "frame 1: " + (dir / "s1.png") + " -> " + (dir / "wo/t1.png") +
+                              "\nframe 2: " + (dir / "s2.png") + " -> " + (dir / "wo/t2.png") +
+                              "\n");
+  ASSERT_EQ(chmod((dir / "wo").c_str(), 0755), 0);
+  for (int frame = 1; frame <= 2; ++frame) {
+    EXPECT_EQ(Difference(ExpectedOutput(frames[frame - 1], DefaultValues(), TypeDesc::UINT8),
+                         ReadFile(dir / ("wo/t" + std::to_string(frame) + ".png"))),
+              "")
+        << "frame " << frame;
+  }
+}
+
+// A plug-in given by its name alone is the file of that name in the current folder, not a
+// library for the system's search.
+TEST(TavixCli, PluginGivenByItsNameAloneIsTheFileHere) {
+  ScratchFolder dir;
+  WriteFile(dir / "in.png", PatternFile(3, 3, 3, TypeDesc::UINT8, 1));
+  const std::filesystem::path plugin(PluginPath());
+  const RunResult result =
+      RunTavix({"render", dir / "in.png", dir / "out.png", "--plugin", plugin.filename()}, "",
+               plugin.parent_path());
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+}
+
 // ---- Full disk ----------------------------------------------------------------------------
 
 struct FullDiskCase {
