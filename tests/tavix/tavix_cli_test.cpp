@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -239,6 +240,89 @@ TEST_P(Channels, ColourByNameOtherChannelsKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TavixCli, Channels, testing::ValuesIn(kChannels),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// ---- What the file says ------------------------------------------------------------------
+
+// What `oiiotool --info -v` says of `path` under `key` ("Orientation: 6 (rotated 90 deg CW)").
+std::string InfoLine(const std::string& path, const std::string& key) {
+  const RunResult info = test_support::RunProgram("oiiotool", {"--info", "-v", path});
+  std::istringstream lines(info.out);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t start = line.find_first_not_of(' ');
+    if (start != std::string::npos && line.compare(start, key.size() + 1, key + ":") == 0) {
+      return line.substr(start);
+    }
+  }
+  return "";
+}
+
+// The output says what the input says of its windows, pixel aspect, timecode and frame rate,
+// orientation, resolution, ICC profile and gamma, as oiiotool reads them from both.
+struct MetadataCase {
+  const char* name;
+  const char* input;
+  const char* output;
+  void (*describe)(OIIO::ImageSpec& spec);
+  std::vector<std::string> keys;  // as oiiotool --info -v names them
+};
+
+void PrintTo(const MetadataCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const MetadataCase kMetadata[] = {
+    {"ExrWindowsAspectTimecode", "in.exr", "out.exr",
+     [](OIIO::ImageSpec& spec) {
+       spec.x = 2, spec.y = 3, spec.full_width = 10, spec.full_height = 8;
+       spec.attribute("PixelAspectRatio", 2.0f);
+       const unsigned timecode[2] = {0x01020304, 0};
+       spec.attribute("smpte:TimeCode", OIIO::TypeTimeCode, timecode);
+       const int rate[2] = {24, 1};
+       spec.attribute("FramesPerSecond", OIIO::TypeRational, rate);
+     },
+     {"channel list", "pixel data origin", "full/display size", "full/display origin",
+      "PixelAspectRatio", "smpte:TimeCode", "FramesPerSecond"}},
+    {"TiffOrientationResolutionIcc", "in.tif", "out.tif",
+     [](OIIO::ImageSpec& spec) {
+       spec.attribute("Orientation", 6);
+       spec.attribute("XResolution", 300.0f);
+       spec.attribute("YResolution", 300.0f);
+       spec.attribute("ResolutionUnit", "in");
+       const std::vector<unsigned char> profile(200, 7);
+       spec.attribute("ICCProfile", OIIO::TypeDesc(TypeDesc::UINT8, 200), profile.data());
+     },
+     {"Orientation", "XResolution", "YResolution", "ResolutionUnit", "ICCProfile"}},
+    {"PngGamma", "in.png", "out.png",
+     [](OIIO::ImageSpec& spec) {
+       spec.attribute("oiio:ColorSpace", "Gamma2.2");
+       spec.attribute("oiio:Gamma", 2.2f);
+     },
+     {"oiio:ColorSpace", "oiio:Gamma"}},
+    {"JpegOrientation", "in.jpg", "out.jpg",
+     [](OIIO::ImageSpec& spec) { spec.attribute("Orientation", 8); }, {"Orientation"}},
+};
+
+class Metadata : public testing::TestWithParam<MetadataCase> {};
+
+TEST_P(Metadata, KeptFromInputToOutput) {
+  const MetadataCase& c = GetParam();
+  ScratchFolder dir;
+  OIIO::ImageSpec spec(5, 4, 3, TypeDesc::UINT8);
+  c.describe(spec);
+  auto writer = OIIO::ImageOutput::create(dir / c.input);
+  const std::vector<unsigned char> pixels(5 * 4 * 3, 100);
+  ASSERT_TRUE(writer && writer->open(dir / c.input, spec) &&
+              writer->write_image(TypeDesc::UINT8, pixels.data()) && writer->close());
+  RunOk({"render", dir / c.input, dir / c.output});
+  for (const std::string& key : c.keys) {
+    const std::string said = InfoLine(dir / c.input, key);
+    EXPECT_NE(said, "") << key;
+    EXPECT_EQ(InfoLine(dir / c.output, key), said) << key;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(TavixCli, Metadata, testing::ValuesIn(kMetadata),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // ---- Write settings -----------------------------------------------------------------------
