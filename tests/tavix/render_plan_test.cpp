@@ -48,6 +48,7 @@ TEST(FramePattern, NamesKeepEveryDigitAtAnyWidth) {
       {"f####.png", 42, "f0042.png"},
       {"f%04d.png", 42, "f0042.png"},
       {"f%d.png", 0, "f0.png"},
+      {"f%4d.png", 42, "f0042.png"},  // as ffmpeg reads it
       {"f##.png", 12345, "f12345.png"},
       {"f#.png", kLargestFrame, "f9223372036854775807.png"},
       {"f%020d.png", kLargestFrame, "f09223372036854775807.png"},

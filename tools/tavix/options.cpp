@@ -136,15 +136,17 @@ const OptionSpec kOptions[] = {
      [](Options& o, auto&, auto& v) { o.plugin = v; }},
     {"frames", "FIRST-LAST", kRender, false, "a sequence; INPUT and OUTPUT hold #### or %04d",
      [](Options& o, auto&, auto& v) { o.frames = ParseFrameRange(v); }},
-    {"depth", "8|16|float", kRender | kRamp, false,
-     "the depth to render and write at\n(default: the input file's; ramp: 8)", SetDepth},
+    // An option whose meaning differs between commands has a row for each.
+    {"depth", "8|16|float", kRender, false,
+     "the depth to render and write at\n(default: the input file's)", SetDepth},
+    {"depth", "8|16|float", kRamp, false, "the depth to render and write at (default 8)",
+     SetDepth},
     {"compression", "fast|small", kRender | kRamp | kDemo, false,
-     "fast: quickest to write (default); small: smaller files,\nslower to write; both lossless",
+     "png, tif and exr: fast is quickest to write (default),\nsmall makes smaller files, both "
+     "lossless; other formats\n(jpg) are written with their usual settings either way",
      SetCompression},
-    {"size", "WxH|N", kRamp | kLut, false,
-     "ramp: image size WxH (default 1024x64, 1024x384 in bands);\nlut: N grid points per axis, 2 "
-     "to 129 (default 65)",
-     SetSize},
+    {"size", "WxH", kRamp, false, "image size (default 1024x64, 1024x384 in bands)", SetSize},
+    {"size", "N", kLut, false, "grid points per axis, 2 to 129 (default 65)", SetSize},
     {"all-interpolations", nullptr, kRamp, false, "one band per interpolation mode",
      [](Options& o, auto&, auto&) { o.all_interpolations = true; }},
 };
@@ -363,8 +365,14 @@ Options ParseArguments(const std::vector<std::string>& args) {
     if (arg[1] != '-') throw UsageError("unknown option " + Quoted(arg));
     const std::size_t equals = arg.find('=');
     const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
-    const auto entry = std::find_if(std::begin(kOptions), std::end(kOptions),
-                                    [&](const OptionSpec& o) { return name == o.name; });
+    // The command's own row of the option, else any row of that name.
+    auto entry = std::find_if(std::begin(kOptions), std::end(kOptions), [&](const OptionSpec& o) {
+      return name == o.name && (o.commands & bit);
+    });
+    if (entry == std::end(kOptions)) {
+      entry = std::find_if(std::begin(kOptions), std::end(kOptions),
+                           [&](const OptionSpec& o) { return name == o.name; });
+    }
     if (entry == std::end(kOptions)) throw UsageError("unknown option " + Quoted("--" + name));
     if (!(entry->commands & bit)) {
       throw UsageError("--" + name + " is not an option of '" + command->name + "'");
