@@ -2,13 +2,13 @@
 
 #include <Imath/half.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <type_traits>
-#include <algorithm>
 
 #include "pixel_depth.h"
 #include "pixel_functions.h"
@@ -150,13 +150,13 @@ FileImage ReadFile(const std::string& path, TypeDesc as) {
   auto input = OIIO::ImageInput::open(path, &config);
   if (!input) throw std::runtime_error("cannot read " + path + ": " + OIIO::geterror());
   const OIIO::ImageSpec& image_spec = input->spec();
-  FileImage image{image_spec.width,
-                  image_spec.height,
-                  image_spec.nchannels,
-                  as == TypeDesc::UNKNOWN ? image_spec.format : as,
-                  {},
-                  image_spec.alpha_channel >= 0 &&
-                      image_spec.get_int_attribute("oiio:UnassociatedAlpha") == 0};
+  FileImage image{
+      image_spec.width,
+      image_spec.height,
+      image_spec.nchannels,
+      as == TypeDesc::UNKNOWN ? image_spec.format : as,
+      {},
+      image_spec.alpha_channel >= 0 && image_spec.get_int_attribute("oiio:UnassociatedAlpha") == 0};
   const std::size_t count =
       static_cast<std::size_t>(image_spec.width) * image_spec.height * image_spec.nchannels;
   bool ok = true;

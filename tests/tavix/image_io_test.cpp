@@ -133,8 +133,8 @@ TEST_P(ImageLayouts, ReadIntoTheHostsOrderAndWrittenBack) {
     ASSERT_EQ(n, static_cast<int>(layout.channels.size()));
     std::vector<int> from;  // the input channel of each written one, by name
     for (int c = 0; c < n; ++c) {
-      const auto found = std::find(layout.channels.begin(), layout.channels.end(),
-                                   in->spec().channel_name(c));
+      const auto found =
+          std::find(layout.channels.begin(), layout.channels.end(), in->spec().channel_name(c));
       ASSERT_NE(found, layout.channels.end()) << in->spec().channel_name(c);
       from.push_back(static_cast<int>(found - layout.channels.begin()));
     }
@@ -143,8 +143,8 @@ TEST_P(ImageLayouts, ReadIntoTheHostsOrderAndWrittenBack) {
     for (int y = 0; y < layout.height; ++y) {
       for (int x = 0; x < layout.width; ++x) {
         for (int c = 0; c < n; ++c) {
-          ASSERT_NEAR(samples[(y * layout.width + x) * n + c],
-                      Sample(x, y, from[c], layout.type), 1e-3)
+          ASSERT_NEAR(samples[(y * layout.width + x) * n + c], Sample(x, y, from[c], layout.type),
+                      1e-3)
               << "written pixel " << x << "," << y << " channel " << c;
         }
       }

@@ -82,7 +82,8 @@ TEST(FrameRange, TakesAnyNonNegative64BitRange) {
   // One frame, as "N".
   EXPECT_EQ(ParseFrameRange("5").Count(), 1u);
   EXPECT_EQ(ParseFrameRange("5").At(0), 5);
-  for (const char* bad : {"1-9223372036854775808", "-1-3", "3-1", "1-", "-", "1-2x", "", "x", "5x"}) {
+  for (const char* bad :
+       {"1-9223372036854775808", "-1-3", "3-1", "1-", "-", "1-2x", "", "x", "5x"}) {
     EXPECT_NE(FailureOf([&] { ParseFrameRange(bad); }).find("--frames wants FIRST-LAST"),
               std::string::npos)
         << bad;

@@ -184,7 +184,12 @@ void PrintTo(const ChannelsCase& c, std::ostream* os) {
 }
 
 const ChannelsCase kChannels[] = {
-    {"ExrDepthKept", "in.exr", {"R", "G", "B", "Z"}, TypeDesc::HALF, "out.exr", {"R", "G", "B", "Z"},
+    {"ExrDepthKept",
+     "in.exr",
+     {"R", "G", "B", "Z"},
+     TypeDesc::HALF,
+     "out.exr",
+     {"R", "G", "B", "Z"},
      ""},
     // TIFF names no channel: OpenImageIO calls a fourth sample of no stated meaning "channel3".
     {"TiffUnstatedSampleKept",
@@ -212,8 +217,8 @@ TEST_P(Channels, ColourByNameOtherChannelsKept) {
   const RunResult result =
       RunTavix({"render", dir / c.input, dir / c.output, "--plugin", PluginPath()});
   ASSERT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_EQ(result.err, *c.warning ? "tavix: warning: '" + (dir / c.output) + "' " + c.warning + "\n"
-                                   : "");
+  EXPECT_EQ(result.err,
+            *c.warning ? "tavix: warning: '" + (dir / c.output) + "' " + c.warning + "\n" : "");
 
   // The colour, opaque, toned; the fourth channel as it was.
   const FileImage input = ReadFile(dir / c.input, RenderType(c.stored));
@@ -272,7 +277,9 @@ void PrintTo(const MetadataCase& c, std::ostream* os) {
 }
 
 const MetadataCase kMetadata[] = {
-    {"ExrWindowsAspectTimecode", "in.exr", "out.exr",
+    {"ExrWindowsAspectTimecode",
+     "in.exr",
+     "out.exr",
      [](OIIO::ImageSpec& spec) {
        spec.x = 2, spec.y = 3, spec.full_width = 10, spec.full_height = 8;
        spec.attribute("PixelAspectRatio", 2.0f);
@@ -283,7 +290,9 @@ const MetadataCase kMetadata[] = {
      },
      {"channel list", "pixel data origin", "full/display size", "full/display origin",
       "PixelAspectRatio", "smpte:TimeCode", "FramesPerSecond"}},
-    {"TiffOrientationResolutionIcc", "in.tif", "out.tif",
+    {"TiffOrientationResolutionIcc",
+     "in.tif",
+     "out.tif",
      [](OIIO::ImageSpec& spec) {
        spec.attribute("Orientation", 6);
        spec.attribute("XResolution", 300.0f);
@@ -293,14 +302,19 @@ const MetadataCase kMetadata[] = {
        spec.attribute("ICCProfile", OIIO::TypeDesc(TypeDesc::UINT8, 200), profile.data());
      },
      {"Orientation", "XResolution", "YResolution", "ResolutionUnit", "ICCProfile"}},
-    {"PngGamma", "in.png", "out.png",
+    {"PngGamma",
+     "in.png",
+     "out.png",
      [](OIIO::ImageSpec& spec) {
        spec.attribute("oiio:ColorSpace", "Gamma2.2");
        spec.attribute("oiio:Gamma", 2.2f);
      },
      {"oiio:ColorSpace", "oiio:Gamma"}},
-    {"JpegOrientation", "in.jpg", "out.jpg",
-     [](OIIO::ImageSpec& spec) { spec.attribute("Orientation", 8); }, {"Orientation"}},
+    {"JpegOrientation",
+     "in.jpg",
+     "out.jpg",
+     [](OIIO::ImageSpec& spec) { spec.attribute("Orientation", 8); },
+     {"Orientation"}},
 };
 
 class Metadata : public testing::TestWithParam<MetadataCase> {};
@@ -663,9 +677,9 @@ TEST_P(ReplaceOutput, AsCpWouldWithTheTonedPixels) {
   WriteFile(dir / "in.png", input);
   c.before(dir, c.output);
   RunOk({"render", dir / "in.png", dir / c.output});
-  EXPECT_EQ(Difference(ExpectedOutput(input, DefaultValues(), TypeDesc::UINT8),
-                       ReadFile(dir / c.output)),
-            "");
+  EXPECT_EQ(
+      Difference(ExpectedOutput(input, DefaultValues(), TypeDesc::UINT8), ReadFile(dir / c.output)),
+      "");
   c.after(dir, c.output);
 }
 
@@ -696,8 +710,8 @@ TEST(TavixCli, FolderThatCannotBeFlushedGetsEveryFileAndOneWarning) {
       RunTavixAsNobody({"render", dir / "s1.png", dir / "wo/t1.png", "--plugin", PluginPath()});
   EXPECT_EQ(one.exit_code, 0) << one.err;
   EXPECT_EQ(one.err, warning);
-  const RunResult sequence = RunTavixAsNobody({"render", dir / "s#.png", dir / "wo/t#.png",
-                                               "--frames", "1-2", "--plugin", PluginPath()});
+  const RunResult sequence = RunTavixAsNobody(
+      {"render", dir / "s#.png", dir / "wo/t#.png", "--frames", "1-2", "--plugin", PluginPath()});
   EXPECT_EQ(sequence.exit_code, 0) << sequence.err;
   EXPECT_EQ(sequence.err, warning + "frame 1: " + (dir / "s1.png") + " -> " + (dir / "wo/t1.png") +
                               "\nframe 2: " + (dir / "s2.png") + " -> " + (dir / "wo/t2.png") +

@@ -264,8 +264,8 @@ int RunRender(const Options& options) {
       input.image = Image();
       if (i + 1 < plan.size()) next = ReadInBackground(plan[i + 1].input, options.depth);
       const Written written = WriteImageAtomically(
-          job.output, std::move(toned),
-          options.depth ? StoredTypeOf(*options.depth) : input.stored, input, options.compression);
+          job.output, std::move(toned), options.depth ? StoredTypeOf(*options.depth) : input.stored,
+          input, options.compression);
       progress.Warn(job.output, written);
     } catch (const Failure& failure) {
       throw Failure(FramePrefix(job) + failure.what());
@@ -292,9 +292,8 @@ int RunRamp(const Options& options) {
     throw Failure("cannot make " + Quoted(output) + ": not enough memory for " +
                   std::to_string(width) + " x " + std::to_string(height) + " pixels");
   }
-  Progress(1, false).Warn(output, WriteImageAtomically(output, std::move(ramp),
-                                                       StoredTypeOf(depth), ImageFile{},
-                                                       options.compression));
+  Progress(1, false).Warn(output, WriteImageAtomically(output, std::move(ramp), StoredTypeOf(depth),
+                                                       ImageFile{}, options.compression));
   return 0;
 }
 
@@ -390,8 +389,8 @@ int RunDemo(const Options& options) {
   Progress warnings(1, false);
   const auto write = [&](const std::string& name, const Image& image) {
     const std::string path = (folder / name).string();
-    warnings.Warn(path, WriteImageAtomically(path, image, SampleType::U8, ImageFile{},
-                                             options.compression));
+    warnings.Warn(
+        path, WriteImageAtomically(path, image, SampleType::U8, ImageFile{}, options.compression));
     std::cerr << "wrote " << path << "\n";
   };
 

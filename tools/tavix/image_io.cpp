@@ -255,8 +255,8 @@ void ReadInto(OIIO::ImageInput& input, const std::string& path, const ChannelPla
     if (image_spec.tile_width > 0) {  // tiled files are read whole
       return input.read_image(0, 0, run.begin, run.end, type, data, x_stride, y_stride);
     }
-    return input.read_scanlines(0, 0, image_spec.y + y0, image_spec.y + y1, image_spec.z,
-                                run.begin, run.end, type, data, x_stride, y_stride);
+    return input.read_scanlines(0, 0, image_spec.y + y0, image_spec.y + y1, image_spec.z, run.begin,
+                                run.end, type, data, x_stride, y_stride);
   };
   const int rows_per_read =
       image_spec.tile_width > 0 ? image.height() : RowsPerRead(image.row_bytes());
@@ -267,8 +267,8 @@ void ReadInto(OIIO::ImageInput& input, const std::string& path, const ChannelPla
       if (!read(y0, y1, run, TypeOf(depth), data, pixel, row)) throw failed();
     }
     for (const ChannelRun& run : plan.extra_runs) {
-      float* data = extras.data() + static_cast<std::size_t>(y0) * image.width() * plan.extras +
-                    run.at;
+      float* data =
+          extras.data() + static_cast<std::size_t>(y0) * image.width() * plan.extras + run.at;
       if (!read(y0, y1, run, TypeDesc::FLOAT, data, extra_pixel, extra_row)) throw failed();
     }
     ToHostOrder<depth>(image, y0, y1, plan, associated);
@@ -407,8 +407,7 @@ bool DescribesEncoding(std::string_view name) {
 bool BreaksWriter(const std::string& format, const OIIO::ParamValue& attribute) {
   if (format != "tiff") return false;
   const std::string& name = attribute.name().string();
-  return OIIO::Strutil::istarts_with(name, "Exif:") ||
-         OIIO::Strutil::istarts_with(name, "GPS:") ||
+  return OIIO::Strutil::istarts_with(name, "Exif:") || OIIO::Strutil::istarts_with(name, "GPS:") ||
          (OIIO::Strutil::iequals(name, "oiio:ColorSpace") &&
           OIIO::Strutil::iequals(attribute.get_string(), "sRGB"));
 }
@@ -484,8 +483,9 @@ ImageFile ReadImage(const std::string& path, std::optional<Depth> depth, std::ui
     return -1;
   };
   if (named({"RY"}) >= 0 || named({"BY"}) >= 0) {
-    throw refuse("its colour is luminance and chroma (Y, RY, BY), which tavix does not convert; "
-                 "convert it to RGB first");
+    throw refuse(
+        "its colour is luminance and chroma (Y, RY, BY), which tavix does not convert; "
+        "convert it to RGB first");
   }
   int red = named({"R", "red"}), green = named({"G", "green"}), blue = named({"B", "blue"});
   if (red < 0 || green < 0 || blue < 0) {
@@ -661,8 +661,8 @@ Written WriteImageAtomically(const std::string& path, Image image, SampleType st
                     [&](TypeDesc type) { return type != image_spec.format; })) {
       image_spec.channelformats.assign(static_cast<std::size_t>(colour_channels),
                                        image_spec.format);
-      image_spec.channelformats.insert(image_spec.channelformats.end(),
-                                       source.extra_types.begin(), source.extra_types.end());
+      image_spec.channelformats.insert(image_spec.channelformats.end(), source.extra_types.begin(),
+                                       source.extra_types.end());
     }
   }
   if (alpha && !associated) image_spec.attribute("oiio:UnassociatedAlpha", 1);
@@ -687,10 +687,9 @@ Written WriteImageAtomically(const std::string& path, Image image, SampleType st
       if (extras) interleaved = Interleave<Depth::kFloat>(image, colour_channels, source);
       break;
   }
-  const bool written =
-      extras ? output->write_image(TypeDesc::FLOAT, interleaved.data())
-             : output->write_image(TypeOf(image.depth()), image.Address(0, 0), image.pixel_size(),
-                                   image.row_bytes());
+  const bool written = extras ? output->write_image(TypeDesc::FLOAT, interleaved.data())
+                              : output->write_image(TypeOf(image.depth()), image.Address(0, 0),
+                                                    image.pixel_size(), image.row_bytes());
   if (!written) throw failed();
   if (!output->close()) throw failed();
   output.reset();

@@ -7,9 +7,9 @@
 // (associated, as OpenEXR and some TIFF files are) has it divided by alpha on reading and
 // multiplied again on writing, where exactly the same values come back for 8-bit and 16-bit
 // pixels. No colour conversion is made. The depth of the pixels follows the file (8-bit, 16-bit,
-// or float for half and float files) unless the caller asks for another. 16-bit pixels use the host's scale, full at 32768: a file value v becomes
-// round(v * 32768 / 65535) on reading and a pixel value w becomes round(w * 65535 / 32768) on
-// writing, both in exact integer arithmetic.
+// or float for half and float files) unless the caller asks for another. 16-bit pixels use the
+// host's scale, full at 32768: a file value v becomes round(v * 32768 / 65535) on reading and a
+// pixel value w becomes round(w * 65535 / 32768) on writing, both in exact integer arithmetic.
 #pragma once
 
 #include <OpenImageIO/imageio.h>

@@ -139,8 +139,7 @@ const OptionSpec kOptions[] = {
     // An option whose meaning differs between commands has a row for each.
     {"depth", "8|16|float", kRender, false,
      "the depth to render and write at\n(default: the input file's)", SetDepth},
-    {"depth", "8|16|float", kRamp, false, "the depth to render and write at (default 8)",
-     SetDepth},
+    {"depth", "8|16|float", kRamp, false, "the depth to render and write at (default 8)", SetDepth},
     {"compression", "fast|small", kRender | kRamp | kDemo, false,
      "png, tif and exr: fast is quickest to write (default),\nsmall makes smaller files, both "
      "lossless; other formats\n(jpg) are written with their usual settings either way",

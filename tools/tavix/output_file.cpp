@@ -86,7 +86,8 @@ OutputFile::OutputFile(const std::string& target) : target_(target) {
 
   const std::string extension = path.extension().string();
   std::string stem = path.stem().string();
-  constexpr std::size_t kAdded = std::string_view(".").size() + std::string_view(".tmp-XXXXXX").size();
+  constexpr std::size_t kAdded =
+      std::string_view(".").size() + std::string_view(".tmp-XXXXXX").size();
   if (kAdded + stem.size() + extension.size() > NAME_MAX) {
     stem.resize(NAME_MAX > kAdded + extension.size() ? NAME_MAX - kAdded - extension.size() : 0);
   }
