@@ -3,7 +3,7 @@
 // used is kept; slots never called carry a placeholder type.
 #pragma once
 
-#include "AE_Effect.h"
+#include "AE_EffectCB.h"
 #include "AE_EffectPixelFormat.h"
 
 #define kPFANSISuite "PF ANSI Suite"

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "AE_Effect.h"
+#include "AE_EffectUI.h"
+#include "SPBasic.h"
 
 #define kPFParamUtilsSuite "PF Param Utils Suite"
 #define kPFParamUtilsSuiteVersion3 3

@@ -1,10 +1,15 @@
 // Stand-in for the AEGP suites used to hide controls in the Effect Controls panel. A record is
 // named after its own generation, which is not the version number it is acquired by: "AEGP
 // Stream Suite" version 11 is AEGP_StreamSuite6, "AEGP Dynamic Stream Suite" version 5 is
-// AEGP_DynamicStreamSuite4. Earlier generations are in AE_GeneralPlugOld.h.
+// AEGP_DynamicStreamSuite4. Earlier generations are in AE_GeneralPlugOld.h, which this header
+// includes at its end, as the SDK's does: sources include this header only.
 #pragma once
 
+#include "A.h"
 #include "AE_Effect.h"
+#include "AE_EffectCB.h"
+#include "FIEL_Public.h"
+#include "SPBasic.h"
 
 typedef struct _AEGP_EffectRefH* AEGP_EffectRefH;
 typedef struct _AEGP_StreamRefH* AEGP_StreamRefH;
@@ -49,3 +54,8 @@ typedef struct AEGP_EffectSuite5 {
       AEGP_SetEffectFlags, AEGP_ReorderEffect, AEGP_EffectCallGeneric;
   A_Err (*AEGP_DisposeEffect)(AEGP_EffectRefH effectH);
 } AEGP_EffectSuite5;
+
+// The earlier generations, last, as the SDK's header ends.
+#define AE_STANDIN_INSIDE_GENERAL_PLUG
+#include "AE_GeneralPlugOld.h"
+#undef AE_STANDIN_INSIDE_GENERAL_PLUG

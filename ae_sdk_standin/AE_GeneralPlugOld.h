@@ -1,7 +1,14 @@
-// Stand-in for the earlier generations of AEGP suites that hosts still serve.
-#pragma once
-
-#include "AE_GeneralPlug.h"
+// Stand-in for the earlier generations of AEGP suites that hosts still serve. The SDK's header has
+// no include guard and is included by AE_GeneralPlug.h at its end, so a source that includes it
+// as well declares every old suite twice and does not build against the SDK. The stand-in turns
+// that, and any include from elsewhere, into an error that says so.
+#ifndef AE_STANDIN_INSIDE_GENERAL_PLUG
+#error "AE_GeneralPlugOld.h is included by AE_GeneralPlug.h at its end: include AE_GeneralPlug.h instead"
+#endif
+#ifdef AE_STANDIN_GENERAL_PLUG_OLD_SEEN
+#error "AE_GeneralPlugOld.h has no include guard in the SDK and must be included once only"
+#endif
+#define AE_STANDIN_GENERAL_PLUG_OLD_SEEN
 
 // "AEGP Effect Suite" version 4, served by hosts before 24.1 as well; AEGP_DisposeEffect sits in
 // the same slot as in version 5.

@@ -9,7 +9,10 @@
 # - Exactly two exports, undecorated, from cmake/QV_Tavix.def.
 # - Static runtime (set in the toolchain file), so only DLLs that ship with Windows are imported;
 #   host/runtime_reserve.cpp frees what that run-time would otherwise keep after an unload.
-# - `cmake --install` puts the .aex into "Plug-ins/QV Tavix" under the install prefix.
+# - Every file we ship carries the standard version resource, filled from the effect's identity
+#   (tavix_version_resource below, resources/version_info.rc.in).
+# - `cmake --install` puts the .aex into "Plug-ins/QV Tavix" under the install prefix, and
+#   installer.cmake makes the installer and the zip of it.
 if(NOT WIN32)
   return()
 endif()
@@ -40,6 +43,23 @@ set_source_files_properties(${tavix_pipl_rc} PROPERTIES OBJECT_DEPENDS ${tavix_p
 add_library(tavix_pipl_resource OBJECT ${tavix_pipl_rc} ${tavix_pipl_bin})
 target_include_directories(tavix_pipl_resource PRIVATE ${tavix_pipl_dir})
 
+# tavix_version_resource(<target> <file name> <description>): compiles the version resource of the
+# shipped file <file name> into <target>.
+function(tavix_version_resource target file_name description)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    set(file_type VFT_APP)
+  else()
+    set(file_type VFT_DLL)
+  endif()
+  cmake_path(GET file_name STEM internal_name)
+  set(rc ${CMAKE_BINARY_DIR}/version_info/${target}.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/resources/version_info.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+endfunction()
+
+tavix_version_resource(QV_Tavix QV_Tavix.aex
+                       "${TAVIX_PRODUCT_NAME} effect plug-in for After Effects")
 target_sources(QV_Tavix PRIVATE ${CMAKE_CURRENT_LIST_DIR}/QV_Tavix.def)
 # Gives back the static C++ run-time's exception reserve when the host unloads the library.
 target_sources(QV_Tavix PRIVATE ${PROJECT_SOURCE_DIR}/host/runtime_reserve.cpp)
@@ -49,9 +69,16 @@ target_link_options(QV_Tavix PRIVATE $<$<CONFIG:Release>:-s>)
 set_target_properties(QV_Tavix PROPERTIES PREFIX "" SUFFIX ".aex")
 
 install(FILES $<TARGET_FILE:QV_Tavix> DESTINATION "Plug-ins/QV Tavix")
+# The installer and the zip; sets TAVIX_MSI (empty without wixl).
+include(${CMAKE_CURRENT_LIST_DIR}/installer.cmake)
 
-# Where the Linux build's Windows tests find this build's plug-in and host check.
+# Where the Linux build's Windows tests find this build's plug-in, host check and installer.
 if(TARGET tavix_hostcheck)
+  set(tavix_msi_lines "")
+  if(TAVIX_MSI)
+    string(CONCAT tavix_msi_lines "msi=${TAVIX_MSI}\nmsi_settings=${tavix_msi_settings}\n"
+                                  "msi_script=${CMAKE_CURRENT_LIST_DIR}/build_msi.cmake\n")
+  endif()
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/tavix_windows_build.txt CONTENT
-    "aex=$<TARGET_FILE:QV_Tavix>\nhostcheck=$<TARGET_FILE:tavix_hostcheck>\n")
+    "aex=$<TARGET_FILE:QV_Tavix>\nhostcheck=$<TARGET_FILE:tavix_hostcheck>\n${tavix_msi_lines}")
 endif()

@@ -1,5 +1,5 @@
-// The per-pixel callbacks. One body, instantiated for each depth by a small traits record that
-// says how a channel is read as a double and written back.
+// The per-pixel callbacks. One body, instantiated for each depth with the depth's reading and
+// writing rule (pixel_io.h).
 #include "pixel_functions.h"
 
 #include "pixel_io.h"
@@ -8,30 +8,9 @@
 namespace tavix {
 namespace {
 
-using detail::Clamp01;
-using detail::kByteToUnit;
-
-struct Depth8 {
-  using Pixel = Pixel8;
-  static double Read(std::uint8_t v) { return kByteToUnit[v]; }
-  static std::uint8_t Write(double v) { return detail::ToByte(v); }
-};
-
-// Full scale is 32768, not 65535: reading multiplies by 2^-15 exactly.
-struct Depth16 {
-  using Pixel = Pixel16;
-  static double Read(std::uint16_t v) { return v * 0x1p-15; }
-  static std::uint16_t Write(double v) {
-    return static_cast<std::uint16_t>(static_cast<int>(Clamp01(v) * 32768.0 + 0.5));
-  }
-};
-
-// Float pixels are never clamped: out-of-range and non-numbers pass through.
-struct DepthFloat {
-  using Pixel = PixelFloat;
-  static double Read(float v) { return v; }
-  static float Write(double v) { return static_cast<float>(v); }
-};
+using detail::Depth16;
+using detail::Depth8;
+using detail::DepthFloat;
 
 template <typename Depth>
 std::int32_t TonePixel(void* refcon, std::int32_t x, std::int32_t y,
@@ -39,10 +18,8 @@ std::int32_t TonePixel(void* refcon, std::int32_t x, std::int32_t y,
   if (refcon == nullptr) return 0;
   const ToneTable& table = *static_cast<const ToneTable*>(refcon);
   const typename Depth::Pixel p = detail::FetchInput(table, x, y, in);
-  Rgba c = MapColor(table, Depth::Read(p.red), Depth::Read(p.green), Depth::Read(p.blue),
-                    Depth::Read(p.alpha));
-  // Only a positive alpha keeps the colour: zero, negative and NaN give transparent black.
-  if (!(c.a > 0.0)) c = Rgba{0.0, 0.0, 0.0, 0.0};
+  const Rgba c = detail::TonedColour(table, Depth::Read(p.red), Depth::Read(p.green),
+                                     Depth::Read(p.blue), Depth::Read(p.alpha));
   out->alpha = Depth::Write(c.a);
   out->red = Depth::Write(c.r);
   out->green = Depth::Write(c.g);

@@ -23,6 +23,52 @@ inline std::uint8_t ToByte(double v) {
   return static_cast<std::uint8_t>(static_cast<int>(Clamp01(v) * 255.0 + 0.5));
 }
 
+// How each pixel depth reads a channel as a double and writes one back. Every path that reads or
+// writes pixels of a depth goes through these, so that they all agree to the bit.
+
+struct Depth8 {
+  using Pixel = Pixel8;
+  using Sample = std::uint8_t;
+  static double Read(std::uint8_t v);
+  static std::uint8_t Write(double v) { return ToByte(v); }
+};
+
+// The host's 16 bits: full scale is 32768, not 65535, so reading multiplies by 2^-15 exactly.
+struct Depth16 {
+  using Pixel = Pixel16;
+  using Sample = std::uint16_t;
+  static double Read(std::uint16_t v) { return v * 0x1p-15; }
+  static std::uint16_t Write(double v) {
+    return static_cast<std::uint16_t>(static_cast<int>(Clamp01(v) * 32768.0 + 0.5));
+  }
+};
+
+// 16 bits with full scale 65535, as OpenFX hosts and image files hold them: the 8-bit rule at
+// that scale, v / 65535 and truncate(clamp(v) * 65535 + 0.5).
+struct Depth16Full {
+  using Sample = std::uint16_t;
+  static double Read(std::uint16_t v) { return v / 65535.0; }
+  static std::uint16_t Write(double v) {
+    return static_cast<std::uint16_t>(static_cast<int>(Clamp01(v) * 65535.0 + 0.5));
+  }
+};
+
+// Float pixels are never clamped: out-of-range and non-numbers pass through.
+struct DepthFloat {
+  using Pixel = PixelFloat;
+  using Sample = float;
+  static double Read(float v) { return v; }
+  static float Write(double v) { return static_cast<float>(v); }
+};
+
+// The toned colour of one input colour, given on the 0..1 scale: MapColor, then the alpha rule.
+// Only a positive alpha keeps the colour: zero, negative and NaN give transparent black.
+inline Rgba TonedColour(const ToneTable& table, double r, double g, double b, double a) {
+  Rgba c = MapColor(table, r, g, b, a);
+  if (!(c.a > 0.0)) c = Rgba{0.0, 0.0, 0.0, 0.0};
+  return c;
+}
+
 // v / 255.0 for every byte, worked out once by the compiler. Constant evaluation rounds each
 // quotient exactly as the run-time division does, so reading through the table gives the same
 // bits while sparing four divisions per pixel.
@@ -31,6 +77,10 @@ inline constexpr std::array<double, 256> kByteToUnit = [] {
   for (int v = 0; v < 256; ++v) table[v] = v / 255.0;
   return table;
 }();
+
+inline double Depth8::Read(std::uint8_t v) {
+  return kByteToUnit[v];
+}
 
 // The source image's pixel for output position (x, y): the one at (x - offset_x, y - offset_y),
 // or transparent black outside the window. Addresses are formed in ptrdiff_t with the signed row

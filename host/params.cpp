@@ -9,7 +9,6 @@
 
 #include "AE_EffectSuites.h"
 #include "AE_GeneralPlug.h"
-#include "AE_GeneralPlugOld.h"
 #include "SPBasic.h"
 #include "controls.h"
 #include "sdk_bridge.h"

@@ -7,7 +7,6 @@
 #include "AE_EffectCBSuites.h"
 #include "AE_EffectSuites.h"
 #include "AE_GeneralPlug.h"
-#include "AE_GeneralPlugOld.h"
 #include "SPBasic.h"
 #include "sdk_bridge.h"
 

@@ -3,7 +3,7 @@ TAVIX_PACKAGES=(
   build-essential cmake clang-format dpkg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libopenimageio-dev openimageio-tools fonts-dejavu-core
-  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64
+  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 wixl msitools icoutils
   clang libclang-rt-14-dev valgrind
   ffmpeg opencolorio-tools
   frei0r-plugins-dev melt

@@ -1,5 +1,7 @@
-# `cmake --install` of the Windows build puts QV_Tavix.aex, and nothing else, into
-# "Plug-ins/QV Tavix" under the prefix. Expects BUILD_DIR (the windows preset's) and WORK.
+# `cmake --install` of the Windows build puts QV_Tavix.aex into "Plug-ins/QV Tavix" under the
+# prefix, and the README with its pictures beside that folder, nothing else; the zip that `cpack`
+# makes of the build holds the same files, byte for byte, in one folder named after the version.
+# Expects BUILD_DIR (the windows preset's), WORK and VERSION.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 
 if(NOT EXISTS ${BUILD_DIR}/cmake_install.cmake)
@@ -7,14 +9,40 @@ if(NOT EXISTS ${BUILD_DIR}/cmake_install.cmake)
   return()
 endif()
 file(REMOVE_RECURSE ${WORK})
+set(expected "Plug-ins/QV Tavix/QV_Tavix.aex;README.md;docs/images/contact-sheet.png"
+             "docs/images/ramp.png")
+
 execute_process(
-  COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK}
+  COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK}/installed
   RESULT_VARIABLE status
   OUTPUT_VARIABLE log
   ERROR_VARIABLE log)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed (${status}):\n${log}")
 endif()
-files_under(installed ${WORK})
-expect_equal("installed files" "${installed}" "Plug-ins/QV Tavix/QV_Tavix.aex")
+files_under(installed ${WORK}/installed)
+expect_equal("installed files" "${installed}" "${expected}")
+
+execute_process(
+  COMMAND cpack --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK}/package
+  RESULT_VARIABLE status
+  OUTPUT_VARIABLE log
+  ERROR_VARIABLE log)
+set(zip ${WORK}/package/QV-Tavix-${VERSION}-win64.zip)
+if(NOT status EQUAL 0 OR NOT EXISTS ${zip})
+  message(FATAL_ERROR "cpack made no ${zip} (${status}):\n${log}")
+endif()
+file(ARCHIVE_EXTRACT INPUT ${zip} DESTINATION ${WORK}/unzipped)
+files_under(unzipped ${WORK}/unzipped)
+list(TRANSFORM expected PREPEND "QV-Tavix-${VERSION}-win64/" OUTPUT_VARIABLE expected_in_zip)
+expect_equal("files in the zip" "${unzipped}" "${expected_in_zip}")
+foreach(file IN LISTS expected)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E compare_files "${WORK}/installed/${file}"
+            "${WORK}/unzipped/QV-Tavix-${VERSION}-win64/${file}"
+    RESULT_VARIABLE differs)
+  if(differs)
+    message(FATAL_ERROR "${file} in the zip differs from the installed one")
+  endif()
+endforeach()
 file(REMOVE_RECURSE ${WORK})

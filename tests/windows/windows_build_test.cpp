@@ -8,84 +8,26 @@
 // skips the affected tests with the reason; it never passes them.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <cstdlib>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "controls.h"
+#include "windows_test_support.h"
+
 namespace {
 
-namespace fs = std::filesystem;
+using namespace tavix::windows_test;
 
-const std::string kWindowsBuildDir = TAVIX_WINDOWS_BUILD_DIR;
 const std::string kObjdump = TAVIX_MINGW_OBJDUMP;
-const std::string kWine = TAVIX_WINE;
-const std::string kWineserver = TAVIX_WINESERVER;
-const std::string kLinuxHostcheck = TAVIX_LINUX_HOSTCHECK;
-const std::string kLinuxPlugin = TAVIX_LINUX_PLUGIN;
-const std::string kWorkDir = TAVIX_WORK_DIR;
-
-std::string Quote(const std::string& s) {
-  std::string quoted = "'";
-  for (const char c : s) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-// Runs a shell command with its output going to `out` and its errors to `err`; the exit status.
-int Shell(const std::string& command, const fs::path& out, const fs::path& err) {
-  const int status =
-      std::system((command + " >" + Quote(out.string()) + " 2>" + Quote(err.string())).c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (status & 0x7f);
-}
-
-// What the Windows build wrote about itself (cmake/windows.cmake): "aex=" and "hostcheck=".
-struct WindowsBuild {
-  std::string aex, hostcheck, problem;
-};
-
-WindowsBuild FindWindowsBuild() {
-  WindowsBuild build;
-  const fs::path manifest = fs::path(kWindowsBuildDir) / "tavix_windows_build.txt";
-  if (!fs::exists(manifest)) {
-    build.problem = "no Windows build in " + kWindowsBuildDir +
-                    " (cmake --preset windows && cmake --build --preset windows)";
-    return build;
-  }
-  for (const std::string& line : Lines(ReadFile(manifest))) {
-    if (line.rfind("aex=", 0) == 0) build.aex = line.substr(4);
-    if (line.rfind("hostcheck=", 0) == 0) build.hostcheck = line.substr(10);
-  }
-  for (const std::string* file : {&build.aex, &build.hostcheck}) {
-    if (file->empty() || !fs::exists(*file)) {
-      build.problem = "the Windows build in " + kWindowsBuildDir + " is not built (" + *file + ")";
-    }
-  }
-  return build;
-}
+const std::string kWrestool = TAVIX_WRESTOOL;
 
 // `objdump -p` of a PE file.
 std::string PrivateHeaders(const std::string& file) {
@@ -189,6 +131,116 @@ TEST_F(PeFileTest, PluginExportsExactlyTheTwoEntryPointsUndecorated) {
   EXPECT_EQ(exports.addresses, 2);
 }
 
+// One node of a version resource (VS_VERSIONINFO and the StringFileInfo, StringTable, String,
+// VarFileInfo and Var below it): wLength, wValueLength, wType (1: text, counted in UTF-16
+// units), the key in UTF-16 ending in NUL, padding to 4 bytes, the value, padding, the children.
+struct VersionNode {
+  std::string key;
+  std::string value;  // the bytes of a binary value; a text value in ASCII, without its NUL
+  std::vector<VersionNode> children;
+
+  const VersionNode* Child(const std::string& wanted) const {
+    for (const VersionNode& child : children) {
+      if (child.key == wanted) return &child;
+    }
+    return nullptr;
+  }
+};
+
+std::uint32_t Little(const std::string& bytes, std::size_t at, int size) {
+  std::uint32_t value = 0;
+  for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+  return value;
+}
+
+// Reads the node at `at`, which must end by `end`, into `node`: where the node ends, or 0 when
+// the bytes do not form one.
+std::size_t ReadVersionNode(const std::string& data, std::size_t at, std::size_t end,
+                            VersionNode& node) {
+  const auto align = [](std::size_t offset) { return (offset + 3) & ~std::size_t{3}; };
+  if (at + 6 > end) return 0;
+  const std::size_t node_end = at + Little(data, at, 2);
+  const std::size_t value_length = Little(data, at + 2, 2);
+  const bool text = Little(data, at + 4, 2) == 1;
+  if (node_end < at + 6 || node_end > end) return 0;
+  std::size_t i = at + 6;
+  for (; i + 2 <= node_end && Little(data, i, 2) != 0; i += 2) {
+    node.key += static_cast<char>(Little(data, i, 2));
+  }
+  i = align(i + 2);
+  const std::size_t value_end = i + (text ? 2 * value_length : value_length);
+  if (value_end > node_end) return 0;
+  for (; i < value_end; i += text ? 2 : 1) {
+    if (!text) {
+      node.value += data[i];
+    } else if (Little(data, i, 2) != 0) {
+      node.value += static_cast<char>(Little(data, i, 2));
+    }
+  }
+  for (i = align(value_end); i < node_end;) {
+    VersionNode child;
+    const std::size_t child_end = ReadVersionNode(data, i, node_end, child);
+    if (child_end == 0) return 0;
+    node.children.push_back(child);
+    i = align(child_end);
+  }
+  return node_end;
+}
+
+// The version resource of the .aex, read back from the built file with wrestool (icoutils),
+// holds the identity's version in its fixed part and in its strings, with the identity's names.
+TEST_F(PeFileTest, PluginCarriesTheVersionResourceOfTheIdentity) {
+  if (kWrestool.empty()) GTEST_SKIP() << "wrestool not found (Debian package icoutils)";
+  const fs::path raw = fs::path(kWorkDir) / "version-resource.bin";
+  const fs::path err = fs::path(kWorkDir) / "version-resource.err";
+  fs::create_directories(kWorkDir);
+  ASSERT_EQ(Shell(Quote(kWrestool) + " --extract --raw --type=16 " + Quote(build_.aex), raw, err),
+            0)
+      << ReadFile(err);
+  const std::string data = ReadFile(raw);
+  VersionNode root;
+  ASSERT_EQ(ReadVersionNode(data, 0, data.size(), root), Little(data, 0, 2))
+      << "no version resource in " << build_.aex << " (" << data.size() << " bytes)";
+  EXPECT_EQ(root.key, "VS_VERSION_INFO");
+
+  namespace controls = tavix::controls;
+  // VS_FIXEDFILEINFO: signature, structure version, file version (MS, LS), product version.
+  ASSERT_EQ(root.value.size(), 52u);
+  EXPECT_EQ(Little(root.value, 0, 4), 0xFEEF04BDu);
+  const std::uint32_t high = controls::kVersionMajor << 16 | controls::kVersionMinor;
+  const std::uint32_t low = controls::kVersionFix << 16;
+  EXPECT_EQ(Little(root.value, 8, 4), high);
+  EXPECT_EQ(Little(root.value, 12, 4), low);
+  EXPECT_EQ(Little(root.value, 16, 4), high);
+  EXPECT_EQ(Little(root.value, 20, 4), low);
+
+  const std::string version = std::to_string(controls::kVersionMajor) + "." +
+                              std::to_string(controls::kVersionMinor) + "." +
+                              std::to_string(controls::kVersionFix);
+  const VersionNode* file_info = root.Child("StringFileInfo");
+  ASSERT_NE(file_info, nullptr);
+  // English (United States), Unicode: the table and the translation that names it.
+  const VersionNode* table = file_info->Child("040904B0");
+  ASSERT_NE(table, nullptr);
+  std::map<std::string, std::string> strings;
+  for (const VersionNode& entry : table->children) strings[entry.key] = entry.value;
+  EXPECT_EQ(strings["ProductName"], controls::kEffectName);
+  EXPECT_EQ(strings["CompanyName"], controls::kEffectMaker);
+  EXPECT_EQ(strings["FileVersion"], version);
+  EXPECT_EQ(strings["ProductVersion"], version);
+  EXPECT_EQ(strings["OriginalFilename"], fs::path(build_.aex).filename().string());
+  EXPECT_NE(strings["FileDescription"].find(controls::kEffectName), std::string::npos);
+  EXPECT_EQ(strings["LegalCopyright"].rfind("Copyright (C) ", 0), 0u);
+  EXPECT_NE(strings["LegalCopyright"].find(controls::kEffectMaker), std::string::npos);
+  const VersionNode* var_info = root.Child("VarFileInfo");
+  ASSERT_NE(var_info, nullptr);
+  ASSERT_NE(var_info->Child("Translation"), nullptr);
+  EXPECT_EQ(var_info->Child("Translation")->value, std::string("\x09\x04\xB0\x04", 4));
+  std::cout << "Version resource of " << fs::path(build_.aex).filename().string() << ":";
+  for (const auto& [key, value] : strings) std::cout << "\n  " << key << " = " << value;
+  std::cout << "\n";
+}
+
 // Runs the Windows host check under Wine with a prefix of its own, and the Linux host check
 // natively, against the two builds of the plug-in; the reports must be equal line for line.
 class WineTest : public WindowsBuildTest {
@@ -196,94 +248,23 @@ class WineTest : public WindowsBuildTest {
   void SetUp() override {
     WindowsBuildTest::SetUp();
     if (IsSkipped()) return;
-    if (kWine.empty()) GTEST_SKIP() << "Wine not found (Debian package wine64)";
-    prefix_ = fs::path(kWorkDir) / "wineprefix";
-    fs::create_directories(prefix_);
-    // Headless, quiet, and without the Mono and Gecko installers a new prefix would offer.
-    setenv("WINEPREFIX", prefix_.c_str(), 1);
-    setenv("WINEARCH", "win64", 1);
-    setenv("WINEDEBUG", "-all", 1);
-    setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-
-    // The first run of a prefix creates it; a Wine that cannot start is a skip, not a failure.
-    const auto start = std::chrono::steady_clock::now();
-    const fs::path out = fs::path(kWorkDir) / "wine-probe.txt";
-    const fs::path err = fs::path(kWorkDir) / "wine-probe.err";
-    const int status = Shell(Quote(kWine) + " cmd /c echo tavix-wine-ready", out, err);
-    std::cout << "Wine start-up (prefix " << prefix_.string() << "): "
-              << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
-              << " s\n";
-    if (status != 0 || ReadFile(out).find("tavix-wine-ready") == std::string::npos) {
-      GTEST_SKIP() << "Wine cannot start (" << kWine << ", status " << status
-                   << "): " << ReadFile(err).substr(0, 2000);
-    }
+    const std::string problem = wine_.Start(fs::path(kWorkDir) / "wineprefix");
+    if (!problem.empty()) GTEST_SKIP() << problem;
   }
 
-  void TearDown() override {
-    if (!kWineserver.empty() && !prefix_.empty()) {
-      std::system((Quote(kWineserver) + " -k >/dev/null 2>&1").c_str());
-    }
-  }
-
-  // Wine maps the Unix root to drive Z:.
-  static std::string WindowsPath(const std::string& unix_path) {
-    std::string path = "Z:" + fs::absolute(unix_path).string();
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-  }
-
-  fs::path prefix_;
+  WinePrefix wine_;
 };
 
 TEST_F(WineTest, WindowsPluginRendersBitForBitAsTheLinuxPlugin) {
-  const fs::path linux_report = fs::path(kWorkDir) / "hostcheck-linux.txt";
-  const fs::path windows_report = fs::path(kWorkDir) / "hostcheck-windows.txt";
-  const fs::path linux_err = fs::path(kWorkDir) / "hostcheck-linux.err";
-  const fs::path windows_err = fs::path(kWorkDir) / "hostcheck-windows.err";
-  const fs::path console = fs::path(kWorkDir) / "hostcheck-windows.out";
-  fs::remove(linux_report);
-  fs::remove(windows_report);
-
-  EXPECT_EQ(
-      Shell(Quote(kLinuxHostcheck) + " " + Quote(kLinuxPlugin) + " " + Quote(linux_report.string()),
-            fs::path(kWorkDir) / "hostcheck-linux.out", linux_err),
-      0)
-      << ReadFile(linux_report) << ReadFile(linux_err);
-
+  const std::vector<std::string> linux_lines = HostcheckReport(
+      nullptr, kLinuxHostcheck, kLinuxPlugin, fs::path(kWorkDir) / "hostcheck-linux");
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(
-      Shell(Quote(kWine) + " " + Quote(build_.hostcheck) + " " + Quote(WindowsPath(build_.aex)) +
-                " " + Quote(WindowsPath(windows_report.string())),
-            console, windows_err),
-      0)
-      << ReadFile(windows_report) << ReadFile(console) << ReadFile(windows_err);
+  const std::vector<std::string> windows_lines = HostcheckReport(
+      &wine_, build_.hostcheck, build_.aex, fs::path(kWorkDir) / "hostcheck-windows");
   std::cout << "Windows host check under Wine: "
             << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
             << " s\n";
-
-  const std::vector<std::string> linux_lines = Lines(ReadFile(linux_report));
-  const std::vector<std::string> windows_lines = Lines(ReadFile(windows_report));
-  ASSERT_FALSE(linux_lines.empty()) << "no report from " << kLinuxHostcheck;
-  ASSERT_FALSE(windows_lines.empty()) << "no report from " << build_.hostcheck;
-  EXPECT_EQ(linux_lines.back(), "end failures=0");
-  EXPECT_EQ(windows_lines.back(), "end failures=0");
-
-  // Every line that differs, side by side (an out-of-date Windows build shows up here too).
-  std::ostringstream differences;
-  int differing = 0;
-  for (std::size_t i = 0; i < std::max(linux_lines.size(), windows_lines.size()); ++i) {
-    const std::string l = i < linux_lines.size() ? linux_lines[i] : "(none)";
-    const std::string w = i < windows_lines.size() ? windows_lines[i] : "(none)";
-    if (l != w) {
-      ++differing;
-      differences << "  linux:   " << l << "\n  windows: " << w << "\n";
-    }
-  }
-  EXPECT_EQ(differing, 0) << "of " << linux_lines.size() << " report lines, " << differing
-                          << " differ:\n"
-                          << differences.str();
+  ExpectEqualReports(linux_lines, windows_lines);
 }
 
 // LoadLibrary and FreeLibrary 1,000 times with a render in between (tavix_hostcheck
@@ -291,20 +272,19 @@ TEST_F(WineTest, WindowsPluginRendersBitForBitAsTheLinuxPlugin) {
 // after the warm-up does not grow by the end. The figures are printed.
 TEST_F(WineTest, WindowsPluginLoadsAndUnloadsWithoutGrowing) {
   const fs::path report = fs::path(kWorkDir) / "load-unload-windows.txt";
-  const fs::path console = fs::path(kWorkDir) / "load-unload-windows.out";
-  const fs::path err = fs::path(kWorkDir) / "load-unload-windows.err";
+  const fs::path log = fs::path(kWorkDir) / "load-unload-windows";
   fs::remove(report);
   const auto start = std::chrono::steady_clock::now();
   const int status =
-      Shell(Quote(kWine) + " " + Quote(build_.hostcheck) + " --load-unload 1000 " +
-                Quote(WindowsPath(build_.aex)) + " " + Quote(WindowsPath(report.string())),
-            console, err);
+      wine_.Run(Quote(build_.hostcheck) + " --load-unload 1000 " + Quote(WindowsPath(build_.aex)) +
+                    " " + Quote(WindowsPath(report)),
+                log, 900);
   const std::string text = ReadFile(report);
   std::cout << "Load and unload under Wine ("
             << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
             << " s):\n"
             << text;
-  EXPECT_EQ(status, 0) << ReadFile(console) << ReadFile(err);
+  EXPECT_EQ(status, 0) << ReadFile(log.string() + ".out") << ReadFile(log.string() + ".err");
   const std::vector<std::string> lines = Lines(text);
   ASSERT_FALSE(lines.empty()) << "no report from " << build_.hostcheck;
   EXPECT_EQ(lines.back(), "end failures=0");

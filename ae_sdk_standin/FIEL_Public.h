@@ -1,0 +1,5 @@
+// Stand-in: the SDK declares interlaced-field labels here, which this project does not use. It
+// exists because AE_GeneralPlug.h includes it, as the SDK's does.
+#pragma once
+
+#include "A.h"

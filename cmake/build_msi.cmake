@@ -1,0 +1,70 @@
+# Makes the Windows installer: fills in cmake/QV_Tavix.wxs.in and compiles it with wixl, then
+# moves the removal of an older version to the start of the install with msibuild. Run as
+#   cmake -DSETTINGS=<build>/installer/msi_settings.cmake [-DVERSION=... -DAEX=... -DOUTPUT=...]
+#         -P build_msi.cmake
+# The settings file, written by cmake/installer.cmake, sets whatever the command line does not.
+include(${SETTINGS})
+foreach(required WIXL MSIBUILD TEMPLATE OUTPUT VERSION AEX PRODUCT_NAME MAKER SUMMARY
+                 UPGRADE_CODE HOST_KEY HOST_VALUE HOST_VERSIONS REMEMBER_KEY REMEMBER_VALUE)
+  if(NOT DEFINED ${required})
+    message(FATAL_ERROR "build_msi.cmake: ${required} is not set")
+  endif()
+endforeach()
+
+# One product code per version: a second build of the same version is the same product, which
+# Windows Installer will not add a second time beside the installed one. Components keep their
+# GUIDs across versions, as Windows Installer expects of a component at the same place.
+string(UUID PRODUCT_CODE NAMESPACE ${UPGRADE_CODE} NAME "product ${VERSION}" TYPE SHA1 UPPER)
+string(UUID PLUGIN_COMPONENT NAMESPACE ${UPGRADE_CODE} NAME "component Plugin" TYPE SHA1 UPPER)
+string(UUID FOLDER_COMPONENT NAMESPACE ${UPGRADE_CODE} NAME "component InstalledFolder" TYPE SHA1
+       UPPER)
+cmake_path(GET AEX FILENAME AEX_NAME)
+cmake_path(GET OUTPUT PARENT_PATH output_dir)
+# wixl finds its sources only by paths relative to the folder it runs in.
+file(RELATIVE_PATH AEX_SOURCE ${output_dir} ${AEX})
+
+# One search per host version that may have recorded the folder. Every version records the same
+# common folder (its path stays at 7.0 across versions), so whichever is found gives it.
+set(HOST_SEARCHES "")
+foreach(host_version IN LISTS HOST_VERSIONS)
+  if(NOT host_version MATCHES "^([0-9]+)\\.([0-9]+)$")
+    message(FATAL_ERROR "build_msi.cmake: host version '${host_version}' is not MAJOR.MINOR")
+  endif()
+  set(id "HostPluginFolder${CMAKE_MATCH_1}_${CMAKE_MATCH_2}")
+  string(APPEND HOST_SEARCHES
+    "      <RegistrySearch Id=\"${id}\" Root=\"HKLM\" Key=\"${HOST_KEY}\\${host_version}\""
+    " Name=\"${HOST_VALUE}\" Type=\"raw\" Win64=\"yes\"/>\n")
+endforeach()
+
+# OPENFX HOOK: when the OpenFX bundle exists, set OPENFX_FEATURE to its <Feature> (see the
+# comment in the template) from a BUNDLE setting given by installer.cmake.
+set(OPENFX_FEATURE "")
+
+cmake_path(GET OUTPUT STEM output_stem)
+set(wxs ${output_dir}/${output_stem}.wxs)
+configure_file(${TEMPLATE} ${wxs} @ONLY)
+
+file(REMOVE ${OUTPUT})
+execute_process(
+  COMMAND ${WIXL} --arch x64 --output ${OUTPUT} ${wxs}
+  WORKING_DIRECTORY ${output_dir}
+  RESULT_VARIABLE status
+  OUTPUT_VARIABLE log
+  ERROR_VARIABLE log)
+if(NOT status EQUAL 0 OR NOT EXISTS ${OUTPUT})
+  message(FATAL_ERROR "wixl failed (${status}):\n${log}")
+endif()
+# wixl schedules RemoveExistingProducts after InstallFinalize, where the old version would go only
+# after the new one is in, and Windows Installer's file version rules would decide file by file.
+# Right after InstallInitialize, the old version is removed as a whole first.
+set(queries
+  "UPDATE InstallExecuteSequence SET Sequence = 1501 WHERE Action = 'RemoveExistingProducts'")
+execute_process(
+  COMMAND ${MSIBUILD} ${OUTPUT} -q ${queries}
+  RESULT_VARIABLE status
+  OUTPUT_VARIABLE log
+  ERROR_VARIABLE log)
+if(NOT status EQUAL 0)
+  file(REMOVE ${OUTPUT})
+  message(FATAL_ERROR "msibuild failed (${status}):\n${log}")
+endif()
