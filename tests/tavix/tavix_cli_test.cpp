@@ -1063,6 +1063,23 @@ TEST(TavixCli, RampIsTheGreyRampToned) {
   }
 }
 
+// A ramp too large for the memory allowed is refused in one line, as an input too large is.
+// (AddressSanitizer reserves more address space than any such limit allows.)
+TEST(TavixCli, RampTooLargeForMemorySaysSo) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "an address-space limit and a sanitizer exclude each other";
+#else
+  ScratchFolder dir;
+  const RunResult result = test_support::RunProgram(
+      "prlimit", {"--as=1073741824", TAVIX_BIN, "ramp", dir / "h.exr", "--size", "16384x16384",
+                  "--depth", "float", "--plugin", PluginPath()});
+  EXPECT_EQ(result.exit_code, 1) << result.err;
+  EXPECT_EQ(result.err, "tavix: cannot make '" + (dir / "h.exr") +
+                            "': not enough memory for 16384 x 16384 pixels\n");
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
+#endif
+}
+
 TEST(TavixCli, RampStacksOneBandPerInterpolation) {
   ScratchFolder dir;
   RunOk(
