@@ -96,7 +96,9 @@ void Measure(cli::Effect& effect, const fs::path& dir, const char* name, Depth d
   const std::string input = (dir / (std::string("in.") + name)).string();
   const std::string output = (dir / (std::string("out.") + name)).string();
   const std::string reference = (dir / (std::string("oiio.") + name)).string();
-  cli::WriteImageAtomically(input, PictureImage(depth), cli::StoredTypeOf(depth), true,
+  cli::ImageFile with_alpha;
+  with_alpha.has_alpha = true;
+  cli::WriteImageAtomically(input, PictureImage(depth), cli::StoredTypeOf(depth), with_alpha,
                             Compression::kSmall);
   std::vector<double> read, render, write, total, oiio_read, oiio_write, oiio;
   for (int run = 0; run < runs; ++run) {
@@ -105,8 +107,7 @@ void Measure(cli::Effect& effect, const fs::path& dir, const char* name, Depth d
     read.push_back(Seconds([&] { file = cli::ReadImage(input, std::nullopt); }));
     render.push_back(Seconds([&] { toned = effect.Render(file.image, cli::RenderPath::Smart); }));
     write.push_back(Seconds([&] {
-      cli::WriteImageAtomically(output, std::move(toned), file.stored, file.has_alpha,
-                                Compression::kFast);
+      cli::WriteImageAtomically(output, std::move(toned), file.stored, file, Compression::kFast);
     }));
     total.push_back(read.back() + render.back() + write.back());
     const auto [r, w] = ReadAndWrite(input, reference);

@@ -4,7 +4,8 @@
 #   bin/tavix                        the command-line renderer
 #   lib/qv-tavix/QV_Tavix.so         the plug-in library tavix drives, found from bin/
 #   lib/frei0r-1/                    the frei0r module, where frei0r hosts look for it
-#   share/doc/qv-tavix/              README.md and the pictures it shows
+#   share/doc/qv-tavix/              README.md and the pictures it shows, copyright, changelog
+#   share/man/man1/tavix.1.gz        tavix's manual page, made from its help (help2man)
 #
 # Nothing in the tree names its prefix, so `cmake --install build/release --prefix ~/.local`
 # and the package's /usr give the same files, and an installed tree may be moved as a whole.
@@ -26,8 +27,35 @@ if(TARGET qv_tavix_frei0r)
     LIBRARY DESTINATION ${TAVIX_INSTALL_FREI0R_DIR}
     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endif()
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${TAVIX_INSTALL_DOC_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_LIST_DIR}/debian/copyright
+        DESTINATION ${TAVIX_INSTALL_DOC_DIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images DESTINATION ${TAVIX_INSTALL_DOC_DIR}/docs)
+
+# The changelog a Debian package carries, and tavix's manual page made from its --help and
+# --version (help2man, in scripts/deps.sh); both compressed as Debian wants them, without a
+# time stamp.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/changelog.gz
+  COMMAND gzip -9nkf ${PROJECT_BINARY_DIR}/changelog
+  DEPENDS ${PROJECT_BINARY_DIR}/changelog)
+set(packaged_docs ${PROJECT_BINARY_DIR}/changelog.gz)
+find_program(TAVIX_HELP2MAN help2man)
+if(TARGET tavix AND TAVIX_HELP2MAN)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/tavix.1.gz
+    # A sanitizer build's tavix must not fail on the leak report of a library it links.
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+            ${TAVIX_HELP2MAN} --no-info --no-discard-stderr --version-option=--version
+            "--name=tone images through the QV Tavix plug-in"
+            --output=${PROJECT_BINARY_DIR}/tavix.1 $<TARGET_FILE:tavix>
+    COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/tavix.1
+    DEPENDS tavix QV_Tavix)
+  list(APPEND packaged_docs ${PROJECT_BINARY_DIR}/tavix.1.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/tavix.1.gz DESTINATION share/man/man1)
+elseif(TARGET tavix)
+  message(WARNING "help2man not found: tavix is installed without its manual page")
+endif()
+add_custom_target(tavix_packaged_docs ALL DEPENDS ${packaged_docs})
+install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${TAVIX_INSTALL_DOC_DIR})
 
 # ---- Debian package -----------------------------------------------------------------------
 # The version is the effect's (cmake/version.cmake); the runtime dependencies, OpenImageIO's
@@ -53,4 +81,5 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://qv-tavix.example/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian/drop_maintainer_scripts.cmake)
 include(CPack)

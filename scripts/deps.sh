@@ -7,6 +7,7 @@ TAVIX_PACKAGES=(
   clang libclang-rt-14-dev valgrind
   ffmpeg opencolorio-tools
   frei0r-plugins-dev melt
+  help2man lintian
 )
 
 install_missing_packages() {

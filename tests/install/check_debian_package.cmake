@@ -1,7 +1,9 @@
 # The Debian package: `cpack -G DEB` from the build makes one .deb whose metadata names the
 # package, its version (the plug-in's own, as the packed tavix reports it), its maintainer and
 # its runtime dependencies (OpenImageIO's library among them), and whose files, unpacked into a
-# folder (never installed on this machine), make a working tavix.
+# folder (never installed on this machine), make a working tavix. It carries its copyright,
+# changelog and tavix's manual page, no maintainer scripts (a postrm would keep a removed package
+# in dpkg's "config-files" state), and lintian, where it is installed, finds no error in it.
 # Expects BUILD_DIR, WORK and LSAN_SUPPRESSIONS.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 
@@ -20,7 +22,24 @@ expect_equal("packages made" "${count}" "1")
 
 run(listing COMMAND dpkg-deb -c ${debs})
 expect_in("${listing_OUT}" " ./usr/bin/tavix\n" " ./usr/lib/qv-tavix/QV_Tavix.so\n"
-          " ./usr/share/doc/qv-tavix/README.md\n")
+          " ./usr/share/doc/qv-tavix/README.md\n" " ./usr/share/doc/qv-tavix/copyright\n"
+          " ./usr/share/doc/qv-tavix/changelog.gz\n" " ./usr/share/man/man1/tavix.1.gz\n")
+run(control COMMAND dpkg-deb -I ${debs})
+foreach(script preinst postinst prerm postrm)
+  if(control_OUT MATCHES " ${script} ")
+    message(FATAL_ERROR "the package has a ${script} script:\n${control_OUT}")
+  endif()
+endforeach()
+find_program(LINTIAN lintian)
+if(LINTIAN)
+  execute_process(COMMAND ${LINTIAN} --no-tag-display-limit ${debs}
+                  OUTPUT_VARIABLE lintian_out ERROR_VARIABLE lintian_err)
+  if(lintian_out MATCHES "(^|\n)E: ")
+    message(FATAL_ERROR "lintian reports errors:\n${lintian_out}")
+  endif()
+else()
+  message(STATUS "lintian not found: the package is not checked with it")
+endif()
 
 foreach(field Package Version Architecture Maintainer Depends Description)
   run(${field} COMMAND dpkg-deb -f ${debs} ${field})

@@ -21,8 +21,11 @@ set(expected
   bin/tavix
   lib/qv-tavix/QV_Tavix.so
   share/doc/qv-tavix/README.md
+  share/doc/qv-tavix/changelog.gz
+  share/doc/qv-tavix/copyright
   share/doc/qv-tavix/docs/images/contact-sheet.png
-  share/doc/qv-tavix/docs/images/ramp.png)
+  share/doc/qv-tavix/docs/images/ramp.png
+  share/man/man1/tavix.1.gz)
 if(FREI0R_MODULE)
   list(APPEND expected lib/frei0r-1/${FREI0R_MODULE})
 endif()

@@ -2,11 +2,13 @@
 
 #include <Imath/half.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <type_traits>
 
 #include "pixel_depth.h"
 #include "pixel_functions.h"
@@ -107,7 +109,8 @@ FileImage PatternFile(int width, int height, int channels, TypeDesc type, unsign
   return image;
 }
 
-void WriteFile(const std::string& path, const FileImage& image) {
+void WriteFile(const std::string& path, const FileImage& image,
+               const std::vector<std::string>& names) {
   auto output = OIIO::ImageOutput::create(path);
   if (!output) throw std::runtime_error("no writer for " + path);
   OIIO::ImageSpec image_spec(image.width, image.height, image.channels, image.type);
@@ -115,7 +118,13 @@ void WriteFile(const std::string& path, const FileImage& image) {
     image_spec.channelnames = {"Y", "A"};
     image_spec.alpha_channel = 1;
   }
-  if (image.channels == 2 || image.channels == 4) image_spec.attribute("oiio:UnassociatedAlpha", 1);
+  if (!names.empty()) {
+    image_spec.channelnames = names;
+    image_spec.alpha_channel = -1;
+  }
+  if (image_spec.alpha_channel >= 0 && !image.associated) {
+    image_spec.attribute("oiio:UnassociatedAlpha", 1);
+  }
   bool ok = output->open(path, image_spec);
   switch (image.type.basetype) {
     case TypeDesc::UINT8:
@@ -141,11 +150,13 @@ FileImage ReadFile(const std::string& path, TypeDesc as) {
   auto input = OIIO::ImageInput::open(path, &config);
   if (!input) throw std::runtime_error("cannot read " + path + ": " + OIIO::geterror());
   const OIIO::ImageSpec& image_spec = input->spec();
-  FileImage image{image_spec.width,
-                  image_spec.height,
-                  image_spec.nchannels,
-                  as == TypeDesc::UNKNOWN ? image_spec.format : as,
-                  {}};
+  FileImage image{
+      image_spec.width,
+      image_spec.height,
+      image_spec.nchannels,
+      as == TypeDesc::UNKNOWN ? image_spec.format : as,
+      {},
+      image_spec.alpha_channel >= 0 && image_spec.get_int_attribute("oiio:UnassociatedAlpha") == 0};
   const std::size_t count =
       static_cast<std::size_t>(image_spec.width) * image_spec.height * image_spec.nchannels;
   bool ok = true;
@@ -188,13 +199,41 @@ tavix::ToneValues DefaultValues() {
           tavix::InterpolationMode::Rgb, 0.0};
 }
 
+namespace {
+
+// Straight colour from associated (Unpremultiply) and back (Premultiply), one channel value at
+// the host's depth; colour is left as it is where alpha is not above zero.
+template <typename T>
+T Unpremultiply(T c, T a, double full) {
+  if (!(a > 0)) return c;
+  if constexpr (std::is_floating_point_v<T>) {
+    return c / a;
+  } else {
+    return static_cast<T>(std::min(full, std::floor(c * full / a + 0.5)));
+  }
+}
+template <typename T>
+T Premultiply(T s, T a, double full) {
+  if constexpr (std::is_floating_point_v<T>) {
+    return a > 0 ? s * a : s;
+  } else {
+    return static_cast<T>(std::floor(s * std::min<double>(a, full) / full + 0.5));
+  }
+}
+
+}  // namespace
+
 FileImage ExpectedOutput(const FileImage& input, const tavix::ToneValues& values,
-                         TypeDesc output_type, bool keep_alpha) {
+                         TypeDesc output_type, bool keep_alpha,
+                         std::optional<bool> associated_output) {
+  const bool from_associated = input.associated;
   auto table = std::make_unique<tavix::ToneTable>();
   tavix::BuildToneTable(values, *table);
   const bool has_alpha = input.channels == 2 || input.channels == 4;
   const bool grey = input.channels <= 2;
   FileImage out{input.width, input.height, has_alpha && keep_alpha ? 4 : 3, output_type, {}};
+  const bool to_associated =
+      has_alpha && keep_alpha && associated_output.value_or(input.associated);
   out.samples.resize(static_cast<std::size_t>(out.width) * out.height * out.channels);
   for (int y = 0; y < input.height; ++y) {
     for (int x = 0; x < input.width; ++x) {
@@ -210,7 +249,13 @@ FileImage ExpectedOutput(const FileImage& input, const tavix::ToneValues& values
           p = {static_cast<std::uint8_t>(has_alpha ? argb[0] : 255),
                static_cast<std::uint8_t>(argb[1]), static_cast<std::uint8_t>(argb[2]),
                static_cast<std::uint8_t>(argb[3])};
+          if (from_associated) {
+            for (auto* c : {&p.red, &p.green, &p.blue}) *c = Unpremultiply(*c, p.alpha, 255);
+          }
           tavix::PixelFunc8(table.get(), x, y, &p, &o);
+          if (to_associated) {
+            for (auto* c : {&o.red, &o.green, &o.blue}) *c = Premultiply(*c, o.alpha, 255);
+          }
           result[0] = o.alpha, result[1] = o.red, result[2] = o.green, result[3] = o.blue;
           break;
         }
@@ -218,7 +263,15 @@ FileImage ExpectedOutput(const FileImage& input, const tavix::ToneValues& values
           tavix::Pixel16 p{}, o{};
           p = {has_alpha ? HostValue(argb[0]) : static_cast<std::uint16_t>(kHostFull16),
                HostValue(argb[1]), HostValue(argb[2]), HostValue(argb[3])};
+          if (from_associated) {
+            for (auto* c : {&p.red, &p.green, &p.blue}) {
+              *c = Unpremultiply(*c, p.alpha, kHostFull16);
+            }
+          }
           tavix::PixelFunc16(table.get(), x, y, &p, &o);
+          if (to_associated) {
+            for (auto* c : {&o.red, &o.green, &o.blue}) *c = Premultiply(*c, o.alpha, kHostFull16);
+          }
           result[0] = FileValue(o.alpha), result[1] = FileValue(o.red);
           result[2] = FileValue(o.green), result[3] = FileValue(o.blue);
           break;
@@ -227,7 +280,13 @@ FileImage ExpectedOutput(const FileImage& input, const tavix::ToneValues& values
           tavix::PixelFloat p{}, o{};
           p = {has_alpha ? static_cast<float>(argb[0]) : 1.0f, static_cast<float>(argb[1]),
                static_cast<float>(argb[2]), static_cast<float>(argb[3])};
+          if (from_associated) {
+            for (auto* c : {&p.red, &p.green, &p.blue}) *c = Unpremultiply(*c, p.alpha, 1.0);
+          }
           tavix::PixelFuncFloat(table.get(), x, y, &p, &o);
+          if (to_associated) {
+            for (auto* c : {&o.red, &o.green, &o.blue}) *c = Premultiply(*c, o.alpha, 1.0);
+          }
           result[0] = o.alpha, result[1] = o.red, result[2] = o.green, result[3] = o.blue;
           if (output_type == TypeDesc::HALF) {
             for (double& v : result) v = static_cast<float>(Imath::half(static_cast<float>(v)));

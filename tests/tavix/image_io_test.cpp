@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <OpenImageIO/imageio.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -77,10 +78,14 @@ void WriteLayout(const std::string& path, const Layout& layout) {
   ASSERT_TRUE(out->close());
 }
 
-// The file's channel for red, green, blue and alpha.
+// The file's channel for red, green, blue and alpha; OpenEXR colour is stored multiplied by
+// alpha and is read divided by it.
 double Expected(const Layout& layout, int x, int y, int host_channel) {
-  if (host_channel == 0) return layout.alpha < 0 ? 1.0 : Sample(x, y, layout.alpha, layout.type);
-  return Sample(x, y, host_channel - 1, layout.type);
+  const double alpha = layout.alpha < 0 ? 1.0 : Sample(x, y, layout.alpha, layout.type);
+  if (host_channel == 0) return alpha;
+  const double colour = Sample(x, y, host_channel - 1, layout.type);
+  const bool associated = layout.alpha >= 0 && std::string(layout.extension) == ".exr";
+  return associated && alpha > 0 ? colour / alpha : colour;
 }
 
 class ImageLayouts : public testing::TestWithParam<Layout> {
@@ -107,29 +112,39 @@ TEST_P(ImageLayouts, ReadIntoTheHostsOrderAndWrittenBack) {
       const host_sim::Pixel p = file.image.Get(x, y);
       const double got[4] = {p.alpha, p.red, p.green, p.blue};
       for (int c = 0; c < 4; ++c) {
-        ASSERT_NEAR(got[c] / full, Expected(layout, x, y, c), 1e-3)
+        // Relative: colour divided by a small alpha grows, and half samples carry their error.
+        const double expected = Expected(layout, x, y, c);
+        ASSERT_NEAR(got[c] / full, expected, 1e-3 * std::max(1.0, std::abs(expected)))
             << "pixel " << x << "," << y << " channel " << c;
       }
     }
   }
 
-  // Both compression choices write the same samples: red, green, blue, then alpha if kept.
+  // Both compression choices write the same samples: red, green, blue, then alpha if kept,
+  // then the other channels, each as the input stored it.
   for (const Compression compression : {Compression::kFast, Compression::kSmall}) {
     const std::string output = (dir_ / ("out" + std::string(layout.extension))).string();
-    WriteImageAtomically(output, file.image, SampleType::Float, file.has_alpha, compression);
+    WriteImageAtomically(output, file.image, SampleType::Float, file, compression);
     OIIO::ImageSpec config;
     config.attribute("oiio:UnassociatedAlpha", 1);  // as stored, not premultiplied
     auto in = OIIO::ImageInput::open(output, &config);
     ASSERT_TRUE(in) << OIIO::geterror();
     const int n = in->spec().nchannels;
-    ASSERT_EQ(n, file.has_alpha ? 4 : 3);
+    ASSERT_EQ(n, static_cast<int>(layout.channels.size()));
+    std::vector<int> from;  // the input channel of each written one, by name
+    for (int c = 0; c < n; ++c) {
+      const auto found =
+          std::find(layout.channels.begin(), layout.channels.end(), in->spec().channel_name(c));
+      ASSERT_NE(found, layout.channels.end()) << in->spec().channel_name(c);
+      from.push_back(static_cast<int>(found - layout.channels.begin()));
+    }
     std::vector<float> samples(static_cast<std::size_t>(layout.width) * layout.height * n);
     ASSERT_TRUE(in->read_image(0, 0, 0, n, TypeDesc::FLOAT, samples.data()));
     for (int y = 0; y < layout.height; ++y) {
       for (int x = 0; x < layout.width; ++x) {
         for (int c = 0; c < n; ++c) {
-          ASSERT_NEAR(samples[(y * layout.width + x) * n + c],
-                      Expected(layout, x, y, c == 3 ? 0 : c + 1), 1e-3)
+          ASSERT_NEAR(samples[(y * layout.width + x) * n + c], Sample(x, y, from[c], layout.type),
+                      1e-3)
               << "written pixel " << x << "," << y << " channel " << c;
         }
       }

@@ -48,6 +48,7 @@ TEST(FramePattern, NamesKeepEveryDigitAtAnyWidth) {
       {"f####.png", 42, "f0042.png"},
       {"f%04d.png", 42, "f0042.png"},
       {"f%d.png", 0, "f0.png"},
+      {"f%4d.png", 42, "f0042.png"},  // as ffmpeg reads it
       {"f##.png", 12345, "f12345.png"},
       {"f#.png", kLargestFrame, "f9223372036854775807.png"},
       {"f%020d.png", kLargestFrame, "f09223372036854775807.png"},
@@ -78,7 +79,11 @@ TEST(FrameRange, TakesAnyNonNegative64BitRange) {
   EXPECT_EQ(all.Count(), std::uint64_t{1} << 63);
   EXPECT_EQ(all.At(all.Count() - 1), kLargestFrame);
   EXPECT_EQ(ParseFrameRange("5-5").Count(), 1u);
-  for (const char* bad : {"1-9223372036854775808", "-1-3", "3-1", "1-", "-", "1-2x"}) {
+  // One frame, as "N".
+  EXPECT_EQ(ParseFrameRange("5").Count(), 1u);
+  EXPECT_EQ(ParseFrameRange("5").At(0), 5);
+  for (const char* bad :
+       {"1-9223372036854775808", "-1-3", "3-1", "1-", "-", "1-2x", "", "x", "5x"}) {
     EXPECT_NE(FailureOf([&] { ParseFrameRange(bad); }).find("--frames wants FIRST-LAST"),
               std::string::npos)
         << bad;

@@ -1,10 +1,12 @@
 // End-to-end tests of the tavix command: the built binary is run as a child process on small
 // files made here, and every pixel it writes is checked against the engine's pixel functions.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -120,7 +122,10 @@ TEST_P(Formats, EveryPixelMatchesTheEngine) {
   // The samples as tavix receives them: converted by OpenImageIO to the render depth, which is
   // the written depth (half renders in float).
   const FileImage input = ReadFile(dir / c.input, RenderType(c.written));
-  const FileImage expected = ExpectedOutput(input, DefaultValues(), c.written);
+  // PNG holds straight colour, OpenEXR associated, TIFF either: the input's.
+  const std::string format = std::filesystem::path(c.output).extension().string();
+  const bool associated = format == ".exr" || (format != ".png" && input.associated);
+  const FileImage expected = ExpectedOutput(input, DefaultValues(), c.written, true, associated);
   EXPECT_EQ(Difference(expected, ReadFile(dir / c.output)), "");
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{c.input, c.output}));
 }
@@ -128,21 +133,211 @@ TEST_P(Formats, EveryPixelMatchesTheEngine) {
 INSTANTIATE_TEST_SUITE_P(TavixCli, Formats, testing::ValuesIn(kFormats),
                          [](const auto& test) { return std::string(test.param.name); });
 
-// ---- Alpha is stored unassociated ---------------------------------------------------------
+// ---- Alpha, straight or associated ------------------------------------------------------
 
-// A pixel at alpha 128 keeps its colour values: blended fully back to the input it must come
-// out exactly as stored, which premultiplying on reading or writing would break.
-TEST(TavixCli, HalfTransparentPixelKeepsItsColour) {
-  for (const char* extension : {".png", ".tif"}) {
+// Blended fully back to the input, every sample comes out exactly as stored, with alpha stored
+// the same way: premultiplying a straight file, or reading an associated one as straight and
+// writing it straight, would change the values or the look (a 16-bit TIFF at alpha 1/2 looked
+// half as bright).
+TEST(TavixCli, BlendFullyBackKeepsEverySampleAndItsAlpha) {
+  const struct {
+    const char* name;
+    FileImage image;
+  } kCases[] = {
+      {"straight.png", {2, 1, 4, TypeDesc::UINT8, {200, 100, 50, 128, 30, 240, 90, 1}}},
+      {"straight.tif", {2, 1, 4, TypeDesc::UINT8, {200, 100, 50, 128, 30, 240, 90, 1}}},
+      {"associated.tif", {2, 1, 4, TypeDesc::UINT8, {100, 50, 25, 128, 1, 0, 1, 1}, true}},
+      // Even 16-bit samples: the host's scale keeps those (TavixCli.SixteenBitSamples).
+      {"associated16.tif",
+       {3, 1, 4, TypeDesc::UINT16, {19660, 19660, 19660, 32768, 2, 4, 6, 8, 0, 0, 0, 0}, true}},
+      {"associated.exr",
+       {2, 1, 4, TypeDesc::HALF, {0.25, 0.125, 0.0625, 0.5, 0.75, 1.5, 0.09375, 0.75}, true}},
+  };
+  for (const auto& c : kCases) {
     ScratchFolder dir;
-    FileImage image{2, 1, 4, TypeDesc::UINT8, {200, 100, 50, 128, 30, 240, 90, 1}};
-    const std::string in = dir / (std::string("in") + extension);
-    const std::string out = dir / (std::string("out") + extension);
-    WriteFile(in, image);
-    RunOk({"render", in, out, "--blend", "100"});
-    EXPECT_EQ(Difference(image, ReadFile(out)), "") << extension;
+    const std::string extension = std::filesystem::path(c.name).extension().string();
+    WriteFile(dir / c.name, c.image);
+    RunOk({"render", dir / c.name, dir / ("out" + extension), "--blend", "100"});
+    const FileImage out = ReadFile(dir / ("out" + extension));
+    EXPECT_EQ(Difference(c.image, out), "") << c.name;
+    EXPECT_EQ(out.associated, c.image.associated) << c.name;
   }
 }
+
+// ---- Channels by name ----------------------------------------------------------------------
+
+// Colour is taken from the channels named R, G and B, alpha from the one the file calls alpha:
+// a fourth channel of another name (depth, or a TIFF sample of no stated meaning) is no alpha,
+// and goes to the output untouched where the format holds it, or is left out with a warning.
+struct ChannelsCase {
+  const char* name;
+  const char* input;
+  std::vector<std::string> names;  // of the input's four channels
+  TypeDesc stored;
+  const char* output;
+  std::vector<std::string> written;  // the output's channel names
+  const char* warning;               // the one line on stderr, after "tavix: warning: "; or ""
+};
+
+void PrintTo(const ChannelsCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const ChannelsCase kChannels[] = {
+    {"ExrDepthKept",
+     "in.exr",
+     {"R", "G", "B", "Z"},
+     TypeDesc::HALF,
+     "out.exr",
+     {"R", "G", "B", "Z"},
+     ""},
+    // TIFF names no channel: OpenImageIO calls a fourth sample of no stated meaning "channel3".
+    {"TiffUnstatedSampleKept",
+     "in.tif",
+     {"R", "G", "B", "channel3"},
+     TypeDesc::UINT16,
+     "out.tif",
+     {"R", "G", "B", "channel3"},
+     ""},
+    {"TiffUnstatedSampleLeftOutOfPng",
+     "in.tif",
+     {"R", "G", "B", "channel3"},
+     TypeDesc::UINT8,
+     "out.png",
+     {"R", "G", "B"},
+     "cannot hold the channels channel3; they are left out"},
+};
+
+class Channels : public testing::TestWithParam<ChannelsCase> {};
+
+TEST_P(Channels, ColourByNameOtherChannelsKept) {
+  const ChannelsCase& c = GetParam();
+  ScratchFolder dir;
+  WriteFile(dir / c.input, PatternFile(13, 5, 4, c.stored, 4), c.names);
+  const RunResult result =
+      RunTavix({"render", dir / c.input, dir / c.output, "--plugin", PluginPath()});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err,
+            *c.warning ? "tavix: warning: '" + (dir / c.output) + "' " + c.warning + "\n" : "");
+
+  // The colour, opaque, toned; the fourth channel as it was.
+  const FileImage input = ReadFile(dir / c.input, RenderType(c.stored));
+  FileImage colour{input.width, input.height, 3, input.type, {}};
+  for (std::size_t i = 0; i < input.samples.size(); ++i) {
+    if (i % 4 != 3) colour.samples.push_back(input.samples[i]);
+  }
+  const FileImage out = ReadFile(dir / c.output);
+  FileImage out_colour{out.width, out.height, 3, out.type, {}};
+  for (std::size_t i = 0; i < out.samples.size(); ++i) {
+    if (static_cast<int>(i % out.channels) < 3) out_colour.samples.push_back(out.samples[i]);
+  }
+  EXPECT_EQ(Difference(ExpectedOutput(colour, DefaultValues(), out.type), out_colour), "");
+  auto reader = OIIO::ImageInput::open(dir / c.output);
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(reader->spec().channelnames, c.written);
+  EXPECT_EQ(reader->spec().alpha_channel, -1);
+  if (c.written.size() == 4) {
+    const FileImage stored = ReadFile(dir / c.input);
+    for (std::size_t i = 3; i < stored.samples.size(); i += 4) {
+      ASSERT_EQ(out.samples[i], stored.samples[i]) << "sample " << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(TavixCli, Channels, testing::ValuesIn(kChannels),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// ---- What the file says ------------------------------------------------------------------
+
+// What `oiiotool --info -v` says of `path` under `key` ("Orientation: 6 (rotated 90 deg CW)").
+std::string InfoLine(const std::string& path, const std::string& key) {
+  const RunResult info = test_support::RunProgram("oiiotool", {"--info", "-v", path});
+  std::istringstream lines(info.out);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t start = line.find_first_not_of(' ');
+    if (start != std::string::npos && line.compare(start, key.size() + 1, key + ":") == 0) {
+      return line.substr(start);
+    }
+  }
+  return "";
+}
+
+// The output says what the input says of its windows, pixel aspect, timecode and frame rate,
+// orientation, resolution, ICC profile and gamma, as oiiotool reads them from both.
+struct MetadataCase {
+  const char* name;
+  const char* input;
+  const char* output;
+  void (*describe)(OIIO::ImageSpec& spec);
+  std::vector<std::string> keys;  // as oiiotool --info -v names them
+};
+
+void PrintTo(const MetadataCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const MetadataCase kMetadata[] = {
+    {"ExrWindowsAspectTimecode",
+     "in.exr",
+     "out.exr",
+     [](OIIO::ImageSpec& spec) {
+       spec.x = 2, spec.y = 3, spec.full_width = 10, spec.full_height = 8;
+       spec.attribute("PixelAspectRatio", 2.0f);
+       const unsigned timecode[2] = {0x01020304, 0};
+       spec.attribute("smpte:TimeCode", OIIO::TypeTimeCode, timecode);
+       const int rate[2] = {24, 1};
+       spec.attribute("FramesPerSecond", OIIO::TypeRational, rate);
+     },
+     {"channel list", "pixel data origin", "full/display size", "full/display origin",
+      "PixelAspectRatio", "smpte:TimeCode", "FramesPerSecond"}},
+    {"TiffOrientationResolutionIcc",
+     "in.tif",
+     "out.tif",
+     [](OIIO::ImageSpec& spec) {
+       spec.attribute("Orientation", 6);
+       spec.attribute("XResolution", 300.0f);
+       spec.attribute("YResolution", 300.0f);
+       spec.attribute("ResolutionUnit", "in");
+       const std::vector<unsigned char> profile(200, 7);
+       spec.attribute("ICCProfile", OIIO::TypeDesc(TypeDesc::UINT8, 200), profile.data());
+     },
+     {"Orientation", "XResolution", "YResolution", "ResolutionUnit", "ICCProfile"}},
+    {"PngGamma",
+     "in.png",
+     "out.png",
+     [](OIIO::ImageSpec& spec) {
+       spec.attribute("oiio:ColorSpace", "Gamma2.2");
+       spec.attribute("oiio:Gamma", 2.2f);
+     },
+     {"oiio:ColorSpace", "oiio:Gamma"}},
+    {"JpegOrientation",
+     "in.jpg",
+     "out.jpg",
+     [](OIIO::ImageSpec& spec) { spec.attribute("Orientation", 8); },
+     {"Orientation"}},
+};
+
+class Metadata : public testing::TestWithParam<MetadataCase> {};
+
+TEST_P(Metadata, KeptFromInputToOutput) {
+  const MetadataCase& c = GetParam();
+  ScratchFolder dir;
+  OIIO::ImageSpec spec(5, 4, 3, TypeDesc::UINT8);
+  c.describe(spec);
+  auto writer = OIIO::ImageOutput::create(dir / c.input);
+  const std::vector<unsigned char> pixels(5 * 4 * 3, 100);
+  ASSERT_TRUE(writer && writer->open(dir / c.input, spec) &&
+              writer->write_image(TypeDesc::UINT8, pixels.data()) && writer->close());
+  RunOk({"render", dir / c.input, dir / c.output});
+  for (const std::string& key : c.keys) {
+    const std::string said = InfoLine(dir / c.input, key);
+    EXPECT_NE(said, "") << key;
+    EXPECT_EQ(InfoLine(dir / c.output, key), said) << key;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(TavixCli, Metadata, testing::ValuesIn(kMetadata),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // ---- Write settings -----------------------------------------------------------------------
 
@@ -249,6 +444,11 @@ const OptionsCase kOptions[] = {
        v.blend_percent = 100;
      })},
     {"Flip", {"--flip"}, With(Flip)},
+    // Keywords ignore case, those of the effect and the tool's own alike.
+    {"KeywordsInAnyCase",
+     {"--tones", "PENTONE", "--interpolation", "Lab", "--render", "Legacy", "--compression",
+      "Small"},
+     With([](auto& v) { v.tones = ToneMode::Pentone, v.interpolation = InterpolationMode::Lab; })},
     // The Flip button is pressed after the colours are set.
     {"ColoursThenFlip",
      {"--tones", "pentone", "--highlights", "#ff0000", "--darktones", "0,0,255", "--flip",
@@ -267,7 +467,8 @@ TEST_P(Options, SetTheEffectsParameters) {
   for (const TypeDesc type : {TypeDesc::UINT8, TypeDesc::UINT16, TypeDesc::FLOAT}) {
     ScratchFolder dir;
     const std::string extension = type == TypeDesc::FLOAT ? ".exr" : ".png";
-    const FileImage input = PatternFile(23, 5, 4, type, 5);
+    FileImage input = PatternFile(23, 5, 4, type, 5);
+    input.associated = extension == ".exr";
     WriteFile(dir / ("in" + extension), input);
     RunOk(Join({"render", dir / ("in" + extension), dir / ("out" + extension)}, c.options));
     EXPECT_EQ(
@@ -416,6 +617,125 @@ TEST(TavixCli, LongFramePatternsKeepEveryDigit) {
         "")
         << "frame " << frame;
   }
+}
+
+// ---- Replacing an earlier output ----------------------------------------------------------
+
+// An earlier output is replaced as cp would overwrite it: its permission bits and owner stay, a
+// symbolic link is written through to its file; and a name up to the file system's limit can
+// be written, however long the temporary name beside it would be.
+struct ReplaceCase {
+  const char* name;
+  std::string output;
+  void (*before)(const ScratchFolder& dir, const std::string& output);
+  void (*after)(const ScratchFolder& dir, const std::string& output);
+};
+
+void PrintTo(const ReplaceCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+constexpr uid_t kNobody = 65534;
+
+const ReplaceCase kReplace[] = {
+    {"ModeAndOwnerStay", "out.png",
+     [](const ScratchFolder& dir, const std::string& output) {
+       WriteBytes(dir / output, "earlier");
+       ASSERT_EQ(chmod((dir / output).c_str(), 0640), 0);
+       ASSERT_EQ(chown((dir / output).c_str(), kNobody, kNobody), 0);
+     },
+     [](const ScratchFolder& dir, const std::string& output) {
+       struct stat st {};
+       ASSERT_EQ(stat((dir / output).c_str(), &st), 0);
+       EXPECT_EQ(st.st_mode & 07777, 0640u);
+       EXPECT_EQ(st.st_uid, kNobody);
+       EXPECT_EQ(st.st_gid, kNobody);
+     }},
+    {"LinkWrittenThrough", "link.png",
+     [](const ScratchFolder& dir, const std::string& output) {
+       WriteBytes(dir / "target.png", "earlier");
+       std::filesystem::create_symlink("target.png", dir / output);
+     },
+     [](const ScratchFolder& dir, const std::string& output) {
+       EXPECT_TRUE(std::filesystem::is_symlink(dir / output));
+       EXPECT_EQ(std::filesystem::read_symlink(dir / output), "target.png");
+       EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.png", "link.png", "target.png"}));
+     }},
+    {"NameOf255Bytes", std::string(251, 'o') + ".png",
+     [](const ScratchFolder&, const std::string&) {},
+     [](const ScratchFolder& dir, const std::string& output) {
+       EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"in.png", output}));
+     }},
+};
+
+class ReplaceOutput : public testing::TestWithParam<ReplaceCase> {};
+
+TEST_P(ReplaceOutput, AsCpWouldWithTheTonedPixels) {
+  const ReplaceCase& c = GetParam();
+  ScratchFolder dir;
+  const FileImage input = PatternFile(6, 6, 4, TypeDesc::UINT8, 9);
+  WriteFile(dir / "in.png", input);
+  c.before(dir, c.output);
+  RunOk({"render", dir / "in.png", dir / c.output});
+  EXPECT_EQ(
+      Difference(ExpectedOutput(input, DefaultValues(), TypeDesc::UINT8), ReadFile(dir / c.output)),
+      "");
+  c.after(dir, c.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(TavixCli, ReplaceOutput, testing::ValuesIn(kReplace),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// A folder that may be written but not read (mode 333) cannot be flushed once a file is renamed
+// into it: the file is there all the same, so this is a warning, given once, and every frame is
+// written. Root may read any folder, so the command runs as nobody.
+TEST(TavixCli, FolderThatCannotBeFlushedGetsEveryFileAndOneWarning) {
+  if (geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+  ScratchFolder dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  std::vector<FileImage> frames;
+  for (int frame = 1; frame <= 2; ++frame) {
+    frames.push_back(PatternFile(5, 4, 4, TypeDesc::UINT8, frame));
+    WriteFile(dir / ("s" + std::to_string(frame) + ".png"), frames.back());
+  }
+  std::filesystem::create_directory(dir.path() / "wo");
+  WriteBytes(dir / "wo/t1.png", "earlier");
+  ASSERT_EQ(chown((dir / "wo/t1.png").c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(chmod((dir / "wo").c_str(), 0333), 0);
+
+  const std::string warning = "tavix: warning: '" + (dir / "wo/t1.png") +
+                              "' is written, but its folder could not be flushed to disk "
+                              "(permission denied): a crash soon after may lose its new name\n";
+  const RunResult one =
+      RunTavixAsNobody({"render", dir / "s1.png", dir / "wo/t1.png", "--plugin", PluginPath()});
+  EXPECT_EQ(one.exit_code, 0) << one.err;
+  EXPECT_EQ(one.err, warning);
+  const RunResult sequence = RunTavixAsNobody(
+      {"render", dir / "s#.png", dir / "wo/t#.png", "--frames", "1-2", "--plugin", PluginPath()});
+  EXPECT_EQ(sequence.exit_code, 0) << sequence.err;
+  EXPECT_EQ(sequence.err, warning + "frame 1: " + (dir / "s1.png") + " -> " + (dir / "wo/t1.png") +
+                              "\nframe 2: " + (dir / "s2.png") + " -> " + (dir / "wo/t2.png") +
+                              "\n");
+  ASSERT_EQ(chmod((dir / "wo").c_str(), 0755), 0);
+  for (int frame = 1; frame <= 2; ++frame) {
+    EXPECT_EQ(Difference(ExpectedOutput(frames[frame - 1], DefaultValues(), TypeDesc::UINT8),
+                         ReadFile(dir / ("wo/t" + std::to_string(frame) + ".png"))),
+              "")
+        << "frame " << frame;
+  }
+}
+
+// A plug-in given by its name alone is the file of that name in the current folder, not a
+// library for the system's search.
+TEST(TavixCli, PluginGivenByItsNameAloneIsTheFileHere) {
+  ScratchFolder dir;
+  WriteFile(dir / "in.png", PatternFile(3, 3, 3, TypeDesc::UINT8, 1));
+  const std::filesystem::path plugin(PluginPath());
+  const RunResult result =
+      RunTavix({"render", dir / "in.png", dir / "out.png", "--plugin", plugin.filename()}, "",
+               plugin.parent_path());
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err, "");
 }
 
 // ---- Full disk ----------------------------------------------------------------------------
@@ -634,6 +954,34 @@ const BadCase kBadInput[] = {
      "height of at least 6",
      kUsage},
     {"OutputIsAFolder", {"render", "@in.png", "@sub"}, "is a folder", kUsage},
+    {"BlendEchoedAsTyped",
+     {"render", "@in.png", "@out.png", "--blend", "100.0000001"},
+     "--blend wants a value from 0 to 100, not 100.0000001",
+     kUsage},
+    {"OutputOfTheNullFormat",
+     {"render", "@in.png", "@out.null"},
+     "no image format for extension '.null'; tavix writes exr, ",
+     kUsage},
+    {"DepthThePngFormatWouldChange",
+     {"render", "@in.png", "@out.png", "--depth", "float"},
+     "at --depth float: png files would hold 8-bit samples",
+     kUsage},
+    {"DepthTheExrFormatWouldChange",
+     {"ramp", "@out.exr", "--depth", "16"},
+     "at --depth 16: openexr files would hold half samples",
+     kUsage},
+    {"LuminanceChromaExr",
+     {"render", "@luma.exr", "@out.exr"},
+     "its colour is luminance and chroma (Y, RY, BY)",
+     kFailure},
+    {"ReadOnlyOutput",
+     {"render", "@in.png", "@read-only.png"},
+     "cannot write '@read-only.png': the file there is read-only",
+     kFailure},
+    {"PluginIsAPipe",
+     {"render", "@in.png", "@out.png", "--plugin", "@sub/pipe"},
+     "pipe' is not a file",
+     kFailure},
 };
 
 class BadInput : public testing::TestWithParam<BadCase> {};
@@ -648,6 +996,10 @@ TEST_P(BadInput, OneLineItsExitStatusAndNothingLost) {
   std::filesystem::create_directory(dir.path() / "sub");
   std::filesystem::create_directory(dir.path() / "folder.cube");
   ASSERT_EQ(link((dir / "in.png").c_str(), (dir / "link.png").c_str()), 0);
+  WriteFile(dir / "luma.exr", PatternFile(3, 3, 3, TypeDesc::HALF, 4), {"Y", "RY", "BY"});
+  WriteBytes(dir / "read-only.png", "earlier");
+  std::filesystem::permissions(dir / "read-only.png", std::filesystem::perms(0444));
+  ASSERT_EQ(mkfifo((dir / "sub/pipe").c_str(), 0600), 0);  // in a folder: no one reads it here
   std::map<std::string, std::string> before;
   for (const std::string& name : dir.Entries()) before[name] = ReadBytes(dir / name);
 
@@ -665,7 +1017,11 @@ TEST_P(BadInput, OneLineItsExitStatusAndNothingLost) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err.rfind("tavix: ", 0), 0u) << result.err;
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-  EXPECT_NE(result.err.find(GetParam().message), std::string::npos) << result.err;
+  std::string message = GetParam().message;
+  if (const std::size_t at = message.find('@'); at != std::string::npos) {
+    message.replace(at, 1, dir.path().string() + "/");
+  }
+  EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
   std::map<std::string, std::string> after;
   for (const std::string& name : dir.Entries()) after[name] = ReadBytes(dir / name);
   EXPECT_TRUE(after == before) << "files were added, removed or changed";
@@ -705,6 +1061,23 @@ TEST(TavixCli, RampIsTheGreyRampToned) {
               "")
         << name;
   }
+}
+
+// A ramp too large for the memory allowed is refused in one line, as an input too large is.
+// (AddressSanitizer reserves more address space than any such limit allows.)
+TEST(TavixCli, RampTooLargeForMemorySaysSo) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "an address-space limit and a sanitizer exclude each other";
+#else
+  ScratchFolder dir;
+  const RunResult result = test_support::RunProgram(
+      "prlimit", {"--as=1073741824", TAVIX_BIN, "ramp", dir / "h.exr", "--size", "16384x16384",
+                  "--depth", "float", "--plugin", PluginPath()});
+  EXPECT_EQ(result.exit_code, 1) << result.err;
+  EXPECT_EQ(result.err, "tavix: cannot make '" + (dir / "h.exr") +
+                            "': not enough memory for 16384 x 16384 pixels\n");
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{});
+#endif
 }
 
 TEST(TavixCli, RampStacksOneBandPerInterpolation) {

@@ -6,14 +6,27 @@
 
 namespace tavix_test {
 
-RunResult RunTavix(const std::vector<std::string>& args, const std::string& stdout_path) {
-  // Under LeakSanitizer, ignore the one known leak inside OpenImageIO (see the file).
+namespace {
+
+// Under LeakSanitizer, ignore the one known leak inside OpenImageIO (see the file).
+std::string LsanOptions() {
   const std::string suppressions = "print_suppressions=0:suppressions=" TAVIX_LSAN_SUPPRESSIONS;
   const char* lsan_options = std::getenv("LSAN_OPTIONS");
-  return RunProgram(
-      TAVIX_BIN, args, "",
-      {"LSAN_OPTIONS=" + (lsan_options ? std::string(lsan_options) + ":" : "") + suppressions},
-      stdout_path);
+  return "LSAN_OPTIONS=" + (lsan_options ? std::string(lsan_options) + ":" : "") + suppressions;
+}
+
+}  // namespace
+
+RunResult RunTavix(const std::vector<std::string>& args, const std::string& stdout_path,
+                   const std::string& working_folder) {
+  return RunProgram(TAVIX_BIN, args, working_folder, {LsanOptions()}, stdout_path);
+}
+
+RunResult RunTavixAsNobody(const std::vector<std::string>& args) {
+  std::vector<std::string> command = {"--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                      TAVIX_BIN};
+  command.insert(command.end(), args.begin(), args.end());
+  return RunProgram("setpriv", command, "", {LsanOptions()});
 }
 
 FileSizeLimit::FileSizeLimit(std::uint64_t max_bytes) {

@@ -18,8 +18,14 @@ using test_support::RunResult;
 using test_support::ScratchFolder;
 using test_support::WriteBytes;
 
-// Runs tavix with `args`, as RunProgram does (test_support::RunProgram).
-RunResult RunTavix(const std::vector<std::string>& args, const std::string& stdout_path = "");
+// Runs tavix with `args`, as RunProgram does (test_support::RunProgram), in `working_folder`
+// (empty: the tests' own).
+RunResult RunTavix(const std::vector<std::string>& args, const std::string& stdout_path = "",
+                   const std::string& working_folder = "");
+
+// Runs tavix with `args` as the unprivileged user nobody (through setpriv), for what root is
+// never refused. Only where the tests run as root.
+RunResult RunTavixAsNobody(const std::vector<std::string>& args);
 
 // While it lives, the programs started here (and this process) may make no file larger than
 // `max_bytes`, as on a nearly full disk: a write beyond it fails with EFBIG, and SIGXFSZ is

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <future>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -42,16 +43,17 @@ Effect LoadEffect(const Options& options) {
                 ThreadCount(options));
 }
 
-// On stderr: a bar redrawn in place on a terminal; otherwise one line per finished frame. Written
-// through its own copy of stderr, taken at the start: while image files are read or written,
-// stderr itself may be sent to /dev/null for a moment (see image_io.cpp).
+// On stderr: a bar redrawn in place on a terminal; otherwise one line per finished frame; and
+// warnings, each kind once. Written through its own copy of stderr, taken at the start: while
+// image files are read or written, stderr itself may be sent to /dev/null for a moment (see
+// image_io.cpp).
 class Progress {
  public:
   Progress(std::uint64_t total, bool sequence)
       : total_(total),
         sequence_(sequence),
         terminal_(isatty(STDERR_FILENO) == 1),
-        fd_(sequence ? dup(STDERR_FILENO) : -1) {}
+        fd_(dup(STDERR_FILENO)) {}
   ~Progress() {
     if (drawn_) Print("\n");
     if (fd_ >= 0) close(fd_);
@@ -76,6 +78,24 @@ class Progress {
     drawn_ = true;
   }
 
+  // Warns of what `written` reports of `path`: each kind of warning only the first time.
+  void Warn(const std::string& path, const Written& written) {
+    if (!written.dropped_channels.empty() && !warned_dropped_) {
+      std::string names;
+      for (const std::string& name : written.dropped_channels) {
+        names.append(names.empty() ? "" : ", ").append(name);
+      }
+      Line("warning: " + Quoted(path) + " cannot hold the channels " + names +
+           (sequence_ ? "; they are left out of every frame" : "; they are left out"));
+      warned_dropped_ = true;
+    }
+    if (!written.folder_not_flushed.empty() && !warned_flush_) {
+      Line("warning: " + Quoted(path) + " is written, but its folder could not be flushed to " +
+           "disk (" + written.folder_not_flushed + "): a crash soon after may lose its new name");
+      warned_flush_ = true;
+    }
+  }
+
  private:
   // Progress is a courtesy: a line that cannot be written is dropped.
   void Print(std::string_view text) const {
@@ -87,8 +107,15 @@ class Progress {
     }
   }
 
+  void Line(const std::string& text) {
+    if (drawn_) Print("\n");
+    drawn_ = false;
+    Print("tavix: " + text + "\n");
+  }
+
   std::uint64_t total_, done_ = 0;
   bool sequence_, terminal_, drawn_ = false;
+  bool warned_dropped_ = false, warned_flush_ = false;
   int fd_;
 };
 
@@ -220,7 +247,7 @@ std::string SettingsTitle(Effect& effect) {
 int RunRender(const Options& options) {
   const RenderPlan plan(options.arguments[0], options.arguments[1], options.frames);
   CheckFiles(plan);
-  CheckWritableFormat(plan[0].output);
+  CheckWritableFormat(plan[0].output, options.depth);
   Effect effect = LoadEffect(options);
   effect.Apply(options.tone);
 
@@ -236,9 +263,10 @@ int RunRender(const Options& options) {
       Image toned = effect.Render(input.image, options.render);
       input.image = Image();
       if (i + 1 < plan.size()) next = ReadInBackground(plan[i + 1].input, options.depth);
-      WriteImageAtomically(job.output, std::move(toned),
-                           options.depth ? StoredTypeOf(*options.depth) : input.stored,
-                           input.has_alpha, options.compression);
+      const Written written = WriteImageAtomically(
+          job.output, std::move(toned), options.depth ? StoredTypeOf(*options.depth) : input.stored,
+          input, options.compression);
+      progress.Warn(job.output, written);
     } catch (const Failure& failure) {
       throw Failure(FramePrefix(job) + failure.what());
     }
@@ -249,16 +277,23 @@ int RunRender(const Options& options) {
 
 int RunRamp(const Options& options) {
   const std::string& output = options.arguments[0];
-  CheckWritableFormat(output);
+  CheckWritableFormat(output, options.depth);
   Effect effect = LoadEffect(options);
   effect.Apply(options.tone);
   const Depth depth = options.depth.value_or(Depth::k8);
   const int width = options.width ? options.width : 1024;
   const int height = options.height ? options.height : options.all_interpolations ? 384 : 64;
-  Image ramp = options.all_interpolations
-                   ? RenderInterpolationBands(effect, width, height, depth, options.render)
-                   : effect.Render(MakeGreyRamp(width, height, depth), options.render);
-  WriteImageAtomically(output, std::move(ramp), StoredTypeOf(depth), false, options.compression);
+  Image ramp;
+  try {
+    ramp = options.all_interpolations
+               ? RenderInterpolationBands(effect, width, height, depth, options.render)
+               : effect.Render(MakeGreyRamp(width, height, depth), options.render);
+  } catch (const std::bad_alloc&) {
+    throw Failure("cannot make " + Quoted(output) + ": not enough memory for " +
+                  std::to_string(width) + " x " + std::to_string(height) + " pixels");
+  }
+  Progress(1, false).Warn(output, WriteImageAtomically(output, std::move(ramp), StoredTypeOf(depth),
+                                                       ImageFile{}, options.compression));
   return 0;
 }
 
@@ -284,7 +319,9 @@ int RunLut(const Options& options) {
   effect.Apply(options.tone);
   const Image toned = effect.Render(
       MakeLutGrid(options.lut_size ? options.lut_size : kLutSizeDefault), options.render);
-  WriteBytesAtomically(output, CubeText(SettingsTitle(effect), toned));
+  Written written;
+  written.folder_not_flushed = WriteBytesAtomically(output, CubeText(SettingsTitle(effect), toned));
+  Progress(1, false).Warn(output, written);
   return 0;
 }
 
@@ -349,9 +386,11 @@ int RunDemo(const Options& options) {
 
   Effect effect = LoadEffect(options);
   effect.Apply(options.tone);
+  Progress warnings(1, false);
   const auto write = [&](const std::string& name, const Image& image) {
     const std::string path = (folder / name).string();
-    WriteImageAtomically(path, image, SampleType::U8, false, options.compression);
+    warnings.Warn(
+        path, WriteImageAtomically(path, image, SampleType::U8, ImageFile{}, options.compression));
     std::cerr << "wrote " << path << "\n";
   };
 

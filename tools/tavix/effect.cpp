@@ -50,11 +50,20 @@ Effect::Effect(const std::string& plugin_path, int threads) {
   host_sim::HostOptions options;
   options.threads = threads;
   std::error_code error;
-  if (!fs::exists(plugin_path, error)) {
+  const fs::file_status status = fs::status(plugin_path, error);
+  if (!fs::exists(status)) {
     throw Failure("plug-in " + Quoted(plugin_path) + " does not exist (use --plugin PATH)");
   }
+  // Only a file can be a library; opening anything else (a FIFO) may wait forever.
+  if (!fs::is_regular_file(status)) {
+    throw Failure("plug-in " + Quoted(plugin_path) + " is not a file (use --plugin PATH)");
+  }
+  // A name without a folder is a file in the current folder, not one for the system's library
+  // search.
+  const std::string path =
+      plugin_path.find('/') == std::string::npos ? "./" + plugin_path : plugin_path;
   try {
-    host_ = std::make_unique<host_sim::Host>(plugin_path, options);
+    host_ = std::make_unique<host_sim::Host>(path, options);
   } catch (const std::exception& e) {
     throw Failure("cannot load the plug-in " + Quoted(plugin_path) + ": " + e.what());
   }
@@ -124,7 +133,7 @@ void Effect::Apply(const ToneOptions& tone) {
         const PF_FloatSliderDef& slider = host_->param(index).def.u.fs_d;
         if (!(option.number >= slider.valid_min && option.number <= slider.valid_max)) {
           throw UsageError("--" + option.name + " wants a value from " + Number(slider.valid_min) +
-                           " to " + Number(slider.valid_max) + ", not " + Number(option.number));
+                           " to " + Number(slider.valid_max) + ", not " + option.text);
         }
         host_->SetFloat(index, option.number);
         break;

@@ -1,5 +1,6 @@
 #include "frame_pattern.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "failure.h"
@@ -16,20 +17,20 @@ UsageError Malformed(const std::string& path) {
   return UsageError("malformed frame pattern in " + Quoted(path) + " (use %04d or ####)");
 }
 
-// A "%d" or "%0Nd" starting at `at`, or nothing when the '%' begins something else.
+// A "%d", "%0Nd" or "%Nd" starting at `at` (ffmpeg pads "%Nd" with zeros too), or nothing when
+// the '%' begins something else.
 std::optional<Match> PrintfPatternAt(const std::string& path, std::size_t at) {
   std::size_t i = at + 1;
   std::size_t width = 1;
-  if (i < path.size() && path[i] == '0') {
-    std::size_t digits_end = i + 1;
-    while (digits_end < path.size() && path[digits_end] >= '0' && path[digits_end] <= '9') {
-      ++digits_end;
-    }
-    const auto [ptr, ec] = std::from_chars(path.data() + i + 1, path.data() + digits_end, width);
+  std::size_t digits_end = i;
+  while (digits_end < path.size() && path[digits_end] >= '0' && path[digits_end] <= '9') {
+    ++digits_end;
+  }
+  if (digits_end > i) {
+    const auto [ptr, ec] = std::from_chars(path.data() + i, path.data() + digits_end, width);
     // A width too large to parse is too wide all the same.
     if (ec == std::errc::result_out_of_range) width = std::size_t{kMaxFrameDigits} + 1;
-    if ((ec != std::errc{} && ec != std::errc::result_out_of_range) || ptr == path.data() + i + 1 ||
-        width < 1) {
+    if ((ec != std::errc{} && ec != std::errc::result_out_of_range) || width < 1) {
       throw Malformed(path);
     }
     i = digits_end;
@@ -78,17 +79,23 @@ std::string FrameName(const FramePattern& pattern, std::int64_t frame) {
 
 FrameRange ParseFrameRange(const std::string& text) {
   const auto bad = [&] {
-    return UsageError("--frames wants FIRST-LAST with 0 <= FIRST <= LAST, not " + Quoted(text));
+    return UsageError("--frames wants FIRST-LAST with 0 <= FIRST <= LAST, or one frame N, not " +
+                      Quoted(text));
   };
-  const std::size_t dash = text.find('-');
-  if (dash == std::string::npos) throw bad();
-  FrameRange range;
+  // One frame N is N-N.
+  const std::size_t dash = std::min(text.find('-'), text.size());
   const char* begin = text.data();
   const char* end = text.data() + text.size();
-  auto first = std::from_chars(begin, begin + dash, range.first);
-  auto last = std::from_chars(begin + dash + 1, end, range.last);
-  if (first.ec != std::errc{} || first.ptr != begin + dash || dash == 0 || last.ec != std::errc{} ||
-      last.ptr != end || dash + 1 == text.size() || range.first < 0 || range.last < range.first) {
+  FrameRange range;
+  const auto first = std::from_chars(begin, begin + dash, range.first);
+  if (first.ec != std::errc{} || first.ptr != begin + dash || dash == 0 || range.first < 0) {
+    throw bad();
+  }
+  range.last = range.first;
+  if (dash == text.size()) return range;
+  const auto last = std::from_chars(begin + dash + 1, end, range.last);
+  if (last.ec != std::errc{} || last.ptr != end || dash + 1 == text.size() ||
+      range.last < range.first) {
     throw bad();
   }
   return range;

@@ -1,6 +1,6 @@
 // Frame patterns in file names: a run of '#' (one digit each, "####" -> 0042) or a printf-style
-// "%04d" / "%d". A name holds at most one pattern; frame numbers are never negative and run up to
-// the largest signed 64-bit number.
+// "%04d" / "%d", or "%4d" as ffmpeg takes it (zero-padded like "%04d"). A name holds at most one
+// pattern; frame numbers are never negative and run up to the largest signed 64-bit number.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +39,8 @@ std::optional<FramePattern> FindFramePattern(const std::string& path);
 // The file name of one frame (frame >= 0).
 std::string FrameName(const FramePattern& pattern, std::int64_t frame);
 
-// "FIRST-LAST", both non-negative with FIRST <= LAST. Throws UsageError otherwise.
+// "FIRST-LAST", both non-negative with FIRST <= LAST, or "N" for the one frame N. Throws
+// UsageError otherwise.
 FrameRange ParseFrameRange(const std::string& text);
 
 }  // namespace tavix::cli

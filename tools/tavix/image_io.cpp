@@ -5,6 +5,7 @@
 
 #include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
+#include <OpenImageIO/strutil.h>
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -13,8 +14,10 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "failure.h"
 #include "output_file.h"
@@ -85,39 +88,92 @@ int RowsPerRead(std::int32_t row_bytes) {
   return static_cast<int>(blocks * kRowsPerBlock);
 }
 
-// Where a file's channels land in each host pixel. The file's first `count` channels are decoded
-// straight into the image, starting at channel `first` of each pixel (0 when four are read, else
-// 1, leaving room for alpha); a file with alpha beyond its fourth channel has it read separately
-// into channel 0. The host pixel is then made from the channels at `red`, `green`, `blue` and
-// `alpha` (-1: full scale), all read before any is written.
-struct ChannelPlan {
-  int count = 0;
-  int first = 0;
-  int red = 0, green = 0, blue = 0, alpha = -1;
-  int separate_alpha = -1;  // the file's alpha channel when it is read on its own
+// Where a file's channels land in each host pixel. The channels the pixel is made from (red,
+// green, blue and alpha; one for all three colours in a grey file) are decoded straight into the
+// image, in file order, one run of adjacent channels per read, from channel 0 of each pixel when
+// there are four of them and from channel 1 otherwise, leaving room for alpha. The host pixel is
+// then made from the channels at `red`, `green`, `blue` and `alpha` (-1: full scale), all read
+// before any is written. The file's other channels go to a buffer of their own, also in runs.
+struct ChannelRun {
+  int begin, end;  // file channels [begin, end)
+  int at;          // where the first lands: a channel of the host pixel, or of the extras pixel
 };
 
-ChannelPlan PlanChannels(int channels, int alpha) {
-  ChannelPlan plan;
-  if (alpha >= 4) {
-    plan.count = 3;
-    plan.separate_alpha = alpha;
-  } else {
-    plan.count = std::min(channels, alpha >= 0 ? 4 : 3);
+struct ChannelPlan {
+  std::vector<ChannelRun> runs, extra_runs;
+  int red = 0, green = 0, blue = 0, alpha = -1;
+  int extras = 0;  // channels per pixel in the extras buffer
+};
+
+// Adjacent channels of `channels` (ascending) as runs, the first landing at `at`.
+std::vector<ChannelRun> Runs(const std::vector<int>& channels, int at) {
+  std::vector<ChannelRun> runs;
+  for (const int c : channels) {
+    if (!runs.empty() && runs.back().end == c) {
+      ++runs.back().end;
+    } else {
+      runs.push_back({c, c + 1, at});
+    }
+    ++at;
   }
-  plan.first = plan.count == 4 ? 0 : 1;
-  // Fewer than three colour channels: grey, from the first.
-  const bool grey = channels - (alpha >= 0 ? 1 : 0) < 3;
-  plan.red = plan.first;
-  plan.green = grey ? plan.first : plan.first + 1;
-  plan.blue = grey ? plan.first : plan.first + 2;
-  plan.alpha = alpha < 0 ? -1 : plan.separate_alpha >= 0 ? 0 : plan.first + alpha;
+  return runs;
+}
+
+ChannelPlan PlanChannels(int channels, int red, int green, int blue, int alpha) {
+  std::vector<int> used = {red, green, blue};
+  if (alpha >= 0) used.push_back(alpha);
+  std::sort(used.begin(), used.end());
+  used.erase(std::unique(used.begin(), used.end()), used.end());
+  const int first = used.size() == 4 ? 0 : 1;
+  const auto slot = [&](int channel) {
+    return first + static_cast<int>(std::find(used.begin(), used.end(), channel) - used.begin());
+  };
+  ChannelPlan plan;
+  plan.runs = Runs(used, first);
+  plan.red = slot(red);
+  plan.green = slot(green);
+  plan.blue = slot(blue);
+  plan.alpha = alpha >= 0 ? slot(alpha) : -1;
+  std::vector<int> others;
+  for (int c = 0; c < channels; ++c) {
+    if (!std::binary_search(used.begin(), used.end(), c)) others.push_back(c);
+  }
+  plan.extra_runs = Runs(others, 0);
+  plan.extras = static_cast<int>(others.size());
   return plan;
 }
 
-// Rows [y0, y1) as decoded -> the host's pixels, in place.
+// Colour stored multiplied by alpha <-> straight colour, for one channel value. Where alpha is
+// not above zero the colour is left as it is (the effect makes such pixels transparent black).
+// For integer pixels, with c <= a and s = round(c * full / a), round(s * a / full) is c again:
+// s is within 1/2 of c * full / a, so s * a / full is within a / (2 full) < 1/2 of c (exact at
+// a = full).
 template <Depth depth>
-void ToHostOrder(Image& image, int y0, int y1, const ChannelPlan& plan) {
+Channel<depth> Unpremultiply(Channel<depth> c, Channel<depth> a) {
+  if constexpr (depth == Depth::kFloat) {
+    return a > 0 ? c / a : c;
+  } else {
+    constexpr std::uint32_t full = static_cast<std::uint32_t>(host_sim::FullScale(depth));
+    if (a == 0) return c;
+    return static_cast<Channel<depth>>(std::min<std::uint32_t>(full, (c * full + a / 2u) / a));
+  }
+}
+
+template <Depth depth>
+Channel<depth> Premultiply(Channel<depth> s, Channel<depth> a) {
+  if constexpr (depth == Depth::kFloat) {
+    return a > 0 ? s * a : s;
+  } else {
+    constexpr std::uint32_t full = static_cast<std::uint32_t>(host_sim::FullScale(depth));
+    const std::uint32_t alpha = std::min<std::uint32_t>(a, full);
+    return static_cast<Channel<depth>>((std::uint32_t{s} * alpha + full / 2) / full);
+  }
+}
+
+// Rows [y0, y1) as decoded -> the host's pixels, in place; colour divided by alpha when the file
+// stores it `associated`.
+template <Depth depth>
+void ToHostOrder(Image& image, int y0, int y1, const ChannelPlan& plan, bool associated) {
   using T = Channel<depth>;
   const auto full = static_cast<T>(host_sim::FullScale(depth));
   const auto from_file = [](T v) {
@@ -132,9 +188,14 @@ void ToHostOrder(Image& image, int y0, int y1, const ChannelPlan& plan) {
     T* px = static_cast<T*>(image.Address(0, y));
     for (std::size_t x = 0; x < width; ++x, px += 4) {
       const T a = plan.alpha >= 0 ? from_file(px[plan.alpha]) : full;
-      const T r = from_file(px[plan.red]);
-      const T g = from_file(px[plan.green]);
-      const T b = from_file(px[plan.blue]);
+      T r = from_file(px[plan.red]);
+      T g = from_file(px[plan.green]);
+      T b = from_file(px[plan.blue]);
+      if (associated) {
+        r = Unpremultiply<depth>(r, a);
+        g = Unpremultiply<depth>(g, a);
+        b = Unpremultiply<depth>(b, a);
+      }
       px[0] = a;
       px[1] = r;
       px[2] = g;
@@ -144,9 +205,10 @@ void ToHostOrder(Image& image, int y0, int y1, const ChannelPlan& plan) {
 }
 
 // The host's pixels -> red, green, blue, alpha, in place, ready to be written with the pixel
-// size as stride (the first three channels of each pixel when alpha is not written).
+// size as stride (the first three channels of each pixel when alpha is not written); colour
+// multiplied by alpha when it is written `associated`.
 template <Depth depth>
-void ToFileOrder(Image& image) {
+void ToFileOrder(Image& image, bool associated) {
   using T = Channel<depth>;
   const auto to_file = [](T v) {
     if constexpr (depth == Depth::k16) {
@@ -160,6 +222,11 @@ void ToFileOrder(Image& image) {
     T* px = static_cast<T*>(image.Address(0, y));
     for (std::size_t x = 0; x < width; ++x, px += 4) {
       const T a = px[0];
+      if (associated) {
+        px[1] = Premultiply<depth>(px[1], a);
+        px[2] = Premultiply<depth>(px[2], a);
+        px[3] = Premultiply<depth>(px[3], a);
+      }
       px[0] = to_file(px[1]);
       px[1] = to_file(px[2]);
       px[2] = to_file(px[3]);
@@ -169,36 +236,42 @@ void ToFileOrder(Image& image) {
 }
 
 // Decodes the file straight into the image, RowsPerRead rows at a time, each batch put in the
-// host's channel order while it is still in cache.
+// host's channel order while it is still in cache; the other channels into `extras`.
 template <Depth depth>
-void ReadInto(OIIO::ImageInput& input, const std::string& path, int alpha, Image& image) {
+void ReadInto(OIIO::ImageInput& input, const std::string& path, const ChannelPlan& plan,
+              bool associated, Image& image, std::vector<float>& extras) {
   const OIIO::ImageSpec& image_spec = input.spec();
-  const ChannelPlan plan = PlanChannels(image_spec.nchannels, alpha);
   const auto channel = static_cast<OIIO::stride_t>(sizeof(Channel<depth>));
   const OIIO::stride_t pixel = image.pixel_size();
   const OIIO::stride_t row = image.row_bytes();
+  const auto extra_pixel = static_cast<OIIO::stride_t>(plan.extras * sizeof(float));
+  const OIIO::stride_t extra_row = extra_pixel * image.width();
   const auto failed = [&] {
     return Failure("cannot read " + Quoted(path) + ": " + FirstLine(input.geterror()));
   };
-  // Channels [begin, end) of rows [y0, y1) to channel `at` of each pixel.
-  const auto read = [&](int y0, int y1, int begin, int end, int at) {
-    auto* data = static_cast<char*>(image.Address(0, y0)) + at * channel;
+  // Channels [run.begin, run.end) of rows [y0, y1) to `data`, the address of row y0's first.
+  const auto read = [&](int y0, int y1, const ChannelRun& run, TypeDesc type, void* data,
+                        OIIO::stride_t x_stride, OIIO::stride_t y_stride) {
     if (image_spec.tile_width > 0) {  // tiled files are read whole
-      return input.read_image(0, 0, begin, end, TypeOf(depth), data, pixel, row);
+      return input.read_image(0, 0, run.begin, run.end, type, data, x_stride, y_stride);
     }
-    return input.read_scanlines(0, 0, image_spec.y + y0, image_spec.y + y1, image_spec.z, begin,
-                                end, TypeOf(depth), data, pixel, row);
+    return input.read_scanlines(0, 0, image_spec.y + y0, image_spec.y + y1, image_spec.z, run.begin,
+                                run.end, type, data, x_stride, y_stride);
   };
   const int rows_per_read =
       image_spec.tile_width > 0 ? image.height() : RowsPerRead(image.row_bytes());
   for (int y0 = 0, y1 = 0; y0 < image.height(); y0 = y1) {
     y1 = y0 + std::min(rows_per_read, image.height() - y0);
-    if (!read(y0, y1, 0, plan.count, plan.first)) throw failed();
-    if (plan.separate_alpha >= 0 &&
-        !read(y0, y1, plan.separate_alpha, plan.separate_alpha + 1, 0)) {
-      throw failed();
+    for (const ChannelRun& run : plan.runs) {
+      char* data = static_cast<char*>(image.Address(0, y0)) + run.at * channel;
+      if (!read(y0, y1, run, TypeOf(depth), data, pixel, row)) throw failed();
     }
-    ToHostOrder<depth>(image, y0, y1, plan);
+    for (const ChannelRun& run : plan.extra_runs) {
+      float* data =
+          extras.data() + static_cast<std::size_t>(y0) * image.width() * plan.extras + run.at;
+      if (!read(y0, y1, run, TypeDesc::FLOAT, data, extra_pixel, extra_row)) throw failed();
+    }
+    ToHostOrder<depth>(image, y0, y1, plan, associated);
   }
 }
 
@@ -274,21 +347,93 @@ class QuietStderr {
   static inline int saved_ = -1;
 };
 
-// The writer for the format of `path`'s extension. It must be able to write through an I/O proxy:
-// only there can every byte it writes be checked on its way to the file. Throws UsageError
-// otherwise.
+// A writer that can write through an I/O proxy (only there can every byte it writes be checked on
+// its way to the file) and writes a file at all (OpenImageIO's "null" format writes nothing).
+bool CanWriteFiles(const OIIO::ImageOutput& output) {
+  return output.supports("ioproxy") && std::string_view(output.format_name()) != "null";
+}
+
+// "bmp, exr, jpg, ...": the extensions of every format CanWriteFiles, for messages.
+std::string WritableExtensions() {
+  std::string list;
+  // "format:ext,ext;format:ext"
+  for (const std::string& entry :
+       OIIO::Strutil::splits(OIIO::get_string_attribute("extension_list"), ";")) {
+    const std::size_t colon = entry.find(':');
+    if (colon == std::string::npos) continue;
+    const auto output = OIIO::ImageOutput::create(entry.substr(0, colon));
+    if (!output || !CanWriteFiles(*output)) continue;
+    for (const std::string& extension : OIIO::Strutil::splits(entry.substr(colon + 1), ",")) {
+      list.append(list.empty() ? "" : ", ").append(extension);
+    }
+  }
+  return list;
+}
+
+// The writer for the format of `path`'s extension. Throws UsageError unless CanWriteFiles.
 std::unique_ptr<OIIO::ImageOutput> CreateWriter(const std::string& path) {
   auto output = OIIO::ImageOutput::create(path);
-  if (!output) {
+  if (!output || std::string_view(output->format_name()) == "null") {
     throw UsageError("cannot write " + Quoted(path) + ": no image format for extension " +
-                     Quoted(fs::path(path).extension().string()));
+                     Quoted(fs::path(path).extension().string()) + "; tavix writes " +
+                     WritableExtensions());
   }
-  if (!output->supports("ioproxy")) {
+  if (!CanWriteFiles(*output)) {
     throw UsageError("cannot write " + Quoted(path) + ": the " + output->format_name() +
                      " writer cannot report every failed write; choose another format such as " +
                      "png, tif or exr");
   }
   return output;
+}
+
+// Attributes that describe how a file was encoded rather than the image: an output is encoded
+// as tavix chooses.
+bool DescribesEncoding(std::string_view name) {
+  for (const std::string_view prefix : {"tiff:", "openexr:", "png:", "jpeg:"}) {
+    if (OIIO::Strutil::istarts_with(name, prefix)) return true;
+  }
+  for (const std::string_view encoding :
+       {"compression", "planarconfig", "oiio:BitsPerSample", "oiio:UnassociatedAlpha",
+        "oiio:subimages", "CompressionQuality"}) {
+    if (OIIO::Strutil::iequals(name, encoding)) return true;
+  }
+  return false;
+}
+
+// Attributes a writer of `format` cannot be given through an I/O proxy: OpenImageIO's TIFF
+// writer, writing an EXIF or GPS directory there (for any Exif: or GPS: attribute, and for the
+// sRGB colour space, which it records as Exif:ColorSpace), leaves a file without its image
+// directory, which no reader opens.
+bool BreaksWriter(const std::string& format, const OIIO::ParamValue& attribute) {
+  if (format != "tiff") return false;
+  const std::string& name = attribute.name().string();
+  return OIIO::Strutil::istarts_with(name, "Exif:") || OIIO::Strutil::istarts_with(name, "GPS:") ||
+         (OIIO::Strutil::iequals(name, "oiio:ColorSpace") &&
+          OIIO::Strutil::iequals(attribute.get_string(), "sRGB"));
+}
+
+// Straight colour and extra channels as one buffer of floats in the file's channel order, for an
+// output that holds channels beyond colour and alpha. The image is already in file order.
+template <Depth depth>
+std::vector<float> Interleave(const Image& image, int colour_channels, const ImageFile& source) {
+  constexpr float scale = depth == Depth::k8    ? 1.0f / 255
+                          : depth == Depth::k16 ? 1.0f / kFileFull16
+                                                : 1.0f;
+  const std::size_t extras = source.extra_names.size();
+  const std::size_t channels = static_cast<std::size_t>(colour_channels) + extras;
+  const auto width = static_cast<std::size_t>(image.width());
+  std::vector<float> samples(width * static_cast<std::size_t>(image.height()) * channels);
+  float* out = samples.data();
+  const float* extra = source.extras.data();
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* px = static_cast<const Channel<depth>*>(image.Address(0, y));
+    for (std::size_t x = 0; x < width; ++x, px += 4) {
+      for (int c = 0; c < colour_channels; ++c) *out++ = static_cast<float>(px[c]) * scale;
+      out = std::copy_n(extra, extras, out);
+      extra += extras;
+    }
+  }
+  return samples;
 }
 
 }  // namespace
@@ -318,17 +463,44 @@ ImageFile ReadImage(const std::string& path, std::optional<Depth> depth, std::ui
   auto input = OIIO::ImageInput::open(path, &config);
   if (!input) throw Failure("cannot read " + Quoted(path) + ": " + FirstLine(OIIO::geterror()));
   const OIIO::ImageSpec& image_spec = input->spec();
-  if (image_spec.deep)
-    throw Failure("cannot read " + Quoted(path) + ": deep images are not supported");
+  const auto refuse = [&](const std::string& reason) {
+    return Failure("cannot read " + Quoted(path) + ": " + reason);
+  };
+  if (image_spec.deep) throw refuse("deep images are not supported");
   if (image_spec.width < 1 || image_spec.height < 1 || image_spec.nchannels < 1 ||
       image_spec.depth > 1) {
-    throw Failure("cannot read " + Quoted(path) + ": not a flat 2D image");
+    throw refuse("not a flat 2D image");
   }
 
-  int alpha = image_spec.alpha_channel;
-  if (alpha < 0 && (image_spec.nchannels == 2 || image_spec.nchannels == 4))
-    alpha = image_spec.nchannels - 1;
-  if (alpha >= image_spec.nchannels) alpha = -1;
+  // Colour and alpha by the names the file gives its channels.
+  const int alpha = image_spec.alpha_channel < image_spec.nchannels ? image_spec.alpha_channel : -1;
+  const auto named = [&](std::initializer_list<std::string_view> names) {
+    for (int c = 0; c < image_spec.nchannels; ++c) {
+      for (const std::string_view name : names) {
+        if (c != alpha && OIIO::Strutil::iequals(image_spec.channel_name(c), name)) return c;
+      }
+    }
+    return -1;
+  };
+  if (named({"RY"}) >= 0 || named({"BY"}) >= 0) {
+    throw refuse(
+        "its colour is luminance and chroma (Y, RY, BY), which tavix does not convert; "
+        "convert it to RGB first");
+  }
+  int red = named({"R", "red"}), green = named({"G", "green"}), blue = named({"B", "blue"});
+  if (red < 0 || green < 0 || blue < 0) {
+    // Grey: the channel named so, or the only channel besides alpha.
+    red = named({"Y", "grey", "gray", "L"});
+    if (red < 0 && image_spec.nchannels - (alpha >= 0 ? 1 : 0) == 1) red = alpha == 0 ? 1 : 0;
+    if (red < 0) {
+      std::string names;
+      for (int c = 0; c < image_spec.nchannels; ++c) {
+        names.append(c ? ", " : "").append(image_spec.channel_name(c));
+      }
+      throw refuse("none of its channels (" + names + ") is R, G and B, or Y");
+    }
+    green = blue = red;
+  }
 
   SampleType stored = SampleType::Float;
   switch (image_spec.format.basetype) {
@@ -355,38 +527,50 @@ ImageFile ReadImage(const std::string& path, std::optional<Depth> depth, std::ui
       std::to_string(image_spec.width) + " x " + std::to_string(image_spec.height);
   if (static_cast<std::int64_t>(image_spec.width) * host_sim::PixelSize(image_depth) >
       std::numeric_limits<std::int32_t>::max()) {
-    throw Failure("cannot read " + Quoted(path) + ": its rows (" + size +
-                  " pixels) are too long for the host's images");
+    throw refuse("its rows (" + size + " pixels) are too long for the host's images");
   }
   const auto pixels =
       static_cast<std::uint64_t>(image_spec.width) * static_cast<std::uint64_t>(image_spec.height);
   const auto addressable = static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max());
   if (pixels > addressable / static_cast<std::uint64_t>(image_spec.nchannels) /
-                   static_cast<std::uint64_t>(host_sim::ChannelSize(image_depth))) {
-    throw Failure("cannot read " + Quoted(path) + ": " + size + " pixels of " +
-                  std::to_string(image_spec.nchannels) + " channels are too many to hold");
+                   static_cast<std::uint64_t>(
+                       std::max<int>(host_sim::ChannelSize(image_depth), sizeof(float)))) {
+    throw refuse(size + " pixels of " + std::to_string(image_spec.nchannels) +
+                 " channels are too many to hold");
   }
   if (pixels > max_pixels) {
-    throw Failure("cannot read " + Quoted(path) + ": " + size + " pixels are more than the " +
-                  std::to_string(max_pixels) + " allowed");
+    throw refuse(size + " pixels are more than the " + std::to_string(max_pixels) + " allowed");
   }
 
+  const ChannelPlan plan = PlanChannels(image_spec.nchannels, red, green, blue, alpha);
   try {
-    ImageFile file{Image(image_depth, image_spec.width, image_spec.height), alpha >= 0, stored};
+    ImageFile file;
+    file.image = Image(image_depth, image_spec.width, image_spec.height);
+    file.has_alpha = alpha >= 0;
+    file.stored = stored;
+    file.associated = alpha >= 0 && image_spec.get_int_attribute("oiio:UnassociatedAlpha") == 0;
+    file.description = image_spec;
+    for (const ChannelRun& run : plan.extra_runs) {
+      for (int c = run.begin; c < run.end; ++c) {
+        file.extra_names.push_back(image_spec.channel_name(c));
+        file.extra_types.push_back(image_spec.channelformat(c));
+      }
+    }
+    file.extras.resize(pixels * static_cast<std::uint64_t>(plan.extras));
     switch (image_depth) {
       case Depth::k8:
-        ReadInto<Depth::k8>(*input, path, alpha, file.image);
+        ReadInto<Depth::k8>(*input, path, plan, file.associated, file.image, file.extras);
         break;
       case Depth::k16:
-        ReadInto<Depth::k16>(*input, path, alpha, file.image);
+        ReadInto<Depth::k16>(*input, path, plan, file.associated, file.image, file.extras);
         break;
       case Depth::kFloat:
-        ReadInto<Depth::kFloat>(*input, path, alpha, file.image);
+        ReadInto<Depth::kFloat>(*input, path, plan, file.associated, file.image, file.extras);
         break;
     }
     return file;
   } catch (const std::bad_alloc&) {
-    throw Failure("cannot read " + Quoted(path) + ": not enough memory for " + size + " pixels");
+    throw refuse("not enough memory for " + size + " pixels");
   }
 }
 
@@ -405,12 +589,34 @@ void SetCompression(const std::string& format, Compression compression,
   }
 }
 
-void CheckWritableFormat(const std::string& path) {
-  CreateWriter(path);
+void CheckWritableFormat(const std::string& path, std::optional<Depth> depth) {
+  const auto output = CreateWriter(path);
+  if (!depth) return;
+  // What the writer would store, from the description it settles on for a one-pixel image.
+  std::vector<unsigned char> bytes;
+  OIIO::Filesystem::IOVecOutput memory(bytes);
+  const TypeDesc asked = TypeOf(*depth);
+  const QuietStderr quiet;
+  if (!output->set_ioproxy(&memory) || !output->open(path, OIIO::ImageSpec(1, 1, 3, asked))) {
+    return;  // the write itself will say what is wrong
+  }
+  const TypeDesc stored = output->spec().format;
+  output->close();
+  if (stored != asked) {
+    const std::string depth_name = *depth == Depth::k8    ? "8"
+                                   : *depth == Depth::k16 ? "16"
+                                                          : "float";
+    const std::string held = stored == TypeDesc::UINT8    ? "8-bit"
+                             : stored == TypeDesc::UINT16 ? "16-bit"
+                                                          : stored.c_str();
+    throw UsageError("cannot write " + Quoted(path) + " at --depth " + depth_name + ": " +
+                     output->format_name() + " files would hold " + held +
+                     " samples; choose another depth or format");
+  }
 }
 
-void WriteImageAtomically(const std::string& path, Image image, SampleType stored, bool alpha,
-                          Compression compression) {
+Written WriteImageAtomically(const std::string& path, Image image, SampleType stored,
+                             const ImageFile& source, Compression compression) {
   const QuietStderr quiet;
   // The writer is made last so that it goes first: a writer left open by a failure finishes its
   // file as it is destroyed, and must still find the proxy and the file it writes to.
@@ -420,34 +626,78 @@ void WriteImageAtomically(const std::string& path, Image image, SampleType store
   if (!output->set_ioproxy(&proxy)) {
     throw Failure("cannot write " + Quoted(path) + ": " + FirstLine(output->geterror()));
   }
-  const bool with_alpha = alpha && output->supports("alpha");
-  OIIO::ImageSpec image_spec(image.width(), image.height(), with_alpha ? 4 : 3, TypeOf(stored));
-  if (with_alpha) image_spec.attribute("oiio:UnassociatedAlpha", 1);
-  SetCompression(output->format_name(), compression, image_spec);
+  const std::string format = output->format_name();
+  const bool alpha = source.has_alpha && output->supports("alpha");
+  // PNG holds only straight colour, OpenEXR only associated.
+  const bool associated = alpha && format != "png" && (format == "openexr" || source.associated);
+  const bool extras = !source.extra_names.empty() && output->supports("nchannels");
+  const int colour_channels = alpha ? 4 : 3;
+
+  OIIO::ImageSpec image_spec(
+      image.width(), image.height(),
+      colour_channels + (extras ? static_cast<int>(source.extra_names.size()) : 0), TypeOf(stored));
+  const OIIO::ImageSpec& from = source.description;
+  if (from.width == image.width() && from.height == image.height()) {
+    image_spec.x = from.x;
+    image_spec.y = from.y;
+    image_spec.full_x = from.full_x;
+    image_spec.full_y = from.full_y;
+    image_spec.full_width = from.full_width;
+    image_spec.full_height = from.full_height;
+  }
+  for (const OIIO::ParamValue& attribute : from.extra_attribs) {
+    if (!DescribesEncoding(attribute.name().string()) && !BreaksWriter(format, attribute)) {
+      image_spec.extra_attribs.push_back(attribute);
+    }
+  }
+  if (extras) {
+    // Four channels would otherwise be taken for R, G, B and A.
+    image_spec.alpha_channel = alpha ? 3 : -1;
+    image_spec.channelnames.resize(static_cast<std::size_t>(colour_channels));
+    image_spec.channelnames.insert(image_spec.channelnames.end(), source.extra_names.begin(),
+                                   source.extra_names.end());
+    if (output->supports("channelformats") &&
+        std::any_of(source.extra_types.begin(), source.extra_types.end(),
+                    [&](TypeDesc type) { return type != image_spec.format; })) {
+      image_spec.channelformats.assign(static_cast<std::size_t>(colour_channels),
+                                       image_spec.format);
+      image_spec.channelformats.insert(image_spec.channelformats.end(), source.extra_types.begin(),
+                                       source.extra_types.end());
+    }
+  }
+  if (alpha && !associated) image_spec.attribute("oiio:UnassociatedAlpha", 1);
+  SetCompression(format, compression, image_spec);
   const auto failed = [&] {
     proxy.Check();  // a failed write is the reason when there was one
     return Failure("cannot write " + Quoted(path) + ": " + FirstLine(output->geterror()));
   };
   if (!output->open(path, image_spec)) throw failed();
+  std::vector<float> interleaved;
   switch (image.depth()) {
     case Depth::k8:
-      ToFileOrder<Depth::k8>(image);
+      ToFileOrder<Depth::k8>(image, associated);
+      if (extras) interleaved = Interleave<Depth::k8>(image, colour_channels, source);
       break;
     case Depth::k16:
-      ToFileOrder<Depth::k16>(image);
+      ToFileOrder<Depth::k16>(image, associated);
+      if (extras) interleaved = Interleave<Depth::k16>(image, colour_channels, source);
       break;
     case Depth::kFloat:
-      ToFileOrder<Depth::kFloat>(image);
+      ToFileOrder<Depth::kFloat>(image, associated);
+      if (extras) interleaved = Interleave<Depth::kFloat>(image, colour_channels, source);
       break;
   }
-  if (!output->write_image(TypeOf(image.depth()), image.Address(0, 0), image.pixel_size(),
-                           image.row_bytes())) {
-    throw failed();
-  }
+  const bool written = extras ? output->write_image(TypeDesc::FLOAT, interleaved.data())
+                              : output->write_image(TypeOf(image.depth()), image.Address(0, 0),
+                                                    image.pixel_size(), image.row_bytes());
+  if (!written) throw failed();
   if (!output->close()) throw failed();
   output.reset();
   proxy.Check();
-  file.Place();
+  Written written_file;
+  written_file.folder_not_flushed = file.Place();
+  if (!extras) written_file.dropped_channels = source.extra_names;
+  return written_file;
 }
 
 }  // namespace tavix::cli

@@ -1,11 +1,15 @@
 // Image files through OpenImageIO, decoded straight into the host's images and encoded straight
 // from them, with no copy of the pixels in between.
 //
-// Channel values pass through as stored: no premultiplication, no colour conversion. The depth of
-// the pixels follows the file (8-bit, 16-bit, or float for half and float files) unless the caller
-// asks for another. 16-bit pixels use the host's scale, full at 32768: a file value v becomes
-// round(v * 32768 / 65535) on reading and a pixel value w becomes round(w * 65535 / 32768) on
-// writing, both in exact integer arithmetic.
+// Colour and alpha are the channels the file names so (R, G, B, or Y for grey, and the channel
+// OpenImageIO reports as alpha); a file without alpha is opaque. Colour is handed over straight,
+// as the host hands it to an effect: a file whose colour is stored multiplied by alpha
+// (associated, as OpenEXR and some TIFF files are) has it divided by alpha on reading and
+// multiplied again on writing, where exactly the same values come back for 8-bit and 16-bit
+// pixels. No colour conversion is made. The depth of the pixels follows the file (8-bit, 16-bit,
+// or float for half and float files) unless the caller asks for another. 16-bit pixels use the
+// host's scale, full at 32768: a file value v becomes round(v * 32768 / 65535) on reading and a
+// pixel value w becomes round(w * 65535 / 32768) on writing, both in exact integer arithmetic.
 #pragma once
 
 #include <OpenImageIO/imageio.h>
@@ -13,6 +17,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "image.h"
 #include "options.h"
@@ -24,11 +29,21 @@ enum class SampleType { U8, U16, Half, Float };
 
 using host_sim::Image;
 
-// An image file as read: its pixels, and how the file held them.
+// An image file as read: its pixels, how the file held them, and what an output made from it
+// keeps: the other channels and what the file says about itself.
 struct ImageFile {
   Image image;
   bool has_alpha = false;  // whether the file had alpha; without it alpha is full scale
   SampleType stored = SampleType::U8;
+  bool associated = false;  // its colour was stored multiplied by alpha
+  // The file's description without its pixel layout: windows, pixel aspect, orientation,
+  // resolution, colour space, ICC profile, timecode and the rest of its metadata.
+  OIIO::ImageSpec description;
+  // Channels other than colour and alpha (depth, normals, ...): their names and formats, and
+  // their samples, interleaved, as floats (0 to 1 for integer files).
+  std::vector<std::string> extra_names;
+  std::vector<OIIO::TypeDesc> extra_types;
+  std::vector<float> extras;
 };
 
 // Throws Failure naming the file and the reason. A file that describes more than `max_pixels`
@@ -38,15 +53,21 @@ ImageFile ReadImage(const std::string& path, std::optional<Depth> depth,
 
 // Throws UsageError unless OpenImageIO has a writer for the extension of `path` that can write
 // through an I/O proxy, where every byte it writes can be checked (png, tif, exr, jpg and most
-// others can).
-void CheckWritableFormat(const std::string& path);
+// others can), and, when `depth` is given, that stores samples of that depth.
+void CheckWritableFormat(const std::string& path, std::optional<Depth> depth = std::nullopt);
 
 // Encodes the image into an OutputFile for `path`, so `path` is either untouched or complete.
 // The image's pixels are put in the file's channel order where they lie, so it is taken by value:
-// move it in when it is not needed afterwards. Alpha is written only when `alpha` is set and the
-// format can hold it.
-void WriteImageAtomically(const std::string& path, Image image, SampleType stored, bool alpha,
-                          Compression compression = Compression::kFast);
+// move it in when it is not needed afterwards. From `source` (its image is not used) the output
+// keeps alpha, the association of alpha, the other channels and the file's description, each
+// where the format can hold it: PNG stores colour straight, OpenEXR associated. Returns
+// what the caller should warn of. Throws Failure.
+struct Written {
+  std::vector<std::string> dropped_channels;  // other channels the format could not hold
+  std::string folder_not_flushed;             // why, when the file is in place but not its name
+};
+Written WriteImageAtomically(const std::string& path, Image image, SampleType stored,
+                             const ImageFile& source, Compression compression = Compression::kFast);
 
 // The write settings behind `compression` for a writer of `format` (OpenImageIO's format name:
 // "png", "openexr", "tiff"); other formats keep their usual settings.

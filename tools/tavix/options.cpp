@@ -58,11 +58,12 @@ void SetSize(Options& o, const std::string& name, const std::string& text) {
 }
 
 void SetDepth(Options& o, const std::string& name, const std::string& text) {
-  if (text == "8") {
+  const std::string key = ChoiceKey(text);  // keywords ignore case
+  if (key == "8") {
     o.depth = Depth::k8;
-  } else if (text == "16") {
+  } else if (key == "16") {
     o.depth = Depth::k16;
-  } else if (text == "float") {
+  } else if (key == "float") {
     o.depth = Depth::kFloat;
   } else {
     throw UsageError("--" + name + " wants 8, 16 or float, not " + Quoted(text));
@@ -70,9 +71,10 @@ void SetDepth(Options& o, const std::string& name, const std::string& text) {
 }
 
 void SetRender(Options& o, const std::string& name, const std::string& text) {
-  if (text == "smart") {
+  const std::string key = ChoiceKey(text);  // keywords ignore case
+  if (key == "smart") {
     o.render = RenderPath::Smart;
-  } else if (text == "legacy") {
+  } else if (key == "legacy") {
     o.render = RenderPath::Legacy;
   } else {
     throw UsageError("--" + name + " wants smart or legacy, not " + Quoted(text));
@@ -80,9 +82,10 @@ void SetRender(Options& o, const std::string& name, const std::string& text) {
 }
 
 void SetCompression(Options& o, const std::string& name, const std::string& text) {
-  if (text == "fast") {
+  const std::string key = ChoiceKey(text);  // keywords ignore case
+  if (key == "fast") {
     o.compression = Compression::kFast;
-  } else if (text == "small") {
+  } else if (key == "small") {
     o.compression = Compression::kSmall;
   } else {
     throw UsageError("--" + name + " wants fast or small, not " + Quoted(text));
@@ -188,17 +191,19 @@ const std::vector<OptionSpec>& AllOptions() {
             {"frames", "FIRST-LAST", kRender, nullptr,
              "a sequence; INPUT and OUTPUT hold #### or %04d",
              [](Options& o, auto&, auto& v) { o.frames = ParseFrameRange(v); }},
-            {"depth", "8|16|float", kRender | kRamp, nullptr,
-             "the depth to render and write at\n(default: the input file's; ramp: 8)", SetDepth},
+            // An option whose meaning differs between commands has a row for each.
+            {"depth", "8|16|float", kRender, nullptr,
+             "the depth to render and write at\n(default: the input file's)", SetDepth},
+            {"depth", "8|16|float", kRamp, nullptr, "the depth to render and write at (default 8)",
+             SetDepth},
             {"compression", "fast|small", kRender | kRamp | kDemo, nullptr,
-             "fast: quickest to write (default); small: smaller files,\nslower to write; both "
-             "lossless",
+             "png, tif and exr: fast is quickest to write (default),\nsmall makes smaller files, "
+             "both lossless; other formats\n(jpg) are written with their usual settings either "
+             "way",
              SetCompression},
-            {"size", "WxH|N", kRamp | kLut, nullptr,
-             "ramp: image size WxH (default 1024x64, 1024x384 in bands);\nlut: N grid points per "
-             "axis, 2 "
-             "to 129 (default 65)",
+            {"size", "WxH", kRamp, nullptr, "image size (default 1024x64, 1024x384 in bands)",
              SetSize},
+            {"size", "N", kLut, nullptr, "grid points per axis, 2 to 129 (default 65)", SetSize},
             {"all-interpolations", nullptr, kRamp, nullptr, "one band per interpolation mode",
              [](Options& o, auto&, auto&) { o.all_interpolations = true; }},
         });
@@ -420,9 +425,16 @@ Options ParseArguments(const std::vector<std::string>& args) {
     if (arg[1] != '-') throw UsageError("unknown option " + Quoted(arg));
     const std::size_t equals = arg.find('=');
     const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
-    const auto entry = std::find_if(AllOptions().begin(), AllOptions().end(),
-                                    [&](const OptionSpec& o) { return name == o.name; });
-    if (entry == AllOptions().end()) throw UsageError("unknown option " + Quoted("--" + name));
+    // The command's own row of the option, else any row of that name.
+    const std::vector<OptionSpec>& all = AllOptions();
+    auto entry = std::find_if(all.begin(), all.end(), [&](const OptionSpec& o) {
+      return name == o.name && (o.commands & bit);
+    });
+    if (entry == all.end()) {
+      entry =
+          std::find_if(all.begin(), all.end(), [&](const OptionSpec& o) { return name == o.name; });
+    }
+    if (entry == all.end()) throw UsageError("unknown option " + Quoted("--" + name));
     if (!(entry->commands & bit)) {
       throw UsageError("--" + name + " is not an option of '" + command->name + "'");
     }

@@ -8,10 +8,13 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 #include "failure.h"
 
@@ -47,24 +50,60 @@ mode_t CurrentUmask() {
   return mask;
 }
 
+// As many as the system follows in a path before giving up (ELOOP).
+constexpr int kMaxLinksFollowed = 40;
+
+// `target` with the symbolic links on its final name followed: the file an output replaces.
+fs::path Resolved(const std::string& target) {
+  fs::path path(target);
+  for (int hops = 0; hops < kMaxLinksFollowed; ++hops) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(path, error))) break;
+    const fs::path link = fs::read_symlink(path, error);
+    if (error) break;
+    path = link.is_absolute() ? link : path.parent_path() / link;
+  }
+  return path;
+}
+
 }  // namespace
 
 OutputFile::OutputFile(const std::string& target) : target_(target) {
-  const fs::path path(target);
+  const fs::path path = Resolved(target);
+  final_ = path.string();
+  struct stat earlier {};
+  const bool replacing = stat(final_.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode);
+  if (replacing && ((earlier.st_mode & 0222) == 0 || access(final_.c_str(), W_OK) != 0)) {
+    throw Failure("cannot write " + Quoted(target_) +
+                  ": the file there is read-only; make it writable or remove it first");
+  }
+
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  // Opened before anything is written: a folder that may be written but not read cannot be
+  // flushed, which Place() then reports.
+  folder_fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  folder_error_ = errno;
+
   const std::string extension = path.extension().string();
-  std::string name = ".";
-  name.append(path.stem().string()).append(".tmp-XXXXXX").append(extension);
-  path_ = (folder / name).string();
-  folder_ = folder.string();
+  std::string stem = path.stem().string();
+  constexpr std::size_t kAdded =
+      std::string_view(".").size() + std::string_view(".tmp-XXXXXX").size();
+  if (kAdded + stem.size() + extension.size() > NAME_MAX) {
+    stem.resize(NAME_MAX > kAdded + extension.size() ? NAME_MAX - kAdded - extension.size() : 0);
+  }
+  path_ = (folder / ("." + stem + ".tmp-XXXXXX" + extension)).string();
   fd_ = mkstemps(path_.data(), static_cast<int>(extension.size()));
   if (fd_ < 0) throw CannotWrite(target_, errno);
   if (path_.size() < sizeof g_temporary) {
     std::memcpy(g_temporary, path_.c_str(), path_.size() + 1);
     g_has_temporary = true;
   }
-  // mkstemps makes the file private; give it the permissions a new file would get.
-  if (fchmod(fd_, 0666 & ~CurrentUmask()) != 0) {
+  // mkstemps makes the file private; give it the owner and permissions of the file it replaces
+  // (the owner only where this process may), or those a new file would get.
+  if (replacing && fchown(fd_, earlier.st_uid, earlier.st_gid) != 0) {
+    [[maybe_unused]] const int group_only = fchown(fd_, static_cast<uid_t>(-1), earlier.st_gid);
+  }
+  if (fchmod(fd_, replacing ? earlier.st_mode & 07777 : 0666 & ~CurrentUmask()) != 0) {
     const int error = errno;
     close(fd_);
     unlink(path_.c_str());
@@ -75,6 +114,7 @@ OutputFile::OutputFile(const std::string& target) : target_(target) {
 
 OutputFile::~OutputFile() {
   if (fd_ >= 0) close(fd_);
+  if (folder_fd_ >= 0) close(folder_fd_);
   if (!placed_) unlink(path_.c_str());
   g_has_temporary = false;
 }
@@ -92,29 +132,24 @@ void OutputFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
 
 // Delayed write errors surface in fsync or close; the folder is flushed so that the new name
 // survives a crash.
-void OutputFile::Place() {
+std::string OutputFile::Place() {
   if (fsync(fd_) != 0) throw CannotWrite(target_, errno);
   const int fd = fd_;
   fd_ = -1;
   if (close(fd) != 0) throw CannotWrite(target_, errno);
-  if (std::rename(path_.c_str(), target_.c_str()) != 0) throw CannotWrite(target_, errno);
+  if (std::rename(path_.c_str(), final_.c_str()) != 0) throw CannotWrite(target_, errno);
   placed_ = true;
   g_has_temporary = false;
-  const int folder = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd_ < 0) return Reason(folder_error_);
   // Some file systems cannot flush a folder (EINVAL); there the rename is all there is.
-  const bool flushed = folder >= 0 && (fsync(folder) == 0 || errno == EINVAL);
-  const int error = errno;
-  if (folder >= 0) close(folder);
-  if (!flushed) {
-    throw Failure(Quoted(target_) +
-                  " is written but its folder could not be flushed to disk: " + Reason(error));
-  }
+  if (fsync(folder_fd_) != 0 && errno != EINVAL) return Reason(errno);
+  return "";
 }
 
-void WriteBytesAtomically(const std::string& path, std::string_view bytes) {
+std::string WriteBytesAtomically(const std::string& path, std::string_view bytes) {
   OutputFile file(path);
   file.WriteAt(0, bytes);
-  file.Place();
+  return file.Place();
 }
 
 void RemoveTemporaryOutputOnSignals() {
