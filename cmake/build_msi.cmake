@@ -36,9 +36,44 @@ foreach(host_version IN LISTS HOST_VERSIONS)
     " Name=\"${HOST_VALUE}\" Type=\"raw\" Win64=\"yes\"/>\n")
 endforeach()
 
-# OPENFX HOOK: when the OpenFX bundle exists, set OPENFX_FEATURE to its <Feature> (see the
-# comment in the template) from a BUNDLE setting given by installer.cmake.
+# The OpenFX bundle (BUNDLE, its folder, QV_Tavix.ofx.bundle), when the build makes one: a
+# feature of its own, chosen by default (ADDLOCAL=AfterEffectsPlugin leaves it out), that installs
+# the bundle's Win64 binary under Common Files\OFX\Plugins. Each folder on the way is removed on
+# uninstall when it is left empty.
 set(OPENFX_FEATURE "")
+set(queries "")
+if(BUNDLE)
+  cmake_path(GET BUNDLE FILENAME bundle_name)
+  cmake_path(GET BUNDLE STEM LAST_ONLY ofx_name)
+  set(ofx ${BUNDLE}/Contents/Win64/${ofx_name})
+  if(NOT EXISTS ${ofx})
+    message(FATAL_ERROR "build_msi.cmake: no OpenFX plug-in at ${ofx}")
+  endif()
+  file(RELATIVE_PATH ofx_source ${output_dir} ${ofx})
+  string(UUID ofx_component NAMESPACE ${UPGRADE_CODE} NAME "component OpenFXPlugin" TYPE SHA1
+         UPPER)
+  set(directories "")
+  set(removals "")
+  set(closing "")
+  foreach(folder OFX Plugins ${bundle_name} Contents Win64)
+    string(MAKE_C_IDENTIFIER "Ofx_${folder}" id)
+    string(APPEND directories "<Directory Id=\"${id}\" Name=\"${folder}\">\n")
+    string(APPEND removals
+      "<RemoveFolder Id=\"Remove_${id}\" Directory=\"${id}\" On=\"uninstall\"/>\n")
+    string(APPEND closing "</Directory>\n")
+    # wixl puts every RemoveFolder into its component's folder, whatever its Directory says.
+    list(APPEND queries
+      "UPDATE RemoveFile SET DirProperty = '${id}' WHERE FileKey = 'Remove_${id}'")
+  endforeach()
+  string(CONCAT OPENFX_FEATURE
+    "<DirectoryRef Id=\"CommonFiles64Folder\">\n${directories}"
+    "<Component Id=\"OpenFXPlugin\" Guid=\"${ofx_component}\" Win64=\"yes\">\n"
+    "<File Id=\"OpenFXPluginFile\" Name=\"${ofx_name}\" Source=\"${ofx_source}\""
+    " KeyPath=\"yes\"/>\n"
+    "${removals}</Component>\n${closing}</DirectoryRef>\n"
+    "<Feature Id=\"OpenFXPlugin\" Title=\"${PRODUCT_NAME} for OpenFX hosts\" Level=\"1\">\n"
+    "<ComponentRef Id=\"OpenFXPlugin\"/>\n</Feature>\n")
+endif()
 
 cmake_path(GET OUTPUT STEM output_stem)
 set(wxs ${output_dir}/${output_stem}.wxs)
@@ -57,7 +92,7 @@ endif()
 # wixl schedules RemoveExistingProducts after InstallFinalize, where the old version would go only
 # after the new one is in, and Windows Installer's file version rules would decide file by file.
 # Right after InstallInitialize, the old version is removed as a whole first.
-set(queries
+list(APPEND queries
   "UPDATE InstallExecuteSequence SET Sequence = 1501 WHERE Action = 'RemoveExistingProducts'")
 execute_process(
   COMMAND ${MSIBUILD} ${OUTPUT} -q ${queries}

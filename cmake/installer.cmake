@@ -69,15 +69,20 @@ foreach(pair
   string(SUBSTRING "${pair}" ${at} -1 value)
   string(APPEND settings "if(NOT DEFINED ${name})\n  set(${name} [==[${value}]==])\nendif()\n")
 endforeach()
-# OPENFX HOOK: the OpenFX bundle's folder goes into the settings here (a BUNDLE entry), and the
-# installer depends on its target below.
+# The OpenFX bundle, installed as a feature of its own.
+set(tavix_msi_depends QV_Tavix)
+if(TARGET qv_tavix_ofx)
+  string(APPEND settings
+    "if(NOT DEFINED BUNDLE)\n  set(BUNDLE [==[${TAVIX_OFX_BUNDLE_DIR}]==])\nendif()\n")
+  list(APPEND tavix_msi_depends qv_tavix_ofx)
+endif()
 file(GENERATE OUTPUT ${tavix_msi_settings} CONTENT "${settings}")
 
 add_custom_command(
   OUTPUT ${TAVIX_MSI}
   COMMAND ${CMAKE_COMMAND} -DSETTINGS=${tavix_msi_settings}
           -P ${CMAKE_CURRENT_LIST_DIR}/build_msi.cmake
-  DEPENDS QV_Tavix ${tavix_msi_settings} ${CMAKE_CURRENT_LIST_DIR}/build_msi.cmake
+  DEPENDS ${tavix_msi_depends} ${tavix_msi_settings} ${CMAKE_CURRENT_LIST_DIR}/build_msi.cmake
           ${CMAKE_CURRENT_LIST_DIR}/QV_Tavix.wxs.in
   COMMENT "Making the installer ${tavix_file_stem}.msi"
   VERBATIM)

@@ -1,8 +1,8 @@
 // Checks of the Windows installer that the windows preset makes (cmake/installer.cmake): what it
 // says about itself, read back with msiinfo (msitools), and, under Wine, each in a new prefix of
-// its own, where it installs the plug-in, that the installed plug-in renders as the build's own,
-// that an upgrade replaces the installed version in place and a downgrade is refused, and that
-// uninstalling leaves the prefix's files and registry as they were before.
+// its own, where it installs the plug-in and the OpenFX bundle, that the installed plug-in renders
+// as the build's own, that an upgrade replaces the installed version in place and a downgrade is
+// refused, and that uninstalling leaves the prefix's files and registry as they were before.
 //
 // A missing installer, msiinfo or Wine, or a Wine that cannot start, skips the affected tests
 // with the reason; it never passes them.
@@ -38,6 +38,9 @@ const std::string kHostKey = "HKLM\\SOFTWARE\\Adobe\\After Effects\\24.0";
 const std::string kHostValue = "CommonPluginInstallPath";
 const std::string kDefaultPluginFolder =
     "C:\\Program Files\\Common Files\\Adobe\\Common\\Plug-ins\\7.0\\MediaCore";
+// Where the OpenFX bundle goes (the common OpenFX folder), and its binary in it.
+const std::string kOfxBundle = "C:\\Program Files\\Common Files\\OFX\\Plugins\\QV_Tavix.ofx.bundle";
+const std::string kOfxBinary = kOfxBundle + "\\Contents\\Win64\\QV_Tavix.ofx";
 
 class InstallerTest : public ::testing::Test {
  protected:
@@ -229,10 +232,14 @@ class WineInstallerTest : public InstallerTest {
   }
 
   // Expects the prefix to be as `before`. Wine's Windows Installer leaves behind the empty folders
-  // it created around the install folder, which Windows removes: only those may remain.
+  // it created around the install folder and the OpenFX bundle's, which Windows removes: only
+  // those may remain.
   void ExpectStateAsBefore(const PrefixState& before, const std::string& install_folder) {
     const PrefixState after = State();
-    std::string folder = fs::relative(UnixPath(install_folder), wine_.DriveC()).generic_string();
+    std::vector<std::string> folders;
+    for (const std::string& installed : {install_folder, kOfxBundle + "\\Contents\\Win64"}) {
+      folders.push_back(fs::relative(UnixPath(installed), wine_.DriveC()).generic_string() + "/");
+    }
     std::vector<std::string> added, removed;
     std::set_difference(after.paths.begin(), after.paths.end(), before.paths.begin(),
                         before.paths.end(), std::back_inserter(added));
@@ -245,8 +252,9 @@ class WineInstallerTest : public InstallerTest {
       return true;
     };
     for (const std::string& path : added) {
-      const bool around = path.back() == '/' && path != folder + "/" &&
-                          (folder + "/").rfind(path, 0) == 0 && holds_no_file(path);
+      const bool around = std::any_of(folders.begin(), folders.end(), [&](const std::string& f) {
+        return path.back() == '/' && path != f && f.rfind(path, 0) == 0 && holds_no_file(path);
+      });
       EXPECT_TRUE(around) << "left behind: " << path;
     }
     for (const std::string& path : removed) ADD_FAILURE() << "removed: " << path;
@@ -280,18 +288,32 @@ class WineInstallerTest : public InstallerTest {
         << "the installed plug-in is not the build's";
   }
 
+  // Expects the build's OpenFX plug-in in its bundle in the common OpenFX folder, or, when it is
+  // not to be `installed`, none there (Wine may leave empty folders: see ExpectStateAsBefore).
+  void ExpectInstalledOpenFx(bool installed) {
+    if (!installed) {
+      EXPECT_FALSE(fs::exists(UnixPath(kOfxBinary))) << "the OpenFX plug-in was installed";
+      return;
+    }
+    ASSERT_TRUE(fs::exists(UnixPath(kOfxBinary))) << "no OpenFX plug-in at " << kOfxBinary;
+    EXPECT_EQ(ReadFile(UnixPath(kOfxBinary)), ReadFile(build_.ofx))
+        << "the installed OpenFX plug-in is not the build's";
+  }
+
   WinePrefix wine_;
 };
 
 // Where the plug-in goes: the host's recorded folder, the documented default without one, and a
-// folder given on the command line over both; "QV Tavix" in it, each time. Each install is
-// removed again, and the prefix is then as it was before it.
+// folder given on the command line over both; "QV Tavix" in it, each time. The OpenFX bundle goes
+// into the common OpenFX folder unless its feature is left out. Each install is removed again,
+// and the prefix is then as it was before it.
 TEST_F(WineInstallerTest, InstallsWhereToldAndUninstallsToTheStateBefore) {
   struct Case {
     const char* name;
     std::string host_folder;   // recorded by the host, or none
     std::string command_line;  // PLUGINFOLDER given to msiexec, or none
     std::string expected;      // where the plug-in goes
+    bool openfx = true;        // the OpenFX feature installed (else only the other, ADDLOCAL=)
   };
   const Case cases[] = {
       {"no host record", "", "", kDefaultPluginFolder},
@@ -299,21 +321,24 @@ TEST_F(WineInstallerTest, InstallsWhereToldAndUninstallsToTheStateBefore) {
       {"command line", "", "C:\\Chosen Plug-ins", "C:\\Chosen Plug-ins"},
       {"command line over host record", "C:\\Host Plug-ins\\MediaCore", "C:\\Chosen Plug-ins",
        "C:\\Chosen Plug-ins"},
+      {"without OpenFX", "", "", kDefaultPluginFolder, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetHostPluginFolder(c.host_folder);
     const PrefixState before = State();
-    const std::string properties =
-        c.command_line.empty() ? "" : "PLUGINFOLDER=" + Quote(c.command_line);
+    std::string properties = c.command_line.empty() ? "" : "PLUGINFOLDER=" + Quote(c.command_line);
+    if (!c.openfx) properties += " ADDLOCAL=AfterEffectsPlugin";
     ASSERT_EQ(Install(build_.msi, properties, "install"), 0) << LogTail("install");
     const std::string install_folder = c.expected + "\\QV Tavix";
     ExpectInstalledPlugin(install_folder);
+    ExpectInstalledOpenFx(c.openfx);
     EXPECT_EQ(InstalledVersions(wine_.folder() / "system.reg"),
               std::vector<std::string>{IdentityVersion()});
 
     ASSERT_EQ(Uninstall("uninstall"), 0) << LogTail("uninstall");
     EXPECT_FALSE(fs::exists(UnixPath(install_folder)));
+    ExpectInstalledOpenFx(false);
     EXPECT_TRUE(InstalledVersions(wine_.folder() / "system.reg").empty());
     ExpectStateAsBefore(before, install_folder);
   }
@@ -331,18 +356,22 @@ TEST_F(WineInstallerTest, InstalledPluginRendersAsTheBuild) {
 }
 
 // An older version installed into a folder of the user's is replaced by this one in place: one
-// entry in Programs and Features, this build's file in the same folder. Going back to the older
+// entry in Programs and Features, this build's files in the same folders. Going back to the older
 // one is refused and changes nothing; uninstalling leaves the prefix as before.
 TEST_F(WineInstallerTest, UpgradeReplacesTheOlderVersionInPlace) {
-  // The older version: the same installer, made for version 0.9.0 around a different file.
+  // The older version: the same installer, made for version 0.9.0 around different files.
   const fs::path old_dir = work_ / "old";
-  fs::create_directories(old_dir);
+  const fs::path old_bundle = old_dir / "QV_Tavix.ofx.bundle";
+  fs::create_directories(old_bundle / "Contents" / "Win64");
   const fs::path old_aex = old_dir / "QV_Tavix.aex";
   { std::ofstream(old_aex) << "an older build of the plug-in\n"; }
+  const fs::path old_ofx = old_bundle / "Contents" / "Win64" / "QV_Tavix.ofx";
+  { std::ofstream(old_ofx) << "an older build of the OpenFX plug-in\n"; }
   const fs::path old_msi = old_dir / "QV-Tavix-0.9.0-win64.msi";
   const fs::path log = work_ / "build-old";
   ASSERT_EQ(Shell(Quote(kCmake) + " -DSETTINGS=" + Quote(build_.msi_settings) +
                       " -DVERSION=0.9.0 -DAEX=" + Quote(old_aex.string()) +
+                      " -DBUNDLE=" + Quote(old_bundle.string()) +
                       " -DOUTPUT=" + Quote(old_msi.string()) + " -P " + Quote(build_.msi_script),
                   log.string() + ".out", log.string() + ".err"),
             0)
@@ -354,15 +383,18 @@ TEST_F(WineInstallerTest, UpgradeReplacesTheOlderVersionInPlace) {
   ASSERT_EQ(Install(old_msi, "PLUGINFOLDER=" + Quote(folder), "install-old"), 0)
       << LogTail("install-old");
   ASSERT_EQ(ReadFile(UnixPath(install_folder + "\\QV_Tavix.aex")), ReadFile(old_aex));
+  ASSERT_EQ(ReadFile(UnixPath(kOfxBinary)), ReadFile(old_ofx));
   EXPECT_EQ(InstalledVersions(wine_.folder() / "system.reg"), std::vector<std::string>{"0.9.0"});
 
   ASSERT_EQ(Install(build_.msi, "", "upgrade"), 0) << LogTail("upgrade");
   ExpectInstalledPlugin(install_folder);
+  ExpectInstalledOpenFx(true);
   EXPECT_EQ(InstalledVersions(wine_.folder() / "system.reg"),
             std::vector<std::string>{IdentityVersion()});
 
   EXPECT_NE(Install(old_msi, "", "downgrade"), 0) << "installing the older version over this one";
   ExpectInstalledPlugin(install_folder);
+  ExpectInstalledOpenFx(true);
   EXPECT_EQ(InstalledVersions(wine_.folder() / "system.reg"),
             std::vector<std::string>{IdentityVersion()});
 
