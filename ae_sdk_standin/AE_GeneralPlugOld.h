@@ -3,7 +3,8 @@
 // as well declares every old suite twice and does not build against the SDK. The stand-in turns
 // that, and any include from elsewhere, into an error that says so.
 #ifndef AE_STANDIN_INSIDE_GENERAL_PLUG
-#error "AE_GeneralPlugOld.h is included by AE_GeneralPlug.h at its end: include AE_GeneralPlug.h instead"
+#error \
+    "AE_GeneralPlugOld.h is included by AE_GeneralPlug.h at its end: include AE_GeneralPlug.h instead"
 #endif
 #ifdef AE_STANDIN_GENERAL_PLUG_OLD_SEEN
 #error "AE_GeneralPlugOld.h has no include guard in the SDK and must be included once only"
