@@ -226,10 +226,19 @@ OfxPlugin g_plugin = {
 }  // namespace
 }  // namespace tavix::ofx
 
-OfxExport int OfxGetNumberOfPlugins(void) {
+// The two entry points are exported here, whatever OfxExport a header set defines (the published
+// headers make it plain `extern` outside Windows, which hidden visibility would keep inside the
+// library); exports.map and QV_Tavix_ofx.def then export these two and nothing else.
+#if defined(_WIN32)
+#define TAVIX_OFX_ENTRY_POINT extern "C"
+#else
+#define TAVIX_OFX_ENTRY_POINT extern "C" __attribute__((visibility("default")))
+#endif
+
+TAVIX_OFX_ENTRY_POINT int OfxGetNumberOfPlugins(void) {
   return 1;
 }
 
-OfxExport OfxPlugin* OfxGetPlugin(int nth) {
+TAVIX_OFX_ENTRY_POINT OfxPlugin* OfxGetPlugin(int nth) {
   return nth == 0 ? &tavix::ofx::g_plugin : nullptr;
 }
