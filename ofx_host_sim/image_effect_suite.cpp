@@ -3,6 +3,7 @@
 //
 // The image effect suite: effects, their clips, and the images the clips hand out.
 #include "ofx_host.h"
+#include "property_sets.h"
 #include "suites.h"
 
 #include <memory>
@@ -39,6 +40,7 @@ OfxStatus ClipDefine(OfxImageEffectHandle effect, const char* name, OfxPropertyS
   if (EffectOf(effect)->FindClip(name) != nullptr) return kOfxStatErrExists;
   auto clip = std::make_unique<Clip>();
   clip->name = name;
+  clip->props.kind = sets::kClipDescriptor;
   clip->props.SetString(kOfxPropType, {kOfxTypeClip});
   clip->props.SetString(kOfxPropName, {name});
   if (props != nullptr) *props = clip->props.handle();
@@ -70,7 +72,7 @@ OfxStatus ClipGetImage(OfxImageClipHandle clip, OfxTime, const OfxRectD*,
   if (clip == nullptr || image == nullptr) return kOfxStatErrBadHandle;
   Frame* frame = ClipOf(clip)->frame;
   if (frame == nullptr) return kOfxStatFailed;
-  auto* props = new PropertySet;
+  auto* props = new PropertySet(sets::kImage);
   props->SetString(kOfxPropType, {kOfxTypeImage});
   props->SetPointer(kOfxImagePropData, frame->data);
   props->SetInt(kOfxImagePropBounds,

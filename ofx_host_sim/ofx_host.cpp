@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "property_sets.h"
 #include "suites.h"
 
 namespace tavix::ofx_sim {
@@ -27,6 +28,16 @@ const void* FetchSuite(OfxPropertySetHandle, const char* name, int version) {
 }  // namespace
 
 // ---- The host ----------------------------------------------------------------------------------
+
+bool PropertySet::Holds(const std::string& name) const {
+  if (kind.empty()) return true;
+  const PropertyRule* rule = FindRule(kind, name);
+  if (rule == nullptr) {
+    throw std::logic_error("the simulation sets " + name + ", which " + std::string(kind) +
+                           " does not have");
+  }
+  return !(rule->optional && g_host != nullptr && g_host->minimal());
+}
 
 std::string PropertySet::String(const std::string& name, std::size_t i) const {
   const auto it = values.find(name);
@@ -77,7 +88,8 @@ Frame Frame::Make(const std::string& depth, const std::string& components, OfxRe
   return f;
 }
 
-Host::Host(const std::string& binary_path) : library_(binary_path) {
+Host::Host(const std::string& binary_path, bool minimal)
+    : library_(binary_path), minimal_(minimal) {
   if (g_host != nullptr) throw std::runtime_error("one OpenFX host per process");
   auto number = library_.Find<int (*)()>("OfxGetNumberOfPlugins");
   auto get = library_.Find<OfxPlugin* (*)(int)>("OfxGetPlugin");
@@ -88,20 +100,23 @@ Host::Host(const std::string& binary_path) : library_(binary_path) {
   plugin_ = number_ > 0 ? get(0) : nullptr;
   if (plugin_ == nullptr) throw std::runtime_error(binary_path + ": no plug-in 0");
   g_host = this;
+  if (minimal_) missing_suites.insert(kOfxMultiThreadSuite);
+  host_props_.kind = sets::kHost;
+  descriptor_.props.kind = sets::kEffectDescriptor;
   host_props_.SetString(kOfxPropType, {kOfxTypeImageEffectHost});
   host_props_.SetString(kOfxPropName, {"tavix.ofx_host_sim"});
   host_props_.SetString(kOfxPropLabel, {"QV Tavix OpenFX host simulation"});
   host_props_.SetString(kOfxImageEffectPropSupportedContexts,
                         {kOfxImageEffectContextFilter, kOfxImageEffectContextGeneral});
-  host_props_.SetString(kOfxImageEffectPropSupportedPixelDepths,
-                        {kOfxBitDepthByte, kOfxBitDepthShort, kOfxBitDepthFloat});
   host_props_.SetInt(kOfxImageEffectPropSupportsTiles, {1});
   host_props_.SetInt(kOfxImageEffectPropSupportsMultiResolution, {1});
   host_.host = host_props_.handle();
   host_.fetchSuite = FetchSuite;
   plugin_->setHost(&host_);
   descriptor_.props.SetString(kOfxPropType, {kOfxTypeImageEffect});
+  context_descriptor_.props.kind = sets::kEffectDescriptor;
   context_descriptor_.props.SetString(kOfxPropType, {kOfxTypeImageEffect});
+  descriptor_.params.props.kind = sets::kParameterSet;
 }
 
 Host::~Host() {
@@ -118,11 +133,28 @@ void Host::FailCall(long n) {
   fail_at_ = n;
 }
 
-bool Host::Fail() {
+bool Host::Fail(const char* property) {
   const long call = ++calls_;
   if (call != fail_at_.load()) return false;
   failed_ = true;
+  std::lock_guard lock(mutex_);
+  failed_property_ = property ? property : "";
   return true;
+}
+
+std::string Host::failed_property() const {
+  std::lock_guard lock(mutex_);
+  return failed_property_;
+}
+
+void Host::Refuse(std::string what) {
+  std::lock_guard lock(mutex_);
+  refusals_.push_back(std::move(what));
+}
+
+std::vector<std::string> Host::refusals() const {
+  std::lock_guard lock(mutex_);
+  return refusals_;
 }
 
 OfxStatus Host::Action(const char* action, Effect* effect, PropertySet* in_args,
@@ -144,7 +176,7 @@ OfxStatus Host::Describe() {
 OfxStatus Host::DescribeInContext(const char* context) {
   context_descriptor_ = Effect{};
   context_descriptor_.props = descriptor_.props;
-  context_descriptor_.props.SetString(kOfxImageEffectPropContext, {context});
+  context_descriptor_.params.props.kind = sets::kParameterSet;
   PropertySet in;
   in.SetString(kOfxImageEffectPropContext, {context});
   return Action(kOfxImageEffectActionDescribeInContext, &context_descriptor_, &in);
@@ -152,7 +184,8 @@ OfxStatus Host::DescribeInContext(const char* context) {
 
 std::unique_ptr<Effect> Host::NewInstance(const char* context) {
   auto instance = std::make_unique<Effect>();
-  instance->props = context_descriptor_.props;
+  instance->props.kind = sets::kEffectInstance;
+  instance->params.props.kind = sets::kParameterSet;
   instance->props.SetString(kOfxPropType, {kOfxTypeImageEffectInstance});
   instance->props.SetString(kOfxImageEffectPropContext, {context});
   for (const auto& p : context_descriptor_.params.params) {
@@ -172,6 +205,7 @@ std::unique_ptr<Effect> Host::NewInstance(const char* context) {
   for (const auto& c : context_descriptor_.clips) {
     auto copy = std::make_unique<Clip>(*c);
     copy->frame = nullptr;
+    copy->props.kind = sets::kClipInstance;
     copy->props.SetString(kOfxImageEffectPropPreMultiplication, {kOfxImageUnPreMultiplied});
     instance->clips.push_back(std::move(copy));
   }

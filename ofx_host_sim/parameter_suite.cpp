@@ -3,6 +3,7 @@
 //
 // The parameter suite: parameters defined on descriptors, and their values on instances.
 #include "ofx_host.h"
+#include "property_sets.h"
 #include "suites.h"
 
 #include <cstdarg>
@@ -31,6 +32,9 @@ OfxStatus ParamDefine(OfxParamSetHandle set, const char* type, const char* name,
   }
   if (SetOf(set)->Find(name) != nullptr) return kOfxStatErrExists;
   auto param = std::make_unique<Param>();
+  param->props.kind = t == kOfxParamTypeDouble   ? sets::kParamDouble
+                      : t == kOfxParamTypeChoice ? sets::kParamChoice
+                                                 : sets::kParamOther;
   param->type = t;
   param->name = name;
   param->props.SetString(kOfxPropType, {kOfxTypeParameter});
@@ -165,12 +169,15 @@ OfxStatus ParamDeleteAllKeys(OfxParamHandle) {
 OfxStatus ParamCopy(OfxParamHandle, OfxParamHandle, OfxTime, const OfxRangeD*) {
   return kOfxStatErrUnsupported;
 }
+// A minimal host has no undo blocks.
 OfxStatus ParamEditBegin(OfxParamSetHandle set, const char* name) {
   if (Host::Current().Fail()) return kOfxStatFailed;
+  if (Host::Current().minimal()) return kOfxStatErrMissingHostFeature;
   return set != nullptr && name != nullptr ? kOfxStatOK : kOfxStatErrBadHandle;
 }
 OfxStatus ParamEditEnd(OfxParamSetHandle set) {
   if (Host::Current().Fail()) return kOfxStatFailed;
+  if (Host::Current().minimal()) return kOfxStatErrMissingHostFeature;
   return set != nullptr ? kOfxStatOK : kOfxStatErrBadHandle;
 }
 

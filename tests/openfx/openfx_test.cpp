@@ -25,6 +25,11 @@ namespace ctl = tavix::controls;
 constexpr char kBinary[] = TAVIX_OFX_BINARY;
 constexpr unsigned char kUntouched = 0xAB;
 
+// Whatever the host refused as a real host would; each refusal fails the test that caused it.
+void ExpectNoRefusals(const Host& host) {
+  for (const std::string& refusal : host.refusals()) ADD_FAILURE() << "refused: " << refusal;
+}
+
 // A host with the plug-in loaded, described in `context`, and one instance created.
 struct Session {
   explicit Session(const char* context = kOfxImageEffectContextFilter,
@@ -46,6 +51,7 @@ struct Session {
       EXPECT_EQ(host.Unload(), kOfxStatOK);
     }
     EXPECT_EQ(host.outstanding_images(), 0);
+    ExpectNoRefusals(host);
   }
   Param& param(const char* name) { return *instance->params.Find(name); }
 
@@ -469,6 +475,7 @@ TEST(OpenFx, FaultSweepEveryHostCallFailsOnce) {
     EXPECT_TRUE(host.failed()) << n;
     EXPECT_TRUE(status != kOfxStatOK || right) << "call " << n << " failed unnoticed";
     EXPECT_EQ(host.outstanding_images(), 0) << n;
+    ExpectNoRefusals(host);
     errors += status != kOfxStatOK;
   }
   std::printf("%ld host calls, %ld failures reported as errors, %ld carried on\n", total, errors,
