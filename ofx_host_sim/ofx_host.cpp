@@ -100,7 +100,10 @@ Host::Host(const std::string& binary_path, bool minimal)
   plugin_ = number_ > 0 ? get(0) : nullptr;
   if (plugin_ == nullptr) throw std::runtime_error(binary_path + ": no plug-in 0");
   g_host = this;
-  if (minimal_) missing_suites.insert(kOfxMultiThreadSuite);
+  if (minimal_) {
+    missing_suites.insert(kOfxMultiThreadSuite);
+    edit_blocks = false;
+  }
   host_props_.kind = sets::kHost;
   descriptor_.props.kind = sets::kEffectDescriptor;
   host_props_.SetString(kOfxPropType, {kOfxTypeImageEffectHost});
@@ -133,12 +136,12 @@ void Host::FailCall(long n) {
   fail_at_ = n;
 }
 
-bool Host::Fail(const char* property) {
+bool Host::Fail(const char* written_property) {
   const long call = ++calls_;
   if (call != fail_at_.load()) return false;
   failed_ = true;
   std::lock_guard lock(mutex_);
-  failed_property_ = property ? property : "";
+  failed_property_ = written_property ? written_property : "";
   return true;
 }
 

@@ -160,16 +160,17 @@ class Host {
   long outstanding_memory() const { return memory_.load(); }
   std::set<std::string> missing_suites;  // fetchSuite answers null for these
   unsigned int threads = 4;              // the multi-thread suite's CPUs
+  bool edit_blocks = true;               // paramEditBegin and paramEditEnd supported
 
   // The plug-in's calls that the host refused as a real host would (see property_suite.cpp).
   std::vector<std::string> refusals() const;
   bool minimal() const { return minimal_; }
   const OfxHost& ofx_host() const { return host_; }
-  // The property named in the call that FailCall made fail, if it named one.
+  // The property that the call FailCall made fail was writing, if it was a property write.
   std::string failed_property() const;
 
   // For the suites.
-  bool Fail(const char* property = nullptr);
+  bool Fail(const char* written_property = nullptr);
   void Refuse(std::string what);
   static Host& Current();
   std::atomic<long> images_{0};

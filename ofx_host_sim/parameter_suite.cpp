@@ -169,15 +169,15 @@ OfxStatus ParamDeleteAllKeys(OfxParamHandle) {
 OfxStatus ParamCopy(OfxParamHandle, OfxParamHandle, OfxTime, const OfxRangeD*) {
   return kOfxStatErrUnsupported;
 }
-// A minimal host has no undo blocks.
+// A host without undo blocks (a minimal one among them) answers that it lacks the feature.
 OfxStatus ParamEditBegin(OfxParamSetHandle set, const char* name) {
   if (Host::Current().Fail()) return kOfxStatFailed;
-  if (Host::Current().minimal()) return kOfxStatErrMissingHostFeature;
+  if (!Host::Current().edit_blocks) return kOfxStatErrMissingHostFeature;
   return set != nullptr && name != nullptr ? kOfxStatOK : kOfxStatErrBadHandle;
 }
 OfxStatus ParamEditEnd(OfxParamSetHandle set) {
   if (Host::Current().Fail()) return kOfxStatFailed;
-  if (Host::Current().minimal()) return kOfxStatErrMissingHostFeature;
+  if (!Host::Current().edit_blocks) return kOfxStatErrMissingHostFeature;
   return set != nullptr ? kOfxStatOK : kOfxStatErrBadHandle;
 }
 

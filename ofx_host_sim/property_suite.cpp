@@ -122,7 +122,7 @@ OfxStatus SetN(OfxPropertySetHandle handle, const char* name, int count, const T
 
 template <typename T>
 OfxStatus GetOne(OfxPropertySetHandle handle, const char* name, int index, T* value) {
-  if (Host::Current().Fail(name)) return kOfxStatFailed;
+  if (Host::Current().Fail()) return kOfxStatFailed;
   if (handle == nullptr || name == nullptr || value == nullptr) return kOfxStatErrBadHandle;
   PropertySet& set = *PropertySet::From(handle);
   using Stored = std::conditional_t<std::is_same_v<T, char*>, const char*, T>;
@@ -154,7 +154,7 @@ OfxStatus GetN(OfxPropertySetHandle set, const char* name, int count, T* values)
 }
 
 OfxStatus PropReset(OfxPropertySetHandle handle, const char* name) {
-  if (Host::Current().Fail(name)) return kOfxStatFailed;
+  if (Host::Current().Fail()) return kOfxStatFailed;
   if (handle == nullptr || name == nullptr) return kOfxStatErrBadHandle;
   const PropertySet& set = *PropertySet::From(handle);
   if (!set.kind.empty() && FindRule(set.kind, name) == nullptr) {
@@ -164,7 +164,7 @@ OfxStatus PropReset(OfxPropertySetHandle handle, const char* name) {
 }
 
 OfxStatus PropGetDimension(OfxPropertySetHandle handle, const char* name, int* count) {
-  if (Host::Current().Fail(name)) return kOfxStatFailed;
+  if (Host::Current().Fail()) return kOfxStatFailed;
   if (handle == nullptr || name == nullptr || count == nullptr) return kOfxStatErrBadHandle;
   const PropertySet& set = *PropertySet::From(handle);
   if (!set.kind.empty() && FindRule(set.kind, name) == nullptr) {
