@@ -177,6 +177,7 @@ OfxStatus Dispatch(std::string_view a, OfxImageEffectHandle effect, OfxPropertyS
   } else if (a == kOfxActionCreateInstance) {
     ShowUsedControls(g_suites, ParamSetOf(effect), 0.0);
   } else if (a == kOfxActionDestroyInstance) {
+    // nothing is held per instance
   } else if (a == kOfxActionInstanceChanged) {
     return InstanceChanged(effect, in_args);
   } else if (a == kOfxImageEffectActionGetClipPreferences) {
