@@ -268,7 +268,9 @@ BENCHMARK(BM_Rows)
 void PrintRowTable() {
   if (RowTable().empty()) return;
   std::printf("\nRow kernels on 3840x2160 RGBA, one thread, ns per pixel (median of 7 passes)%s:\n",
-              HasAvx2() ? ", AVX2 chosen" : ", SSE2 chosen (no AVX2 here)");
+              ChosenVectorUnit() == VectorUnit::Avx2 ? ", AVX2 chosen"
+              : HasAvx2()                            ? ", SSE2 chosen (TAVIX_VECTOR_UNIT)"
+                                                     : ", SSE2 chosen (no AVX2 here)");
   std::printf("| %-32s | %9s | %9s | %9s | %11s | %11s |\n", "frame", "memcpy", "rows", "sse2",
               "rows/memcpy", "sse2/memcpy");
   std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(34, '-').c_str(), std::string(11, '-').c_str(),

@@ -20,6 +20,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -363,8 +365,32 @@ TAVIX_INSTANTIATE_FAST_PIXEL_FUNCS(8)
 #undef TAVIX_INSTANTIATE_FAST_PIXEL_FUNCS
 static_assert(kFastPixelFuncCount == 9, "every index is instantiated above");
 
+VectorUnit VectorUnitFor(const char* setting, bool has_avx2, const char** note) {
+  const VectorUnit best = has_avx2 ? VectorUnit::Avx2 : VectorUnit::Sse2;
+  *note = nullptr;
+  if (setting == nullptr || *setting == '\0') return best;
+  if (std::strcmp(setting, "sse2") == 0) return VectorUnit::Sse2;
+  if (std::strcmp(setting, "avx2") == 0) {
+    if (has_avx2) return VectorUnit::Avx2;
+    *note = "TAVIX_VECTOR_UNIT=avx2, but this processor has no AVX2: SSE2 used";
+    return best;
+  }
+  *note = "TAVIX_VECTOR_UNIT is neither sse2 nor avx2: ignored, the best unit used";
+  return best;
+}
+
+VectorUnit ChosenVectorUnit() {
+  static const VectorUnit unit = [] {
+    const char* note = nullptr;
+    const VectorUnit chosen = VectorUnitFor(std::getenv("TAVIX_VECTOR_UNIT"), HasAvx2(), &note);
+    if (note != nullptr) std::fprintf(stderr, "QV Tavix: %s\n", note);
+    return chosen;
+  }();
+  return unit;
+}
+
 int ChooseFastPixelFunc(const ToneTable& table) {
-  return ChooseFastPixelFunc(table, HasAvx2() ? VectorUnit::Avx2 : VectorUnit::Sse2);
+  return ChooseFastPixelFunc(table, ChosenVectorUnit());
 }
 
 namespace {

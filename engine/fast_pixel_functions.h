@@ -20,6 +20,16 @@ void PrepareFastPixels(ToneTable& table);
 enum class VectorUnit { Sse2, Avx2 };
 bool HasAvx2();
 
+// The unit every render uses: the best the processor has, unless the environment variable
+// TAVIX_VECTOR_UNIT names one ("sse2" or "avx2"). Read once, at the first call. A unit the
+// processor lacks, or an unknown name, is answered with a one-line note on the standard error
+// and the best unit. (Valgrind, for one, cannot decode every AVX2 instruction: run it with
+// TAVIX_VECTOR_UNIT=sse2.)
+VectorUnit ChosenVectorUnit();
+// The choice for a setting of TAVIX_VECTOR_UNIT (null when unset) on a processor with or without
+// AVX2; `note` gets the reason when the setting is not followed, and is cleared otherwise.
+VectorUnit VectorUnitFor(const char* setting, bool has_avx2, const char** note);
+
 // The index of the fast function for the table with the given unit's kernels (see
 // ChooseFastPixelFunc). The unit must be available.
 int ChooseFastPixelFunc(const ToneTable& table, VectorUnit unit);

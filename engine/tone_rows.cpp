@@ -85,8 +85,7 @@ namespace {
 
 // The row kernel for this processor, or null for the plain rows.
 ToneRowKernel* ChooseKernel(const ToneTable& table, PixelFormat format) {
-  static const VectorUnit unit = HasAvx2() ? VectorUnit::Avx2 : VectorUnit::Sse2;
-  return ChooseToneRowKernel(table, format, unit);
+  return ChooseToneRowKernel(table, format, ChosenVectorUnit());
 }
 
 }  // namespace

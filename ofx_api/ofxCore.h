@@ -13,10 +13,12 @@
 extern "C" {
 #endif
 
+/* As published: plain `extern` outside Windows, so a plug-in built with hidden visibility exports
+   its entry points itself. */
 #if defined(WIN32) || defined(WIN64)
 #define OfxExport extern __declspec(dllexport)
 #else
-#define OfxExport extern __attribute__((visibility("default")))
+#define OfxExport extern
 #endif
 
 typedef struct OfxPropertySetStruct* OfxPropertySetHandle;

@@ -6,14 +6,21 @@
 // Every call into a suite counts; `FailCall(n)` makes the n-th call from then on fail once
 // (a null suite for fetchSuite), for the fault sweep. Images handed out and not yet released
 // are counted too.
+//
+// Property sets know which object they belong to (property_sets.h), and the property suite
+// refuses what that object does not allow, recording each refusal. A minimal host offers only
+// what the standard requires: no multi-thread suite, none of the properties a host may leave
+// out, and no undo blocks (paramEditBegin and paramEditEnd unsupported).
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ofxCore.h"
@@ -31,20 +38,39 @@ struct Property {
 
 class PropertySet {
  public:
+  PropertySet() = default;
+  explicit PropertySet(std::string_view set_kind) : kind(set_kind) {}
+
   OfxPropertySetHandle handle() { return reinterpret_cast<OfxPropertySetHandle>(this); }
   static PropertySet* From(OfxPropertySetHandle h) { return reinterpret_cast<PropertySet*>(h); }
 
+  // The standard's name of the set (sets::k...); empty for the arguments of an action, which
+  // take anything.
+  std::string_view kind;
   std::map<std::string, Property, std::less<>> values;
 
-  // For the host's own code and the tests; missing values read as empty, 0 or null.
-  void SetString(const std::string& name, std::vector<std::string> v) { values[name].strings = v; }
-  void SetInt(const std::string& name, std::vector<int> v) { values[name].ints = v; }
-  void SetDouble(const std::string& name, std::vector<double> v) { values[name].doubles = v; }
-  void SetPointer(const std::string& name, void* v) { values[name].pointers = {v}; }
+  // For the host's own code and the tests, which may write any property the set has (a minimal
+  // host leaves the optional ones out); a property the set lacks is a fault of the simulation
+  // (std::logic_error). Missing values read as empty, 0 or null.
+  void SetString(const std::string& name, std::vector<std::string> v) {
+    if (Holds(name)) values[name].strings = v;
+  }
+  void SetInt(const std::string& name, std::vector<int> v) {
+    if (Holds(name)) values[name].ints = v;
+  }
+  void SetDouble(const std::string& name, std::vector<double> v) {
+    if (Holds(name)) values[name].doubles = v;
+  }
+  void SetPointer(const std::string& name, void* v) {
+    if (Holds(name)) values[name].pointers = {v};
+  }
   std::string String(const std::string& name, std::size_t i = 0) const;
   int Int(const std::string& name, std::size_t i = 0) const;
   double Double(const std::string& name, std::size_t i = 0) const;
   bool Has(const std::string& name) const { return values.count(name) != 0; }
+
+ private:
+  bool Holds(const std::string& name) const;
 };
 
 struct Param {
@@ -99,7 +125,7 @@ class Host {
  public:
   // Loads the binary and calls setHost; throws std::runtime_error when it cannot be loaded or
   // lacks the two functions.
-  explicit Host(const std::string& binary_path);
+  explicit Host(const std::string& binary_path, bool minimal = false);
   ~Host();
 
   OfxPlugin& plugin() { return *plugin_; }
@@ -134,15 +160,28 @@ class Host {
   long outstanding_memory() const { return memory_.load(); }
   std::set<std::string> missing_suites;  // fetchSuite answers null for these
   unsigned int threads = 4;              // the multi-thread suite's CPUs
+  bool edit_blocks = true;               // paramEditBegin and paramEditEnd supported
+
+  // The plug-in's calls that the host refused as a real host would (see property_suite.cpp).
+  std::vector<std::string> refusals() const;
+  bool minimal() const { return minimal_; }
+  const OfxHost& ofx_host() const { return host_; }
+  // The property that the call FailCall made fail was writing, if it was a property write.
+  std::string failed_property() const;
 
   // For the suites.
-  bool Fail();
+  bool Fail(const char* written_property = nullptr);
+  void Refuse(std::string what);
   static Host& Current();
   std::atomic<long> images_{0};
   std::atomic<long> memory_{0};
 
  private:
   host_sim::PluginLibrary library_;
+  bool minimal_ = false;
+  mutable std::mutex mutex_;  // guards refusals_ and failed_property_
+  std::vector<std::string> refusals_;
+  std::string failed_property_;
   OfxPlugin* plugin_ = nullptr;
   int number_ = 0;
   PropertySet host_props_;

@@ -76,6 +76,10 @@ int Check(const std::string& binary, std::ofstream& report) {
     report << "failed: images not released\n";
     ++failures;
   }
+  for (const std::string& refusal : host.refusals()) {
+    report << "failed: the host refused " << refusal << "\n";
+    ++failures;
+  }
   return failures;
 }
 

@@ -198,8 +198,7 @@ TAVIX_NAME(kOfxImageEffectPluginPropHostFrameThreading,
 TAVIX_NAME(kOfxImageEffectPropSupportsMultiResolution, "OfxImageEffectPropSupportsMultiResolution");
 TAVIX_NAME(kOfxImageEffectPropSupportsTiles, "OfxImageEffectPropSupportsTiles");
 TAVIX_NAME(kOfxImageEffectPropTemporalClipAccess, "OfxImageEffectPropTemporalClipAccess");
-TAVIX_NAME(kOfxImageEffectPropSupportsMultipleClipDepths,
-           "OfxImageEffectPropSupportsMultipleClipDepths");
+TAVIX_NAME(kOfxImageEffectPropSupportsMultipleClipDepths, "OfxImageEffectPropMultipleClipDepths");
 TAVIX_NAME(kOfxImageEffectPropSupportedComponents, "OfxImageEffectPropSupportedComponents");
 TAVIX_NAME(kOfxImageComponentRGBA, "OfxImageComponentRGBA");
 TAVIX_NAME(kOfxImageComponentRGB, "OfxImageComponentRGB");

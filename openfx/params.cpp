@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "controls.h"
+#include "host_calls.h"
 #include "pixel_io.h"
 
 namespace tavix::ofx {
@@ -37,114 +38,100 @@ const ctl::Control& ControlFor(ctl::Field field) {
   return ctl::kControls[0];  // never reached: every field has its row
 }
 
-OfxStatus DefineOne(const Suites& suites, OfxParamSetHandle set, const ctl::Control& control) {
-  const OfxPropertySuiteV1& props = *suites.property;
+void DefineOne(const Suites& suites, OfxParamSetHandle set, const ctl::Control& control) {
   OfxPropertySetHandle handle = nullptr;
-  OfxStatus status =
-      suites.parameter->paramDefine(set, TypeOf(control.kind), control.name.keyword, &handle);
-  if (status != kOfxStatOK) return status;
+  Check(suites.parameter->paramDefine(set, TypeOf(control.kind), control.name.keyword, &handle));
+  const Properties p(*suites.property, handle);
   // Without these a host shows the parameter's name and no hint: still a working effect.
-  props.propSetString(handle, kOfxPropLabel, 0, control.name.text);
-  props.propSetString(handle, kOfxParamPropScriptName, 0, control.name.keyword);
-  props.propSetString(handle, kOfxParamPropHint, 0, control.name.explanation);
+  p.SetString(kOfxPropLabel, control.name.text);
+  p.SetString(kOfxParamPropScriptName, control.name.keyword);
+  p.SetString(kOfxParamPropHint, control.name.explanation);
   switch (control.kind) {
     case ctl::Kind::Popup:
-      for (std::size_t i = 0; i < control.choices.size() && status == kOfxStatOK; ++i) {
-        status = props.propSetString(handle, kOfxParamPropChoiceOption, static_cast<int>(i),
-                                     control.choices[i].text);
+      for (std::size_t i = 0; i < control.choices.size(); ++i) {
+        p.SetString(kOfxParamPropChoiceOption, control.choices[i].text, static_cast<int>(i));
       }
-      if (status != kOfxStatOK) return status;
-      return props.propSetInt(handle, kOfxParamPropDefault, 0, control.choice_default - 1);
+      p.SetInt(kOfxParamPropDefault, control.choice_default - 1);
+      return;
     case ctl::Kind::Colour: {
       const PackedColor c = control.colour_default;
       const double rgb[3] = {RedOf(c) / 255.0, GreenOf(c) / 255.0, BlueOf(c) / 255.0};
-      return props.propSetDoubleN(handle, kOfxParamPropDefault, 3, rgb);
+      p.SetDoubles(kOfxParamPropDefault, rgb);
+      return;
     }
     case ctl::Kind::Button:
-      return kOfxStatOK;
+      return;
     case ctl::Kind::Percentage:
       break;
   }
+  // The range is the effect's own too: values read are clamped to it (ReadOne).
   const ctl::PercentRange& range = control.percent;
-  props.propSetString(handle, kOfxParamPropDoubleType, 0, kOfxParamDoubleTypePlain);
-  props.propSetDouble(handle, kOfxParamPropDisplayMin, 0, range.min);
-  props.propSetDouble(handle, kOfxParamPropDisplayMax, 0, range.max);
-  props.propSetInt(handle, kOfxParamPropDigits, 0, range.precision);
-  status = props.propSetDouble(handle, kOfxParamPropMin, 0, range.min);
-  if (status == kOfxStatOK) status = props.propSetDouble(handle, kOfxParamPropMax, 0, range.max);
-  if (status == kOfxStatOK) {
-    status = props.propSetDouble(handle, kOfxParamPropDefault, 0, range.dephault);
-  }
-  return status;
+  p.SetString(kOfxParamPropDoubleType, kOfxParamDoubleTypePlain);
+  p.SetDouble(kOfxParamPropDisplayMin, range.min);
+  p.SetDouble(kOfxParamPropDisplayMax, range.max);
+  p.SetInt(kOfxParamPropDigits, range.precision);
+  p.SetDouble(kOfxParamPropMin, range.min);
+  p.SetDouble(kOfxParamPropMax, range.max);
+  p.SetDouble(kOfxParamPropDefault, range.dephault);
 }
 
-OfxStatus HandleOf(const Suites& suites, OfxParamSetHandle set, const ctl::Control& control,
-                   OfxParamHandle& handle) {
-  handle = nullptr;
-  const OfxStatus status =
-      suites.parameter->paramGetHandle(set, control.name.keyword, &handle, nullptr);
-  return status == kOfxStatOK && handle == nullptr ? kOfxStatFailed : status;
+OfxParamHandle HandleOf(const Suites& suites, OfxParamSetHandle set, const ctl::Control& control) {
+  OfxParamHandle handle = nullptr;
+  Check(suites.parameter->paramGetHandle(set, control.name.keyword, &handle, nullptr));
+  if (handle == nullptr) throw HostFailure{kOfxStatFailed};
+  return handle;
 }
 
 // Reads one control at `time` into `values`.
-OfxStatus ReadOne(const Suites& suites, OfxParamSetHandle set, OfxTime time,
-                  const ctl::Control& control, ToneValues& values) {
-  if (control.kind == ctl::Kind::Button) return kOfxStatOK;
-  OfxParamHandle handle;
-  OfxStatus status = HandleOf(suites, set, control, handle);
-  if (status != kOfxStatOK) return status;
+void ReadOne(const Suites& suites, OfxParamSetHandle set, OfxTime time, const ctl::Control& control,
+             ToneValues& values) {
+  if (control.kind == ctl::Kind::Button) return;
+  const OfxParamHandle handle = HandleOf(suites, set, control);
   switch (control.kind) {
     case ctl::Kind::Popup: {
       int index = 0;
-      status = suites.parameter->paramGetValueAtTime(handle, time, &index);
+      Check(suites.parameter->paramGetValueAtTime(handle, time, &index));
       const bool listed = index >= 0 && static_cast<std::size_t>(index) < control.choices.size();
       ctl::SetChoice(values, control, listed ? index + 1 : control.choice_unlisted);
-      return status;
+      return;
     }
     case ctl::Kind::Colour: {
       double r = 0.0, g = 0.0, b = 0.0;
-      status = suites.parameter->paramGetValueAtTime(handle, time, &r, &g, &b);
+      Check(suites.parameter->paramGetValueAtTime(handle, time, &r, &g, &b));
       // Rounded to bytes, as the effect holds its colours.
       ctl::SetColour(values, control,
                      PackColor(detail::ToByte(r), detail::ToByte(g), detail::ToByte(b)));
-      return status;
+      return;
     }
     case ctl::Kind::Percentage: {
       double percent = 0.0;
-      status = suites.parameter->paramGetValueAtTime(handle, time, &percent);
+      Check(suites.parameter->paramGetValueAtTime(handle, time, &percent));
       const ctl::PercentRange& range = control.percent;
       // Clamped to the range; NaN gives the default.
       ctl::SetPercent(values, control,
                       percent >= range.min  ? std::min(percent, range.max)
                       : percent < range.min ? range.min
                                             : range.dephault);
-      return status;
+      return;
     }
     case ctl::Kind::Button:
       break;
   }
-  return kOfxStatOK;
 }
 
-OfxStatus Show(const Suites& suites, OfxParamSetHandle set, const ctl::Control& control,
-               bool used) {
-  OfxParamHandle handle;
-  OfxStatus status = HandleOf(suites, set, control, handle);
-  OfxPropertySetHandle props = nullptr;
-  if (status == kOfxStatOK) status = suites.parameter->paramGetPropertySet(handle, &props);
-  if (status == kOfxStatOK) {
-    status = suites.property->propSetInt(props, kOfxParamPropEnabled, 0, used ? 1 : 0);
-  }
-  if (status == kOfxStatOK) {
-    status = suites.property->propSetInt(props, kOfxParamPropSecret, 0, used ? 0 : 1);
-  }
-  return status;
+// Enabling and showing only help the user: a host that refuses them is left as it is.
+void Show(const Suites& suites, OfxParamSetHandle set, const ctl::Control& control, bool used) {
+  OfxPropertySetHandle handle = nullptr;
+  Check(suites.parameter->paramGetPropertySet(HandleOf(suites, set, control), &handle));
+  const Properties p(*suites.property, handle);
+  p.SetInt(kOfxParamPropEnabled, used ? 1 : 0);
+  p.SetInt(kOfxParamPropSecret, used ? 0 : 1);
 }
 
-// Exchanges the colours as one press of Flip does, as one undoable edit. The values are
-// exchanged as the host holds them, so that a second press restores them exactly.
-OfxStatus Flip(const Suites& suites, OfxParamSetHandle set, OfxTime time,
-               const ctl::Control& flip) {
+// Exchanges the colours as one press of Flip does, as one undoable edit where the host groups
+// edits (a host may not: then the exchange is made all the same). The values are exchanged as the
+// host holds them, so that a second press restores them exactly.
+void Flip(const Suites& suites, OfxParamSetHandle set, OfxTime time, const ctl::Control& flip) {
   struct Held {
     OfxParamHandle handle;
     std::array<double, 3> rgb;
@@ -154,66 +141,56 @@ OfxStatus Flip(const Suites& suites, OfxParamSetHandle set, OfxTime time,
     const ctl::Stop stops[2] = {ctl::kFlipSwaps[i].a, ctl::kFlipSwaps[i].b};
     for (int side = 0; side < 2; ++side) {
       Held& held = pairs[i][static_cast<std::size_t>(side)];
-      OfxStatus status = HandleOf(suites, set, ctl::ColourControlOf(stops[side]), held.handle);
-      if (status == kOfxStatOK) {
-        status = suites.parameter->paramGetValueAtTime(held.handle, time, &held.rgb[0],
-                                                       &held.rgb[1], &held.rgb[2]);
-      }
-      if (status != kOfxStatOK) return status;
+      held.handle = HandleOf(suites, set, ctl::ColourControlOf(stops[side]));
+      Check(suites.parameter->paramGetValueAtTime(held.handle, time, &held.rgb[0], &held.rgb[1],
+                                                  &held.rgb[2]));
     }
   }
-  OfxStatus status = suites.parameter->paramEditBegin(set, flip.name.text);
-  if (status != kOfxStatOK) return status;
+  // The block is closed on every path once it is open.
+  struct EditBlock {
+    const Suites& suites;
+    OfxParamSetHandle set;
+    bool open;
+    ~EditBlock() {
+      if (open) suites.parameter->paramEditEnd(set);
+    }
+  } block{suites, set, suites.parameter->paramEditBegin(set, flip.name.text) == kOfxStatOK};
   for (const auto& pair : pairs) {
-    for (int side = 0; side < 2 && status == kOfxStatOK; ++side) {
+    for (int side = 0; side < 2; ++side) {
       const Held& to = pair[static_cast<std::size_t>(side)];
       const Held& from = pair[static_cast<std::size_t>(1 - side)];
-      status = suites.parameter->paramSetValue(to.handle, from.rgb[0], from.rgb[1], from.rgb[2]);
+      Check(suites.parameter->paramSetValue(to.handle, from.rgb[0], from.rgb[1], from.rgb[2]));
     }
   }
-  const OfxStatus ended = suites.parameter->paramEditEnd(set);
-  return status != kOfxStatOK ? status : ended;
 }
 
 }  // namespace
 
-OfxStatus DefineParams(const Suites& suites, OfxParamSetHandle set) {
-  for (const ctl::Control& control : ctl::kControls) {
-    const OfxStatus status = DefineOne(suites, set, control);
-    if (status != kOfxStatOK) return status;
-  }
-  return kOfxStatOK;
+void DefineParams(const Suites& suites, OfxParamSetHandle set) {
+  for (const ctl::Control& control : ctl::kControls) DefineOne(suites, set, control);
 }
 
-OfxStatus ReadValues(const Suites& suites, OfxParamSetHandle set, OfxTime time,
-                     ToneValues& values) {
-  values = ctl::DefaultValues();
-  for (const ctl::Control& control : ctl::kControls) {
-    const OfxStatus status = ReadOne(suites, set, time, control, values);
-    if (status != kOfxStatOK) return status;
-  }
-  return kOfxStatOK;
-}
-
-OfxStatus ShowUsedControls(const Suites& suites, OfxParamSetHandle set, OfxTime time) {
+ToneValues ReadValues(const Suites& suites, OfxParamSetHandle set, OfxTime time) {
   ToneValues values = ctl::DefaultValues();
-  OfxStatus status = ReadOne(suites, set, time, ControlFor(ctl::Field::Tones), values);
+  for (const ctl::Control& control : ctl::kControls) ReadOne(suites, set, time, control, values);
+  return values;
+}
+
+void ShowUsedControls(const Suites& suites, OfxParamSetHandle set, OfxTime time) {
+  ToneValues values = ctl::DefaultValues();
+  ReadOne(suites, set, time, ControlFor(ctl::Field::Tones), values);
   for (const ctl::Control& control : ctl::kControls) {
-    if (status != kOfxStatOK) return status;
     if (ctl::DependsOnTones(control)) {
-      status = Show(suites, set, control, ctl::IsUsed(control, values.tones));
+      Show(suites, set, control, ctl::IsUsed(control, values.tones));
     }
   }
-  return status;
 }
 
-OfxStatus ParamChanged(const Suites& suites, OfxParamSetHandle set, const char* name,
-                       OfxTime time) {
+void ParamChanged(const Suites& suites, OfxParamSetHandle set, const char* name, OfxTime time) {
   const ctl::Control* control = name ? ctl::FindControl(name) : nullptr;
-  if (control == nullptr || !control->watched) return kOfxStatOK;
-  if (control->field == ctl::Field::Flip) return Flip(suites, set, time, *control);
-  if (control->field == ctl::Field::Tones) return ShowUsedControls(suites, set, time);
-  return kOfxStatOK;
+  if (control == nullptr || !control->watched) return;
+  if (control->field == ctl::Field::Flip) Flip(suites, set, time, *control);
+  if (control->field == ctl::Field::Tones) ShowUsedControls(suites, set, time);
 }
 
 }  // namespace tavix::ofx

@@ -10,18 +10,21 @@
 
 namespace tavix::ofx {
 
+// Each throws HostFailure when a host call it needs fails (host_calls.h).
+
 // Defines every parameter on a descriptor's parameter set, in the effect's order. Properties
 // that only help a user (hints, digits, the slider's range) may be missing from a host.
-OfxStatus DefineParams(const Suites& suites, OfxParamSetHandle set);
+void DefineParams(const Suites& suites, OfxParamSetHandle set);
 
 // The values at `time`, colours rounded to bytes as the effect holds them.
-OfxStatus ReadValues(const Suites& suites, OfxParamSetHandle set, OfxTime time, ToneValues& values);
+ToneValues ReadValues(const Suites& suites, OfxParamSetHandle set, OfxTime time);
 
-// Enables and shows exactly the controls that the Tones value at `time` uses.
-OfxStatus ShowUsedControls(const Suites& suites, OfxParamSetHandle set, OfxTime time);
+// Enables and shows exactly the controls that the Tones value at `time` uses, where the host
+// lets it.
+void ShowUsedControls(const Suites& suites, OfxParamSetHandle set, OfxTime time);
 
 // What a change of the parameter `name` at `time` asks of the effect: Flip exchanges the colours,
 // Tones changes which controls are shown. Other names ask nothing.
-OfxStatus ParamChanged(const Suites& suites, OfxParamSetHandle set, const char* name, OfxTime time);
+void ParamChanged(const Suites& suites, OfxParamSetHandle set, const char* name, OfxTime time);
 
 }  // namespace tavix::ofx

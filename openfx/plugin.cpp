@@ -3,9 +3,11 @@
 // functions (render.cpp).
 #include <array>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "controls.h"
+#include "host_calls.h"
 #include "ofxCore.h"
 #include "ofxImageEffect.h"
 #include "params.h"
@@ -68,8 +70,10 @@ void SetHost(OfxHost* host) {
   g_host = host;
 }
 
-OfxStatus Load() {
-  if (g_host == nullptr || g_host->fetchSuite == nullptr) return kOfxStatErrMissingHostFeature;
+void Load() {
+  if (g_host == nullptr || g_host->fetchSuite == nullptr) {
+    throw HostFailure{kOfxStatErrMissingHostFeature};
+  }
   const auto fetch = [](const char* name, int version) {
     return g_host->fetchSuite(g_host->host, name, version);
   };
@@ -79,138 +83,128 @@ OfxStatus Load() {
   suites.parameter = static_cast<const OfxParameterSuiteV1*>(fetch(kOfxParameterSuite, 1));
   suites.threads = static_cast<const OfxMultiThreadSuiteV1*>(fetch(kOfxMultiThreadSuite, 1));
   if (suites.property == nullptr || suites.image_effect == nullptr || suites.parameter == nullptr) {
-    return kOfxStatErrMissingHostFeature;
+    throw HostFailure{kOfxStatErrMissingHostFeature};
   }
   g_suites = suites;
-  return kOfxStatOK;
 }
 
-OfxStatus Describe(OfxImageEffectHandle effect) {
-  const Suites& s = g_suites;
-  OfxPropertySetHandle props = nullptr;
-  OfxStatus status = s.image_effect->getPropertySet(effect, &props);
-  if (status != kOfxStatOK) return status;
-  const OfxPropertySuiteV1& p = *s.property;
-  // What a host may do without.
+void Describe(OfxImageEffectHandle effect) {
+  OfxPropertySetHandle handle = nullptr;
+  Check(g_suites.image_effect->getPropertySet(effect, &handle));
+  const Properties p(*g_suites.property, handle);
   const int version[3] = {ctl::kVersionMajor, ctl::kVersionMinor, ctl::kVersionFix};
-  p.propSetIntN(props, kOfxPropVersion, 3, version);
-  p.propSetString(props, kOfxPropVersionLabel, 0, kVersionLabel.data());
-  p.propSetString(props, kOfxPropPluginDescription, 0, ctl::kEffectSummary);
-  p.propSetString(props, kOfxImageEffectPluginPropGrouping, 0, kGrouping);
-  // What makes the effect what it is.
   const char* const contexts[] = {kOfxImageEffectContextFilter, kOfxImageEffectContextGeneral};
   const char* const depths[] = {kOfxBitDepthByte, kOfxBitDepthShort, kOfxBitDepthFloat};
-  const auto set_int = [&](const char* name, int value) {
-    if (status == kOfxStatOK) status = p.propSetInt(props, name, 0, value);
-  };
-  status = p.propSetString(props, kOfxPropLabel, 0, ctl::kEffectName);
-  if (status == kOfxStatOK) {
-    status = p.propSetStringN(props, kOfxImageEffectPropSupportedContexts, 2, contexts);
-  }
-  if (status == kOfxStatOK) {
-    status = p.propSetStringN(props, kOfxImageEffectPropSupportedPixelDepths, 3, depths);
-  }
-  if (status == kOfxStatOK) {
-    status = p.propSetString(props, kOfxImageEffectPluginRenderThreadSafety, 0,
-                             kOfxImageEffectRenderFullySafe);
-  }
-  set_int(kOfxImageEffectPluginPropSingleInstance, 0);
-  set_int(kOfxImageEffectPluginPropHostFrameThreading, 0);
-  set_int(kOfxImageEffectPropSupportsMultiResolution, 1);
-  set_int(kOfxImageEffectPropSupportsTiles, 1);
-  set_int(kOfxImageEffectPropTemporalClipAccess, 0);
-  set_int(kOfxImageEffectPropSupportsMultipleClipDepths, 0);
-  return status;
+  p.SetString(kOfxPropLabel, ctl::kEffectName);
+  p.SetInts(kOfxPropVersion, version);
+  p.SetString(kOfxPropVersionLabel, kVersionLabel.data());
+  p.SetString(kOfxPropPluginDescription, ctl::kEffectSummary);
+  p.SetString(kOfxImageEffectPluginPropGrouping, kGrouping);
+  p.SetStrings(kOfxImageEffectPropSupportedContexts, contexts);
+  p.SetStrings(kOfxImageEffectPropSupportedPixelDepths, depths);
+  p.SetString(kOfxImageEffectPluginRenderThreadSafety, kOfxImageEffectRenderFullySafe);
+  p.SetInt(kOfxImageEffectPluginPropSingleInstance, 0);
+  p.SetInt(kOfxImageEffectPluginPropHostFrameThreading, 0);
+  p.SetInt(kOfxImageEffectPropSupportsMultiResolution, 1);
+  p.SetInt(kOfxImageEffectPropSupportsTiles, 1);
+  p.SetInt(kOfxImageEffectPropTemporalClipAccess, 0);
+  p.SetInt(kOfxImageEffectPropSupportsMultipleClipDepths, 0);
 }
 
-OfxStatus DefineClip(OfxImageEffectHandle effect, const char* name) {
-  OfxPropertySetHandle props = nullptr;
-  OfxStatus status = g_suites.image_effect->clipDefine(effect, name, &props);
-  if (status != kOfxStatOK) return status;
+void DefineClip(OfxImageEffectHandle effect, const char* name) {
+  OfxPropertySetHandle handle = nullptr;
+  Check(g_suites.image_effect->clipDefine(effect, name, &handle));
+  const Properties p(*g_suites.property, handle);
   const char* const components[] = {kOfxImageComponentRGBA, kOfxImageComponentRGB};
-  status = g_suites.property->propSetStringN(props, kOfxImageEffectPropSupportedComponents, 2,
-                                             components);
-  if (status == kOfxStatOK) {
-    status = g_suites.property->propSetInt(props, kOfxImageEffectPropSupportsTiles, 0, 1);
-  }
-  return status;
+  p.SetStrings(kOfxImageEffectPropSupportedComponents, components);
+  p.SetInt(kOfxImageEffectPropSupportsTiles, 1);
 }
 
-OfxStatus DescribeInContext(OfxImageEffectHandle effect) {
-  OfxStatus status = DefineClip(effect, kOfxImageEffectSimpleSourceClipName);
-  if (status == kOfxStatOK) status = DefineClip(effect, kOfxImageEffectOutputClipName);
+OfxParamSetHandle ParamSetOf(OfxImageEffectHandle effect) {
   OfxParamSetHandle params = nullptr;
-  if (status == kOfxStatOK) status = g_suites.image_effect->getParamSet(effect, &params);
-  if (status == kOfxStatOK) status = DefineParams(g_suites, params);
-  return status;
+  Check(g_suites.image_effect->getParamSet(effect, &params));
+  if (params == nullptr) throw HostFailure{kOfxStatFailed};
+  return params;
 }
 
-OfxStatus ParamSetOf(OfxImageEffectHandle effect, OfxParamSetHandle& params) {
-  params = nullptr;
-  const OfxStatus status = g_suites.image_effect->getParamSet(effect, &params);
-  return status == kOfxStatOK && params == nullptr ? kOfxStatFailed : status;
-}
-
-OfxStatus CreateInstance(OfxImageEffectHandle effect) {
-  OfxParamSetHandle params;
-  OfxStatus status = ParamSetOf(effect, params);
-  if (status == kOfxStatOK) status = ShowUsedControls(g_suites, params, 0.0);
-  return status;
+void DescribeInContext(OfxImageEffectHandle effect) {
+  DefineClip(effect, kOfxImageEffectSimpleSourceClipName);
+  DefineClip(effect, kOfxImageEffectOutputClipName);
+  DefineParams(g_suites, ParamSetOf(effect));
 }
 
 OfxStatus InstanceChanged(OfxImageEffectHandle effect, OfxPropertySetHandle in_args) {
-  const OfxPropertySuiteV1& p = *g_suites.property;
-  char* type = nullptr;
-  char* name = nullptr;
-  OfxTime time = 0.0;
-  OfxStatus status = p.propGetString(in_args, kOfxPropType, 0, &type);
-  if (status == kOfxStatOK) status = p.propGetString(in_args, kOfxPropName, 0, &name);
-  if (status == kOfxStatOK) status = p.propGetDouble(in_args, kOfxPropTime, 0, &time);
-  if (status != kOfxStatOK) return status;
-  if (type == nullptr || std::strcmp(type, kOfxTypeParameter) != 0) return kOfxStatReplyDefault;
-  OfxParamSetHandle params;
-  status = ParamSetOf(effect, params);
-  if (status == kOfxStatOK) status = ParamChanged(g_suites, params, name, time);
-  return status;
+  const Properties in(*g_suites.property, in_args);
+  const char* type = in.String(kOfxPropType);
+  const char* name = in.String(kOfxPropName);
+  const OfxTime time = in.Double(kOfxPropTime);
+  if (std::strcmp(type, kOfxTypeParameter) != 0) return kOfxStatReplyDefault;
+  ParamChanged(g_suites, ParamSetOf(effect), name, time);
+  return kOfxStatOK;
 }
 
 // The output keeps the source's premultiplication: the render tones the straight colour and
 // hands back the state it was given.
-OfxStatus ClipPreferences(OfxImageEffectHandle effect, OfxPropertySetHandle out_args) {
+void ClipPreferences(OfxImageEffectHandle effect, OfxPropertySetHandle out_args) {
   OfxImageClipHandle clip = nullptr;
   OfxPropertySetHandle clip_props = nullptr;
-  char* premultiplication = nullptr;
-  OfxStatus status = g_suites.image_effect->clipGetHandle(
-      effect, kOfxImageEffectSimpleSourceClipName, &clip, &clip_props);
-  if (status == kOfxStatOK) {
-    status = g_suites.property->propGetString(clip_props, kOfxImageEffectPropPreMultiplication, 0,
-                                              &premultiplication);
-  }
-  if (status != kOfxStatOK || premultiplication == nullptr) return kOfxStatFailed;
-  return g_suites.property->propSetString(out_args, kOfxImageEffectPropPreMultiplication, 0,
-                                          premultiplication);
+  Check(g_suites.image_effect->clipGetHandle(effect, kOfxImageEffectSimpleSourceClipName, &clip,
+                                             &clip_props));
+  const char* premultiplication =
+      Properties(*g_suites.property, clip_props).String(kOfxImageEffectPropPreMultiplication);
+  Properties(*g_suites.property, out_args)
+      .SetString(kOfxImageEffectPropPreMultiplication, premultiplication);
 }
 
-OfxStatus MainEntry(const char* action, const void* handle, OfxPropertySetHandle in_args,
-                    OfxPropertySetHandle out_args) {
-  if (action == nullptr) return kOfxStatErrBadHandle;
-  const std::string_view a(action);
-  if (a == kOfxActionLoad) return Load();
+OfxStatus Dispatch(std::string_view a, OfxImageEffectHandle effect, OfxPropertySetHandle in_args,
+                   OfxPropertySetHandle out_args) {
+  if (a == kOfxActionLoad) {
+    Load();
+    return kOfxStatOK;
+  }
   if (a == kOfxActionUnload) {
     g_suites = Suites{};
     return kOfxStatOK;
   }
   // Every other action needs the suites, which only a successful load fetched.
   if (g_suites.property == nullptr) return kOfxStatFailed;
-  auto* effect = static_cast<OfxImageEffectHandle>(const_cast<void*>(handle));
-  if (a == kOfxImageEffectActionRender) return Render(g_suites, effect, in_args);
-  if (a == kOfxActionDescribe) return Describe(effect);
-  if (a == kOfxImageEffectActionDescribeInContext) return DescribeInContext(effect);
-  if (a == kOfxActionCreateInstance) return CreateInstance(effect);
-  if (a == kOfxActionDestroyInstance) return kOfxStatOK;
-  if (a == kOfxActionInstanceChanged) return InstanceChanged(effect, in_args);
-  if (a == kOfxImageEffectActionGetClipPreferences) return ClipPreferences(effect, out_args);
-  return kOfxStatReplyDefault;
+  if (a == kOfxImageEffectActionRender) {
+    Render(g_suites, effect, in_args);
+  } else if (a == kOfxActionDescribe) {
+    Describe(effect);
+  } else if (a == kOfxImageEffectActionDescribeInContext) {
+    DescribeInContext(effect);
+  } else if (a == kOfxActionCreateInstance) {
+    ShowUsedControls(g_suites, ParamSetOf(effect), 0.0);
+  } else if (a == kOfxActionDestroyInstance) {
+    // nothing is held per instance
+  } else if (a == kOfxActionInstanceChanged) {
+    return InstanceChanged(effect, in_args);
+  } else if (a == kOfxImageEffectActionGetClipPreferences) {
+    ClipPreferences(effect, out_args);
+  } else {
+    return kOfxStatReplyDefault;
+  }
+  return kOfxStatOK;
+}
+
+// The one place where what failed inside becomes a status. A render that fails for any reason
+// but the images' format reports kOfxStatFailed.
+OfxStatus MainEntry(const char* action, const void* handle, OfxPropertySetHandle in_args,
+                    OfxPropertySetHandle out_args) {
+  if (action == nullptr) return kOfxStatErrBadHandle;
+  const std::string_view a(action);
+  const bool render = a == kOfxImageEffectActionRender;
+  try {
+    return Dispatch(a, static_cast<OfxImageEffectHandle>(const_cast<void*>(handle)), in_args,
+                    out_args);
+  } catch (const HostFailure& failure) {
+    return render && failure.status != kOfxStatErrImageFormat ? kOfxStatFailed : failure.status;
+  } catch (const std::bad_alloc&) {
+    return render ? kOfxStatFailed : kOfxStatErrMemory;
+  } catch (...) {
+    return kOfxStatFailed;
+  }
 }
 
 OfxPlugin g_plugin = {
@@ -226,10 +220,19 @@ OfxPlugin g_plugin = {
 }  // namespace
 }  // namespace tavix::ofx
 
-OfxExport int OfxGetNumberOfPlugins(void) {
+// The two entry points are exported here, whatever OfxExport a header set defines (the published
+// headers make it plain `extern` outside Windows, which hidden visibility would keep inside the
+// library); exports.map and QV_Tavix_ofx.def then export these two and nothing else.
+#if defined(_WIN32)
+#define TAVIX_OFX_ENTRY_POINT extern "C"
+#else
+#define TAVIX_OFX_ENTRY_POINT extern "C" __attribute__((visibility("default")))
+#endif
+
+TAVIX_OFX_ENTRY_POINT int OfxGetNumberOfPlugins(void) {
   return 1;
 }
 
-OfxExport OfxPlugin* OfxGetPlugin(int nth) {
+TAVIX_OFX_ENTRY_POINT OfxPlugin* OfxGetPlugin(int nth) {
   return nth == 0 ? &tavix::ofx::g_plugin : nullptr;
 }

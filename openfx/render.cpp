@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <new>
 
+#include "host_calls.h"
 #include "params.h"
 #include "pixel_io.h"
 #include "tone_rows.h"
@@ -25,41 +25,28 @@ class Image {
     if (handle_ != nullptr) suites_.image_effect->clipReleaseImage(handle_);
   }
 
-  OfxStatus Fetch(OfxImageEffectHandle effect, const char* clip_name, OfxTime time) {
+  void Fetch(OfxImageEffectHandle effect, const char* clip_name, OfxTime time) {
     OfxImageClipHandle clip = nullptr;
-    OfxStatus status = suites_.image_effect->clipGetHandle(effect, clip_name, &clip, nullptr);
-    if (status != kOfxStatOK) return status;
-    status = suites_.image_effect->clipGetImage(clip, time, nullptr, &handle_);
-    if (status != kOfxStatOK) {
+    Check(suites_.image_effect->clipGetHandle(effect, clip_name, &clip, nullptr));
+    if (suites_.image_effect->clipGetImage(clip, time, nullptr, &handle_) != kOfxStatOK) {
       handle_ = nullptr;
-      return status;
+      throw HostFailure{kOfxStatFailed};
     }
-    if (handle_ == nullptr) return kOfxStatFailed;
-    const OfxPropertySuiteV1& props = *suites_.property;
-    char* depth = nullptr;
-    char* components = nullptr;
-    char* premultiplication = nullptr;
-    int row_bytes = 0;
-    status = props.propGetPointer(handle_, kOfxImagePropData, 0, &data_);
-    if (status == kOfxStatOK)
-      status = props.propGetIntN(handle_, kOfxImagePropBounds, 4, &bounds_.x1);
-    if (status == kOfxStatOK)
-      status = props.propGetInt(handle_, kOfxImagePropRowBytes, 0, &row_bytes);
-    if (status == kOfxStatOK) {
-      status = props.propGetString(handle_, kOfxImageEffectPropPixelDepth, 0, &depth);
-    }
-    if (status == kOfxStatOK) {
-      status = props.propGetString(handle_, kOfxImageEffectPropComponents, 0, &components);
-    }
-    if (status != kOfxStatOK) return status;
-    if (data_ == nullptr || depth == nullptr || components == nullptr) return kOfxStatFailed;
+    if (handle_ == nullptr) throw HostFailure{kOfxStatFailed};
+    const Properties image(*suites_.property, handle_);
+    data_ = image.Pointer(kOfxImagePropData);
+    image.Ints(kOfxImagePropBounds, {&bounds_.x1, 4});
+    row_bytes_ = image.Int(kOfxImagePropRowBytes);
+    const char* depth = image.String(kOfxImageEffectPropPixelDepth);
+    const char* components = image.String(kOfxImageEffectPropComponents);
+    if (data_ == nullptr) throw HostFailure{kOfxStatFailed};
     // Without the state an image is taken as straight.
-    if (props.propGetString(handle_, kOfxImageEffectPropPreMultiplication, 0, &premultiplication) ==
-            kOfxStatOK &&
+    char* premultiplication = nullptr;
+    if (suites_.property->propGetString(handle_, kOfxImageEffectPropPreMultiplication, 0,
+                                        &premultiplication) == kOfxStatOK &&
         premultiplication != nullptr) {
       premultiplied_ = std::strcmp(premultiplication, kOfxImagePreMultiplied) == 0;
     }
-    row_bytes_ = row_bytes;
     if (std::strcmp(depth, kOfxBitDepthByte) == 0) {
       format_.type = SampleType::U8;
     } else if (std::strcmp(depth, kOfxBitDepthShort) == 0) {
@@ -67,7 +54,7 @@ class Image {
     } else if (std::strcmp(depth, kOfxBitDepthFloat) == 0) {
       format_.type = SampleType::F32;
     } else {
-      return kOfxStatErrImageFormat;
+      throw HostFailure{kOfxStatErrImageFormat};
     }
     if (std::strcmp(components, kOfxImageComponentRGBA) == 0) {
       format_.layout = ChannelLayout::Rgba;
@@ -75,10 +62,11 @@ class Image {
       format_.layout = ChannelLayout::Rgb;
       premultiplied_ = false;  // no alpha: opaque
     } else {
-      return kOfxStatErrImageFormat;
+      throw HostFailure{kOfxStatErrImageFormat};
     }
-    if (bounds_.x2 < bounds_.x1 || bounds_.y2 < bounds_.y1) return kOfxStatErrImageFormat;
-    return kOfxStatOK;
+    if (bounds_.x2 < bounds_.x1 || bounds_.y2 < bounds_.y1) {
+      throw HostFailure{kOfxStatErrImageFormat};
+    }
   }
 
   PixelFormat format() const { return format_; }
@@ -198,33 +186,25 @@ OfxRectI Intersection(const OfxRectI& a, const OfxRectI& b) {
 
 }  // namespace
 
-OfxStatus Render(const Suites& suites, OfxImageEffectHandle effect, OfxPropertySetHandle in_args) {
-  const OfxPropertySuiteV1& props = *suites.property;
-  OfxTime time = 0.0;
+void Render(const Suites& suites, OfxImageEffectHandle effect, OfxPropertySetHandle in_args) {
+  const Properties in(*suites.property, in_args);
+  const OfxTime time = in.Double(kOfxPropTime);
   OfxRectI window{};
-  OfxStatus status = props.propGetDouble(in_args, kOfxPropTime, 0, &time);
-  if (status == kOfxStatOK) {
-    status = props.propGetIntN(in_args, kOfxImageEffectPropRenderWindow, 4, &window.x1);
-  }
+  in.Ints(kOfxImageEffectPropRenderWindow, {&window.x1, 4});
   OfxParamSetHandle params = nullptr;
-  if (status == kOfxStatOK) status = suites.image_effect->getParamSet(effect, &params);
-  ToneValues values{};
-  if (status == kOfxStatOK) status = ReadValues(suites, params, time, values);
-  if (status != kOfxStatOK) return kOfxStatFailed;
+  Check(suites.image_effect->getParamSet(effect, &params));
+  const ToneValues values = ReadValues(suites, params, time);
 
   Image source(suites);
   Image output(suites);
-  status = source.Fetch(effect, kOfxImageEffectSimpleSourceClipName, time);
-  if (status == kOfxStatOK) status = output.Fetch(effect, kOfxImageEffectOutputClipName, time);
-  if (status == kOfxStatErrImageFormat) return status;
-  if (status != kOfxStatOK) return kOfxStatFailed;
+  source.Fetch(effect, kOfxImageEffectSimpleSourceClipName, time);
+  output.Fetch(effect, kOfxImageEffectOutputClipName, time);
   if (source.format().type != output.format().type ||
       source.format().layout != output.format().layout) {
-    return kOfxStatErrImageFormat;
+    throw HostFailure{kOfxStatErrImageFormat};
   }
 
-  std::unique_ptr<ToneTable> table(new (std::nothrow) ToneTable{});
-  if (!table) return kOfxStatFailed;
+  const auto table = std::make_unique<ToneTable>();
   BuildToneTable(values, *table);
 
   Job job{};
@@ -235,7 +215,7 @@ OfxStatus Render(const Suites& suites, OfxImageEffectHandle effect, OfxPropertyS
   job.inside = Intersection(job.window, source.bounds());
   job.bytes_per_pixel = BytesPerPixel(output.format());
   const unsigned int rows = static_cast<unsigned int>(job.window.y2 - job.window.y1);
-  if (rows == 0 || job.window.x1 == job.window.x2) return kOfxStatOK;
+  if (rows == 0 || job.window.x1 == job.window.x2) return;
 
   unsigned int threads = 1;
   if (suites.threads != nullptr && suites.threads->multiThreadNumCPUs(&threads) != kOfxStatOK) {
@@ -244,10 +224,9 @@ OfxStatus Render(const Suites& suites, OfxImageEffectHandle effect, OfxPropertyS
   threads = std::clamp(threads, 1u, rows);
   if (suites.threads == nullptr || threads == 1) {
     RenderBand(0, 1, &job);
-    return kOfxStatOK;
+    return;
   }
-  return suites.threads->multiThread(RenderBand, threads, &job) == kOfxStatOK ? kOfxStatOK
-                                                                              : kOfxStatFailed;
+  Check(suites.threads->multiThread(RenderBand, threads, &job));
 }
 
 }  // namespace tavix::ofx

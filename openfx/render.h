@@ -8,6 +8,7 @@
 
 namespace tavix::ofx {
 
-OfxStatus Render(const Suites& suites, OfxImageEffectHandle effect, OfxPropertySetHandle in_args);
+// Throws HostFailure when it cannot render (kOfxStatErrImageFormat for images it cannot take).
+void Render(const Suites& suites, OfxImageEffectHandle effect, OfxPropertySetHandle in_args);
 
 }  // namespace tavix::ofx

@@ -13,6 +13,7 @@
 
 #include "controls.h"
 #include "ofx_host.h"
+#include "required_properties.h"
 #include "scenes.h"
 #include "tone_rows.h"
 #include "tone_table.h"
@@ -25,12 +26,17 @@ namespace ctl = tavix::controls;
 constexpr char kBinary[] = TAVIX_OFX_BINARY;
 constexpr unsigned char kUntouched = 0xAB;
 
+// Whatever the host refused as a real host would; each refusal fails the test that caused it.
+void ExpectNoRefusals(const Host& host) {
+  for (const std::string& refusal : host.refusals()) ADD_FAILURE() << "refused: " << refusal;
+}
+
 // A host with the plug-in loaded, described in `context`, and one instance created.
 struct Session {
   explicit Session(const char* context = kOfxImageEffectContextFilter,
-                   std::set<std::string> missing = {})
-      : host(kBinary) {
-    host.missing_suites = std::move(missing);
+                   std::set<std::string> missing = {}, bool minimal = false)
+      : host(kBinary, minimal) {
+    host.missing_suites.insert(missing.begin(), missing.end());
     load = host.Load();
     if (load != kOfxStatOK) return;
     EXPECT_EQ(host.Describe(), kOfxStatOK);
@@ -46,6 +52,7 @@ struct Session {
       EXPECT_EQ(host.Unload(), kOfxStatOK);
     }
     EXPECT_EQ(host.outstanding_images(), 0);
+    ExpectNoRefusals(host);
   }
   Param& param(const char* name) { return *instance->params.Find(name); }
 
@@ -330,9 +337,7 @@ TEST(OpenFx, DefaultsRenderTheDefaultLook) {
   EXPECT_TRUE(output.storage == Expected(source, output, bounds, ctl::DefaultValues()).storage);
 }
 
-TEST(OpenFx, FlipExchangesTheColoursAndTwiceRestoresThem) {
-  Session s;
-  ASSERT_EQ(s.load, kOfxStatOK);
+void ExpectFlipExchanges(Session& s) {
   const char* flip = ctl::ControlOf("flip").name.keyword;
   std::map<ctl::Stop, std::vector<double>> before;
   double shade = 0.013;
@@ -354,6 +359,36 @@ TEST(OpenFx, FlipExchangesTheColoursAndTwiceRestoresThem) {
   ASSERT_EQ(s.host.InstanceChanged(*s.instance, flip), kOfxStatOK);
   for (const auto& [stop, value] : before) {
     EXPECT_EQ(s.param(ctl::ColourControlOf(stop).name.keyword).value, value);
+  }
+}
+
+TEST(OpenFx, FlipExchangesTheColoursAndTwiceRestoresThem) {
+  Session s;
+  ASSERT_EQ(s.load, kOfxStatOK);
+  ExpectFlipExchanges(s);
+}
+
+// A host that cannot group edits into one undo step still gets the colours exchanged.
+TEST(OpenFx, FlipExchangesWithoutUndoBlocks) {
+  Session s;
+  ASSERT_EQ(s.load, kOfxStatOK);
+  s.host.edit_blocks = false;
+  ExpectFlipExchanges(s);
+}
+
+// A host that offers only what the standard requires: no multi-thread suite, none of the
+// properties a host may leave out (the version and description are then left undescribed), no
+// undo blocks. The effect still describes, renders exactly and flips.
+TEST(OpenFx, MinimalHostDescribesRendersAndFlips) {
+  for (const char* context : {kOfxImageEffectContextFilter, kOfxImageEffectContextGeneral}) {
+    Session s(context, {}, true);
+    ASSERT_EQ(s.load, kOfxStatOK);
+    const PropertySet& d = s.host.descriptor().props;
+    EXPECT_EQ(d.String(kOfxPropLabel), ctl::kEffectName);
+    EXPECT_FALSE(d.Has(kOfxPropVersionLabel));
+    EXPECT_EQ(s.host.context_descriptor().params.params.size(), std::size(ctl::kControls));
+    for (const RenderCase& c : kRenderCases) ExpectRenderMatches(s, c);
+    ExpectFlipExchanges(s);
   }
 }
 
@@ -418,7 +453,8 @@ TEST(OpenFx, SeveralRendersAtOnce) {
 
 // Every suite call of a whole session fails once in turn: the plug-in reports an error, or, where
 // the call only helps a user, carries on to the right result; no image stays fetched and nothing
-// crashes.
+// crashes. A failed write of a required property fails its action; a failed write of any other
+// property is left out and the session renders right.
 TEST(OpenFx, FaultSweepEveryHostCallFailsOnce) {
   const OfxRectI bounds{-2, 1, 10, 7};
   const auto run = [&](Host& host, long fail_at, bool& rendered_right) {
@@ -462,17 +498,32 @@ TEST(OpenFx, FaultSweepEveryHostCallFailsOnce) {
   }
   ASSERT_GT(total, 100);
   long errors = 0;
+  long required_writes = 0;
+  long optional_writes = 0;
   for (long n = 1; n <= total; ++n) {
     Host host(kBinary);
     bool right = false;
     const OfxStatus status = run(host, n, right);
     EXPECT_TRUE(host.failed()) << n;
     EXPECT_TRUE(status != kOfxStatOK || right) << "call " << n << " failed unnoticed";
+    const std::string written = host.failed_property();
+    if (!written.empty() && ofx::IsRequiredProperty(written)) {
+      ++required_writes;
+      EXPECT_NE(status, kOfxStatOK) << "call " << n << ": required " << written << " left out";
+    } else if (!written.empty()) {
+      ++optional_writes;
+      EXPECT_TRUE(status == kOfxStatOK && right) << "call " << n << ": optional " << written;
+    }
     EXPECT_EQ(host.outstanding_images(), 0) << n;
+    ExpectNoRefusals(host);
     errors += status != kOfxStatOK;
   }
-  std::printf("%ld host calls, %ld failures reported as errors, %ld carried on\n", total, errors,
-              total - errors);
+  EXPECT_GT(required_writes, 0);
+  EXPECT_GT(optional_writes, 0);
+  std::printf(
+      "%ld host calls, %ld failures reported as errors, %ld carried on; %ld writes of required "
+      "properties, %ld of optional ones\n",
+      total, errors, total - errors, required_writes, optional_writes);
 }
 
 }  // namespace

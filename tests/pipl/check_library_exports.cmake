@@ -1,4 +1,9 @@
-# The effect library must export exactly its two entry points. Expects NM and LIBRARY.
+# A plug-in library must export exactly its entry points. Expects NM and LIBRARY; EXPECTED, the
+# sorted names separated by ',', defaults to the After Effects plug-in's two.
+if(NOT DEFINED EXPECTED)
+  set(EXPECTED "EffectMain,PluginDataEntryFunction2")
+endif()
+string(REPLACE "," ";" EXPECTED "${EXPECTED}")
 execute_process(
   COMMAND ${NM} -D --defined-only --format=posix ${LIBRARY}
   OUTPUT_VARIABLE listing
@@ -18,7 +23,7 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 list(SORT exported)
-if(NOT exported STREQUAL "EffectMain;PluginDataEntryFunction2")
-  message(FATAL_ERROR "${LIBRARY} exports [${exported}], expected [EffectMain;PluginDataEntryFunction2]")
+if(NOT exported STREQUAL "${EXPECTED}")
+  message(FATAL_ERROR "${LIBRARY} exports [${exported}], expected [${EXPECTED}]")
 endif()
 message(STATUS "exports: ${exported}")

@@ -1,0 +1,43 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
+//
+// The choice of vector unit by TAVIX_VECTOR_UNIT: followed where the processor allows it, and
+// otherwise the best unit, with a note.
+#include <gtest/gtest.h>
+
+#include "fast_pixel_functions.h"
+
+namespace tavix {
+namespace {
+
+struct UnitCase {
+  const char* setting;
+  bool has_avx2;
+  VectorUnit expected;
+  bool noted;
+};
+
+const UnitCase kUnitCases[] = {
+    {nullptr, true, VectorUnit::Avx2, false}, {nullptr, false, VectorUnit::Sse2, false},
+    {"", true, VectorUnit::Avx2, false},      {"sse2", true, VectorUnit::Sse2, false},
+    {"sse2", false, VectorUnit::Sse2, false}, {"avx2", true, VectorUnit::Avx2, false},
+    {"avx2", false, VectorUnit::Sse2, true},  {"AVX2", true, VectorUnit::Avx2, true},
+    {"avx512", true, VectorUnit::Avx2, true}, {"sse", false, VectorUnit::Sse2, true},
+};
+
+TEST(VectorUnit, SettingIsFollowedWhereTheProcessorAllows) {
+  for (const UnitCase& c : kUnitCases) {
+    SCOPED_TRACE(std::string(c.setting ? c.setting : "(unset)") + (c.has_avx2 ? " avx2" : ""));
+    const char* note = "stale";
+    EXPECT_EQ(VectorUnitFor(c.setting, c.has_avx2, &note), c.expected);
+    EXPECT_EQ(note != nullptr, c.noted);
+  }
+}
+
+// The renders' unit is one the processor has.
+TEST(VectorUnit, ChosenUnitIsAvailable) {
+  EXPECT_TRUE(ChosenVectorUnit() == VectorUnit::Sse2 || HasAvx2());
+}
+
+}  // namespace
+}  // namespace tavix
