@@ -33,6 +33,9 @@ typedef void** PF_Handle;
 typedef struct _PF_ProgressInfo* PF_ProgPtr;
 
 // ---- Commands -------------------------------------------------------------------------------
+// Every enumeration below holds all the members the SDK's does, with the same values: an unnamed
+// enumeration's underlying type, and so how its members convert and which warnings they draw,
+// follows from all of its members (tests/sdk_standin checks them against the SDK's list).
 enum {
   PF_Cmd_ABOUT = 0,
   PF_Cmd_GLOBAL_SETUP,                 // 1
@@ -76,35 +79,166 @@ enum {
   PF_Err_NONE = 0,
   PF_Err_OUT_OF_MEMORY = 4,
   PF_Err_INTERNAL_STRUCT_DAMAGED = 512,
-  PF_Err_INVALID_INDEX = 513,
-  PF_Err_UNRECOGNIZED_PARAM_TYPE = 514,
-  PF_Err_INVALID_CALLBACK = 515,
-  PF_Err_BAD_CALLBACK_PARAM = 516,
+  PF_Err_INVALID_INDEX,              // 513
+  PF_Err_UNRECOGNIZED_PARAM_TYPE,    // 514
+  PF_Err_INVALID_CALLBACK,           // 515
+  PF_Err_BAD_CALLBACK_PARAM,         // 516
+  PF_Interrupt_CANCEL,               // 517
+  PF_Err_CANNOT_PARSE_KEYFRAME_TEXT  // 518
 };
 
-// ---- Parameter types and flags --------------------------------------------------------------
+// ---- Parameter types ------------------------------------------------------------------------
 enum {
+  PF_Param_RESERVED = -1,
   PF_Param_LAYER = 0,
-  PF_Param_COLOR = 5,
-  PF_Param_POPUP = 7,
-  PF_Param_FLOAT_SLIDER = 10,
-  PF_Param_BUTTON = 15,
+  PF_Param_SLIDER,          // 1
+  PF_Param_FIX_SLIDER,      // 2
+  PF_Param_ANGLE,           // 3
+  PF_Param_CHECKBOX,        // 4
+  PF_Param_COLOR,           // 5
+  PF_Param_POINT,           // 6
+  PF_Param_POPUP,           // 7
+  PF_Param_CUSTOM,          // 8
+  PF_Param_NO_DATA,         // 9
+  PF_Param_FLOAT_SLIDER,    // 10
+  PF_Param_ARBITRARY_DATA,  // 11
+  PF_Param_PATH,            // 12
+  PF_Param_GROUP_START,     // 13
+  PF_Param_GROUP_END,       // 14
+  PF_Param_BUTTON,          // 15
+  PF_Param_RESERVED2,       // 16
+  PF_Param_RESERVED3,       // 17
+  PF_Param_POINT_3D         // 18
 };
-enum {
-  PF_ParamFlag_COLLAPSE_TWIRLY = 0x20,
-  PF_ParamFlag_SUPERVISE = 0x40,
-};
-enum { PF_PUI_DISABLED = 0x20 };
-enum { PF_ValueDisplayFlag_PERCENT = 1 };
-enum { PF_ChangeFlag_CHANGED_VALUE = 1 };
 
-// ---- Output flags ---------------------------------------------------------------------------
-enum { PF_OutFlag_SEND_UPDATE_PARAMS_UI = 0x04000000 };
+// ---- Parameter flags (PF_ParamDef::flags) ---------------------------------------------------
+// PF_ParamFlags_ALL is 0xFFFFFFFF, so this enumeration's members promote to unsigned int, not
+// int: `cond ? PF_ParamFlag_SUPERVISE : 0` mixes an enumeration with an int and draws a warning.
 enum {
-  PF_OutFlag2_PARAM_GROUP_START_COLLAPSED_FLAG = 0x8,
-  PF_OutFlag2_SUPPORTS_SMART_RENDER = 0x400,
-  PF_OutFlag2_FLOAT_COLOR_AWARE = 0x1000,
-  PF_OutFlag2_SUPPORTS_THREADED_RENDERING = 0x08000000,
+  PF_ParamFlag_NONE = 0,
+  PF_ParamFlag_RESERVED1 = 1 << 0,
+  PF_ParamFlag_CANNOT_TIME_VARY = 1 << 1,
+  PF_ParamFlag_CANNOT_INTERP = 1 << 2,
+  PF_ParamFlag_RESERVED2 = 1 << 3,
+  PF_ParamFlag_RESERVED3 = 1 << 4,
+  PF_ParamFlag_COLLAPSE_TWIRLY = 1 << 5,
+  PF_ParamFlag_SUPERVISE = 1 << 6,
+  PF_ParamFlag_START_COLLAPSED = PF_ParamFlag_COLLAPSE_TWIRLY,
+  PF_ParamFlag_USE_VALUE_FOR_OLD_PROJECTS = 1 << 7,
+  PF_ParamFlag_LAYER_PARAM_IS_TRACKMATTE = PF_ParamFlag_USE_VALUE_FOR_OLD_PROJECTS,
+  PF_ParamFlag_EXCLUDE_FROM_HAVE_INPUTS_CHANGED = 1 << 8,
+  PF_ParamFlag_SKIP_REVEAL_WHEN_UNHIDDEN = 1 << 9,
+  PF_ParamFlag_unused1 = 1 << 10,
+  PF_ParamFlag_RESERVED4 = 1 << 11,
+  PF_ParamFlags_ALL = 0xFFFFFFFF
+};
+
+// ---- Interface flags (PF_ParamDef::ui_flags) ------------------------------------------------
+enum {
+  PF_PUI_NONE = 0,
+  PF_PUI_TOPIC = 1L << 0,
+  PF_PUI_CONTROL = 1L << 1,
+  PF_PUI_STD_CONTROL_ONLY = 1L << 2,
+  PF_PUI_NO_ECW_UI = 1L << 3,
+  PF_PUI_ECW_SEPARATOR = 1L << 4,
+  PF_PUI_DISABLED = 1L << 5,
+  PF_PUI_DONT_ERASE_TOPIC = 1L << 6,
+  PF_PUI_DONT_ERASE_CONTROL = 1L << 7,
+  PF_PUI_RADIO_BUTTON = 1L << 8,
+  PF_PUI_INVISIBLE = 1L << 9,
+  PF_PUI_RESERVED = 1L << 10
+};
+
+// ---- Slider display flags (PF_FloatSliderDef::display_flags) --------------------------------
+enum {
+  PF_ValueDisplayFlag_NONE = 0,
+  PF_ValueDisplayFlag_PERCENT = 1 << 0,
+  PF_ValueDisplayFlag_PIXEL = 1 << 1,
+  PF_ValueDisplayFlag_RESERVED1 = 1 << 2,
+  PF_ValueDisplayFlag_REVERSE = 1 << 3
+};
+
+// ---- Change flags (PF_ParamDef::uu.change_flags) --------------------------------------------
+enum {
+  PF_ChangeFlag_NONE = 0,
+  PF_ChangeFlag_CHANGED_VALUE = 1L << 0,
+  PF_ChangeFlag_RESERVED = 1L << 1,
+  PF_ChangeFlag_SET_TO_VARY = 1L << 2,
+  PF_ChangeFlag_SET_TO_CONSTANT = 1L << 3
+};
+
+// ---- Output flags (PF_OutData::out_flags) ---------------------------------------------------
+// The last is 1L << 31: with a 32-bit long (64-bit Windows) that is INT_MIN and the members
+// promote to int; with a 64-bit long (64-bit Linux) it is 2^31 and they promote to unsigned int.
+// Written as the SDK writes it, the stand-in draws the same conversions on either platform.
+enum {
+  PF_OutFlag_NONE = 0L,
+  PF_OutFlag_KEEP_RESOURCE_OPEN = 1L << 0,
+  PF_OutFlag_WIDE_TIME_INPUT = 1L << 1,
+  PF_OutFlag_NON_PARAM_VARY = 1L << 2,
+  PF_OutFlag_RESERVED6 = 1L << 3,
+  PF_OutFlag_SEQUENCE_DATA_NEEDS_FLATTENING = 1L << 4,
+  PF_OutFlag_I_DO_DIALOG = 1L << 5,
+  PF_OutFlag_USE_OUTPUT_EXTENT = 1L << 6,
+  PF_OutFlag_SEND_DO_DIALOG = 1L << 7,
+  PF_OutFlag_DISPLAY_ERROR_MESSAGE = 1L << 8,
+  PF_OutFlag_I_EXPAND_BUFFER = 1L << 9,
+  PF_OutFlag_PIX_INDEPENDENT = 1L << 10,
+  PF_OutFlag_I_WRITE_INPUT_BUFFER = 1L << 11,
+  PF_OutFlag_I_SHRINK_BUFFER = 1L << 12,
+  PF_OutFlag_WORKS_IN_PLACE = 1L << 13,
+  PF_OutFlag_RESERVED8 = 1L << 14,
+  PF_OutFlag_CUSTOM_UI = 1L << 15,
+  PF_OutFlag_RESERVED7 = 1L << 16,
+  PF_OutFlag_REFRESH_UI = 1L << 17,
+  PF_OutFlag_NOP_RENDER = 1L << 18,
+  PF_OutFlag_I_USE_SHUTTER_ANGLE = 1L << 19,
+  PF_OutFlag_I_USE_AUDIO = 1L << 20,
+  PF_OutFlag_I_AM_OBSOLETE = 1L << 21,
+  PF_OutFlag_FORCE_RERENDER = 1L << 22,
+  PF_OutFlag_PiPL_OVERRIDES_OUTDATA_OUTFLAGS = 1L << 23,
+  PF_OutFlag_I_HAVE_EXTERNAL_DEPENDENCIES = 1L << 24,
+  PF_OutFlag_DEEP_COLOR_AWARE = 1L << 25,
+  PF_OutFlag_SEND_UPDATE_PARAMS_UI = 1L << 26,
+  PF_OutFlag_AUDIO_FLOAT_ONLY = 1L << 27,
+  PF_OutFlag_AUDIO_IIR = 1L << 28,
+  PF_OutFlag_I_SYNTHESIZE_AUDIO = 1L << 29,
+  PF_OutFlag_AUDIO_EFFECT_TOO = 1L << 30,
+  PF_OutFlag_AUDIO_EFFECT_ONLY = 1L << 31
+};
+
+// ---- Output flags, second word (PF_OutData::out_flags2); bit 9 is not assigned ---------------
+enum {
+  PF_OutFlag2_NONE = 0L,
+  PF_OutFlag2_SUPPORTS_QUERY_DYNAMIC_FLAGS = 1L << 0,
+  PF_OutFlag2_I_USE_3D_CAMERA = 1L << 1,
+  PF_OutFlag2_I_USE_3D_LIGHTS = 1L << 2,
+  PF_OutFlag2_PARAM_GROUP_START_COLLAPSED_FLAG = 1L << 3,
+  PF_OutFlag2_I_AM_THREADSAFE = 1L << 4,
+  PF_OutFlag2_CAN_COMBINE_WITH_DESTINATION = 1L << 5,
+  PF_OutFlag2_DOESNT_NEED_EMPTY_PIXELS = 1L << 6,
+  PF_OutFlag2_REVEALS_ZERO_ALPHA = 1L << 7,
+  PF_OutFlag2_PRESERVES_FULLY_OPAQUE_PIXELS = 1L << 8,
+  PF_OutFlag2_SUPPORTS_SMART_RENDER = 1L << 10,
+  PF_OutFlag2_RESERVED9 = 1L << 11,
+  PF_OutFlag2_FLOAT_COLOR_AWARE = 1L << 12,
+  PF_OutFlag2_I_USE_COLORSPACE_ENUMERATION = 1L << 13,
+  PF_OutFlag2_I_AM_DEPRECATED = 1L << 14,
+  PF_OutFlag2_PPRO_DO_NOT_CLONE_SEQUENCE_DATA_FOR_RENDER = 1L << 15,
+  PF_OutFlag2_RESERVED10 = 1L << 16,
+  PF_OutFlag2_AUTOMATIC_WIDE_TIME_INPUT = 1L << 17,
+  PF_OutFlag2_I_USE_TIMECODE = 1L << 18,
+  PF_OutFlag2_DEPENDS_ON_UNREFERENCED_MASKS = 1L << 19,
+  PF_OutFlag2_OUTPUT_IS_WATERMARKED = 1L << 20,
+  PF_OutFlag2_I_MIX_GUID_DEPENDENCIES = 1L << 21,
+  PF_OutFlag2_AE13_5_THREADSAFE = 1L << 22,
+  PF_OutFlag2_SUPPORTS_GET_FLATTENED_SEQUENCE_DATA = 1L << 23,
+  PF_OutFlag2_CUSTOM_UI_ASYNC_MANAGER = 1L << 24,
+  PF_OutFlag2_SUPPORTS_GPU_RENDER_F32 = 1L << 25,
+  PF_OutFlag2_RESERVED12 = 1L << 26,
+  PF_OutFlag2_SUPPORTS_THREADED_RENDERING = 1L << 27,
+  PF_OutFlag2_MUTABLE_RENDER_SEQUENCE_DATA_SLOWER = 1L << 28,
+  PF_OutFlag2_SUPPORTS_DIRECTX_RENDERING = 1L << 29
 };
 
 // ---- Geometry -------------------------------------------------------------------------------

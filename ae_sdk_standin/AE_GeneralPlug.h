@@ -14,7 +14,14 @@
 typedef struct _AEGP_EffectRefH* AEGP_EffectRefH;
 typedef struct _AEGP_StreamRefH* AEGP_StreamRefH;
 typedef A_u_long AEGP_DynStreamFlags;
-enum { AEGP_DynStreamFlag_HIDDEN = 2 };
+enum {
+  AEGP_DynStreamFlag_ACTIVE_EYEBALL = 1L << 0,
+  AEGP_DynStreamFlag_HIDDEN = 1L << 1,
+  AEGP_DynStreamFlag_DISABLED = 1L << 4,
+  AEGP_DynStreamFlag_ELIDED = 1L << 5,
+  AEGP_DynStreamFlag_SHOWN_WHEN_EMPTY = 1L << 10,
+  AEGP_DynStreamFlag_SKIP_REVEAL_WHEN_UNHIDDEN = 1L << 16
+};
 
 #define kAEGPPFInterfaceSuite "AEGP PF Interface Suite"
 #define kAEGPPFInterfaceSuiteVersion1 1

@@ -39,8 +39,10 @@ PF_ParamDef Definition(const ctl::Control& control) {
   def.param_type = ae::ParamTypeOf(control.kind);
   // The rest of the name stays NUL.
   std::memcpy(def.PF_DEF_NAME, control.name.text, std::strlen(control.name.text));
-  def.flags = (control.watched ? PF_ParamFlag_SUPERVISE : 0) |
-              (control.folded ? PF_ParamFlag_COLLAPSE_TWIRLY : 0);
+  // Set flag by flag: the flags' enumeration promotes to unsigned int (PF_ParamFlags_ALL is
+  // 0xFFFFFFFF), so `cond ? flag : 0` would mix it with an int.
+  if (control.watched) def.flags |= PF_ParamFlag_SUPERVISE;
+  if (control.folded) def.flags |= PF_ParamFlag_COLLAPSE_TWIRLY;
   switch (control.kind) {
     case ctl::Kind::Popup:
       // Its value is the choice's position from 1.

@@ -7,7 +7,8 @@
 typedef int SPErr;
 typedef int SPBoolean;
 
-enum { kSPNoError = 0 };
+// Success. Not an enumerator in the SDK: code compares SPErr results with it as a plain int.
+#define kSPNoError 0
 
 // Only AcquireSuite and ReleaseSuite are declared with their signatures: nothing here calls or
 // serves the other five, so they stay placeholders that no code can call by mistake.
