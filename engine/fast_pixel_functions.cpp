@@ -120,6 +120,66 @@ ByteSteps StepsOf(const RampInterval& interval, int k) {
   return s;
 }
 
+// How far, in u, the integer luminance that picks a byte bin may be from the exact one; each bin
+// is widened by this much on both sides. The kernels' weights are checked against it where they
+// are defined.
+constexpr double kBinSlack = 0x1p-10;
+
+// The bytes (0, red, green, blue) that interval `s` gives at u, for an interval whose channels
+// step at most once. Each byte adds its step on its own, with no carry into the next.
+std::uint32_t BytesAt(const ByteSteps& s, double u) {
+  std::uint32_t bytes = 0;
+  for (int lane = 1; lane < 4; ++lane) {
+    std::uint32_t byte = (s.base >> (8 * lane)) & 0xFF;
+    if (u >= s.threshold[lane - 1]) byte += (s.step >> (8 * lane)) & 0xFF;
+    bytes |= (byte & 0xFF) << (8 * lane);
+  }
+  return bytes;
+}
+
+bool SeveralSteps(const ByteSteps& s) {
+  return (s.base & 0xFF) != 0;
+}
+
+// The byte bins from the byte steps: each bin takes the colour at its start, and every bin whose
+// widened range holds a change of colour is marked dirty. The colour changes only at the steps'
+// thresholds, inside intervals that step each channel at most once, at the integer u where one
+// interval ends and the next begins, and anywhere in an interval that steps a channel more than
+// once.
+void FillByteBins(ToneTable& table) {
+  constexpr double kPerInterval = kByteBinsPerInterval;
+  std::uint32_t* const bins = table.byte_bins;
+  for (int j = 0; j < kByteBins; ++j) {
+    const ByteSteps& s = table.byte_steps[j / kByteBinsPerInterval];
+    bins[j] = SeveralSteps(s) ? 1 : BytesAt(s, j / kPerInterval);
+  }
+  // Bin j holds the u from j / kPerInterval - kBinSlack up to (j + 1) / kPerInterval + kBinSlack;
+  // those in which u runs from `from` (excluded) up to `to` are dirty.
+  const auto mark = [&](double from, double to) {
+    const double first = std::floor((from - kBinSlack) * kPerInterval);
+    const double last = std::ceil((to + kBinSlack) * kPerInterval) - 1;
+    for (int j = first < 0 ? 0 : static_cast<int>(first);
+         j <= (last > kByteBins - 1 ? kByteBins - 1 : static_cast<int>(last)); ++j) {
+      bins[j] |= 1;
+    }
+  };
+  for (int k = 0; k <= kIntervals; ++k) {
+    const ByteSteps& s = table.byte_steps[k];
+    if (SeveralSteps(s)) {
+      mark(k, k + 1);
+      continue;
+    }
+    for (const double threshold : s.threshold) {
+      if (threshold != std::numeric_limits<double>::infinity()) mark(threshold, threshold);
+    }
+    if (k == 0) continue;
+    const ByteSteps& before = table.byte_steps[k - 1];
+    if (!SeveralSteps(before) && BytesAt(before, std::nextafter(k, 0.0)) != BytesAt(s, k)) {
+      mark(k, k);
+    }
+  }
+}
+
 }  // namespace
 
 void PrepareFastPixels(ToneTable& table) {
@@ -151,6 +211,7 @@ void PrepareFastPixels(ToneTable& table) {
   for (int k = 0; k <= kIntervals; ++k) {
     table.byte_steps[k] = StepsOf(table.ramp_intervals[k], k);
   }
+  FillByteBins(table);
 }
 
 #if defined(__SSE2__)
@@ -170,6 +231,37 @@ constexpr LumaTerms8 kLuma8x1024 = [] {
   }
   return t;
 }();
+
+// The integer luminance that picks a byte bin: the bytes times whole weights, a sum of about
+// u * 2^20 that no pixel takes past 2^30, shifted down to the bin. Each weighted byte is within a
+// quarter of kBinSlack of the exact term (checked below for every byte), so the sum is within
+// three quarters of it, and the exact sum's two roundings are far below the rest.
+constexpr int kBinFractionBits = 20;
+constexpr int kBinShift = 14;
+static_assert(kByteBinsPerInterval << kBinShift == 1 << kBinFractionBits);
+constexpr std::int32_t BinWeight(double luma) {
+  return static_cast<std::int32_t>(luma * kIntervals / 255.0 * (1 << kBinFractionBits) + 0.5);
+}
+constexpr std::int32_t kBinWeightR = BinWeight(kLumaRed);
+constexpr std::int32_t kBinWeightG = BinWeight(kLumaGreen);
+constexpr std::int32_t kBinWeightB = BinWeight(kLumaBlue);
+constexpr bool WeightsWithinSlack(std::int32_t weight, const double (&terms)[256]) {
+  for (int v = 0; v < 256; ++v) {
+    const double error = v * static_cast<double>(weight) / (1 << kBinFractionBits) - terms[v];
+    if (error > kBinSlack / 4 || error < -kBinSlack / 4) return false;
+  }
+  return true;
+}
+static_assert(WeightsWithinSlack(kBinWeightR, kLuma8x1024.r) &&
+              WeightsWithinSlack(kBinWeightG, kLuma8x1024.g) &&
+              WeightsWithinSlack(kBinWeightB, kLuma8x1024.b));
+// The vector kernels multiply 16-bit words: each weight as a high part times 2^11 plus a low part.
+constexpr int kWeightSplit = 11;
+static_assert(kBinWeightG >> kWeightSplit < (1 << 15));
+// A pair of 16-bit words in one 32-bit lane, low word first.
+constexpr std::int32_t WordPair(std::int32_t low, std::int32_t high) {
+  return low | high << 16;
+}
 
 // Every output pixel transparent black: the source window is empty or has no pixels.
 template <typename Pixel>
