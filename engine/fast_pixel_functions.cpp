@@ -18,6 +18,7 @@
 // SSE2 is part of every x86-64 processor. Elsewhere the plain functions are chosen.
 #include "fast_pixel_functions.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -123,7 +124,7 @@ ByteSteps StepsOf(const RampInterval& interval, int k) {
 // How far, in u, the integer luminance that picks a byte bin may be from the exact one; each bin
 // is widened by this much on both sides. The kernels' weights are checked against it where they
 // are defined.
-constexpr double kBinSlack = 0x1p-10;
+constexpr double kBinSlack = kByteBinSlack;
 
 // The bytes (0, red, green, blue) that interval `s` gives at u, for an interval whose channels
 // step at most once. Each byte adds its step on its own, with no carry into the next.
@@ -155,6 +156,7 @@ void FillByteBins(ToneTable& table) {
   }
   // Bin j holds the u from j / kPerInterval - kBinSlack up to (j + 1) / kPerInterval + kBinSlack;
   // those in which u runs from `from` (excluded) up to `to` are dirty.
+  bool several = false;
   const auto mark = [&](double from, double to) {
     const double first = std::floor((from - kBinSlack) * kPerInterval);
     const double last = std::ceil((to + kBinSlack) * kPerInterval) - 1;
@@ -167,6 +169,7 @@ void FillByteBins(ToneTable& table) {
     const ByteSteps& s = table.byte_steps[k];
     if (SeveralSteps(s)) {
       mark(k, k + 1);
+      several = true;
       continue;
     }
     for (const double threshold : s.threshold) {
@@ -176,6 +179,33 @@ void FillByteBins(ToneTable& table) {
     const ByteSteps& before = table.byte_steps[k - 1];
     if (!SeveralSteps(before) && BytesAt(before, std::nextafter(k, 0.0)) != BytesAt(s, k)) {
       mark(k, k);
+    }
+  }
+  if (!several) return;
+  // Where an interval steps a channel more than once, its bins are judged one by one: the colour
+  // from the lerp at both ends of each interval's share of the widened bin. Each byte is monotone
+  // within an interval, so equal ends mean the same colour throughout.
+  const auto bytes_at = [&](double u) {
+    const int k = static_cast<int>(u);
+    std::uint32_t bytes = 0;
+    for (int lane = 1; lane < 4; ++lane) {
+      bytes |= static_cast<std::uint32_t>(ByteAt(table.ramp_intervals[k], k, lane, u))
+               << (8 * lane);
+    }
+    return bytes;
+  };
+  for (int k = 0; k < kIntervals; ++k) {
+    if (!SeveralSteps(table.byte_steps[k])) continue;
+    for (int j = k * kByteBinsPerInterval - 1; j <= (k + 1) * kByteBinsPerInterval; ++j) {
+      if (j < 0 || j >= kByteBins) continue;
+      const double lo = std::fmax(0.0, j / kPerInterval - kBinSlack);
+      const double hi = std::fmin(kIntervals, (j + 1) / kPerInterval + kBinSlack);
+      const std::uint32_t bytes = bytes_at(lo);
+      bool same = bytes_at(hi) == bytes;
+      for (double m = std::floor(lo) + 1; same && m <= hi; ++m) {
+        same = bytes_at(std::nextafter(m, 0.0)) == bytes && bytes_at(m) == bytes;
+      }
+      bins[j] = same ? bytes : 1;
     }
   }
 }
@@ -237,7 +267,8 @@ constexpr LumaTerms8 kLuma8x1024 = [] {
 // quarter of kBinSlack of the exact term (checked below for every byte), so the sum is within
 // three quarters of it, and the exact sum's two roundings are far below the rest.
 constexpr int kBinFractionBits = 20;
-constexpr int kBinShift = 14;
+constexpr int kBinShift =
+    kBinFractionBits - std::countr_zero(static_cast<unsigned>(kByteBinsPerInterval));
 static_assert(kByteBinsPerInterval << kBinShift == 1 << kBinFractionBits);
 constexpr std::int32_t BinWeight(double luma) {
   return static_cast<std::int32_t>(luma * kIntervals / 255.0 * (1 << kBinFractionBits) + 0.5);

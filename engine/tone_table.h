@@ -46,6 +46,7 @@ struct alignas(32) ByteSteps {
 // (dirty, red, green, blue) in memory order; where the colour is the same over the whole widened
 // bin, `dirty` is 0 and the bytes are that colour, else `dirty` is 1 and the exact path decides.
 inline constexpr int kByteBinsPerInterval = 64;
+inline constexpr double kByteBinSlack = 0x1p-10;  // the widening on each side, in u
 inline constexpr int kByteBins = kByteBinsPerInterval * (kRampSamples - 1) + 1;
 
 // Zero-filled before use (value-initialise it: `ToneTable table{};`). Every render thread reads
