@@ -295,9 +295,11 @@ BENCHMARK(BM_Rows)
     ->Iterations(7)
     ->Unit(benchmark::kMillisecond);
 
-// The floor under the 8-bit Blend 0 rows: the cost of their look-ups alone, one 32-bit load per
-// pixel from the table's byte bins, indexed by the pixel's first two bytes (no luminance, no
-// test), next to memcpy of the same rows in the same passes.
+// Floors under the rows: the cost of their look-ups alone, next to memcpy of the same rows in the
+// same passes. 8-bit at Blend 0: one 32-bit load per pixel from the table's byte bins, indexed by
+// the pixel's first two bytes. Elsewhere: the six doubles of a ramp interval (start and step of
+// red, green and blue) per pixel, indexed by ten bits of its first sample, their bits folded
+// together into its first samples. No luminance, no lerp, no writing rule.
 struct FloorFigures {
   std::string name;
   double copy_ns, lookups_ns;
@@ -307,46 +309,61 @@ std::vector<FloorFigures>& FloorTable() {
   return table;
 }
 
-void BM_FloorLookups8(benchmark::State& state) {
-  const bool noise = state.range(0) != 0;
+// Arguments: sample type (index into kRowTypes), noise (1) or smooth (0).
+void BM_FloorLookups(benchmark::State& state) {
+  const RowType& row_type = kRowTypes[state.range(0)];
+  const bool noise = state.range(1) != 0;
   auto table = std::make_unique<ToneTable>();
   BuildToneTable(PentoneValues(InterpolationMode::Hcl, 0.0), *table);
-  const std::size_t row_bytes = std::size_t{kWidth} * 4;
-  const std::vector<unsigned char> in = MakeRgbaFrame(SampleType::U8, noise);
+  const PixelFormat format{row_type.type, ChannelLayout::Rgba};
+  const std::size_t pixel_bytes = BytesPerPixel(format);
+  const std::size_t row_bytes = pixel_bytes * kWidth;
+  const std::vector<unsigned char> in = MakeRgbaFrame(row_type.type, noise);
   std::vector<unsigned char> out(in.size());
   std::vector<double> copy_s, lookups_s;
   const std::uint32_t* const bins = table->byte_bins;
+  const RampInterval* const intervals = table->ramp_intervals;
+  const bool bytes = row_type.type == SampleType::U8;
   for (auto _ : state) {
     copy_s.push_back(TimedRows(
         [&](std::size_t y) { std::memcpy(&out[y * row_bytes], &in[y * row_bytes], row_bytes); }));
     lookups_s.push_back(TimedRows([&](std::size_t y) {
       const unsigned char* src = &in[y * row_bytes];
       unsigned char* dst = &out[y * row_bytes];
-      for (int x = 0; x < kWidth; ++x, src += 4, dst += 4) {
+      for (int x = 0; x < kWidth; ++x, src += pixel_bytes, dst += pixel_bytes) {
         std::uint32_t p;
         std::memcpy(&p, src, sizeof p);
-        const std::uint32_t bytes = bins[p & 0xFFFF];
-        std::memcpy(dst, &bytes, sizeof bytes);
+        if (bytes) {
+          const std::uint32_t b = bins[p & 0xFFFF];
+          std::memcpy(dst, &b, sizeof b);
+        } else {
+          const RampInterval& at = intervals[(p >> 4) & 1023];
+          std::uint64_t lanes[8];
+          std::memcpy(lanes, &at, sizeof lanes);
+          const auto v = static_cast<std::uint32_t>(lanes[1] ^ lanes[2] ^ lanes[3] ^ lanes[5] ^
+                                                    lanes[6] ^ lanes[7]);
+          std::memcpy(dst, &v, sizeof v);
+        }
       }
     }));
   }
   const double ns_per_pixel = 1e9 / (double{kWidth} * kHeight);
-  FloorFigures f{std::string("8-bit bins, ") + (noise ? "noise" : "smooth"),
+  FloorFigures f{std::string(row_type.name) + (noise ? ", noise" : ", smooth"),
                  Median(copy_s) * ns_per_pixel, Median(lookups_s) * ns_per_pixel};
   state.counters["lookups/copy"] = f.lookups_ns / f.copy_ns;
   FloorTable().push_back(f);
 }
-BENCHMARK(BM_FloorLookups8)
-    ->ArgName("noise")
-    ->Arg(1)
-    ->Arg(0)
+BENCHMARK(BM_FloorLookups)
+    ->ArgNames({"type", "noise"})
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 0}})
     ->Iterations(7)
     ->Unit(benchmark::kMillisecond);
 
 void PrintFloorTable() {
   if (FloorTable().empty()) return;
   std::printf(
-      "\nLook-ups alone (one bin load per pixel, no arithmetic), one thread, ns per pixel:\n");
+      "\nLook-ups alone (8-bit: one byte-bin load per pixel; others: one ramp interval's six "
+      "doubles), no arithmetic, one thread, ns per pixel:\n");
   std::printf("| %-32s | %7s | %9s | %14s |\n", "frame", "memcpy", "look-ups", "look-ups/memcpy");
   for (const FloorFigures& f : FloorTable()) {
     std::printf("| %-32s | %7.2f | %9.2f | %14.2f |\n", f.name.c_str(), f.copy_ns, f.lookups_ns,
