@@ -18,6 +18,7 @@
 // SSE2 is part of every x86-64 processor. Elsewhere the plain functions are chosen.
 #include "fast_pixel_functions.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -150,9 +151,28 @@ bool SeveralSteps(const ByteSteps& s) {
 void FillByteBins(ToneTable& table) {
   constexpr double kPerInterval = kByteBinsPerInterval;
   std::uint32_t* const bins = table.byte_bins;
-  for (int j = 0; j < kByteBins; ++j) {
-    const ByteSteps& s = table.byte_steps[j / kByteBinsPerInterval];
-    bins[j] = SeveralSteps(s) ? 1 : BytesAt(s, j / kPerInterval);
+  // Within an interval the colour at a bin's start changes only at the first bin that starts at
+  // or after a threshold (scaling by the power of two kPerInterval is exact): at most four runs.
+  for (int k = 0; k <= kIntervals; ++k) {
+    const ByteSteps& s = table.byte_steps[k];
+    const int first = k * kByteBinsPerInterval;
+    const int end = k < kIntervals ? first + kByteBinsPerInterval : kByteBins;
+    if (SeveralSteps(s)) {
+      std::fill(bins + first, bins + end, 1u);
+      continue;
+    }
+    int cuts[5] = {first, end, end, end, end};
+    int count = 1;
+    for (const double threshold : s.threshold) {
+      const double at = std::ceil(threshold * kPerInterval);
+      if (!(at > first && at < end)) continue;
+      int i = count++;  // kept in order as they come
+      for (; cuts[i - 1] > at; --i) cuts[i] = cuts[i - 1];
+      cuts[i] = static_cast<int>(at);
+    }
+    for (int i = 0; i < count; ++i) {
+      std::fill(bins + cuts[i], bins + cuts[i + 1], BytesAt(s, cuts[i] / kPerInterval));
+    }
   }
   // Bin j holds the u from j / kPerInterval - kBinSlack up to (j + 1) / kPerInterval + kBinSlack;
   // those in which u runs from `from` (excluded) up to `to` are dirty.
