@@ -11,7 +11,10 @@
 //   0.2126 * (v / 255) etc. that the plain path computes, pre-scaled by 1024: scaling by a power
 //   of two commutes with rounding, so their sum is exactly the plain luminance times 1024.
 // - At 8 bits and Blend 0 the output bytes are a step function of the luminance within each ramp
-//   interval, and the steps are found once per table: a pixel is a lookup and a compare.
+//   interval, and the steps are found once per table. Fine bins of the luminance hold the bytes
+//   wherever no step falls inside them, picked by an integer luminance close enough to the exact
+//   one: a pixel is a multiply-add and a lookup, and only the rare bins that hold a step compare.
+// - Row kernels run four pixels side by side where there is arithmetic to share.
 // - Solid mode is data, not code: its ramp intervals hold the Solid colour.
 // - Blend 0 and the source window are template arguments, chosen once per render.
 //
