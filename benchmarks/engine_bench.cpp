@@ -7,12 +7,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fast_pixel_functions.h"
@@ -211,6 +213,7 @@ std::vector<unsigned char> MakeRgbaFrame(SampleType type, bool noise) {
 struct RowFigures {
   std::string name;
   double copy_ns, kernel_ns, sse2_ns;
+  double cores_copy_ns, cores_kernel_ns;  // every core, wall time
 };
 std::vector<RowFigures>& RowTable() {
   static std::vector<RowFigures> table;
@@ -226,6 +229,25 @@ double TimedRows(PerRow per_row) {
   return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
 }
 
+// Wall seconds for one pass over the frame's rows, the rows split into one band per core.
+template <typename PerRow>
+double TimedRowsOnEveryCore(PerRow per_row) {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::thread> threads;
+  for (unsigned c = 0; c < cores; ++c) {
+    threads.emplace_back([&, c] {
+      for (int y = static_cast<int>(kHeight * c / cores);
+           y < static_cast<int>(kHeight * (c + 1) / cores); ++y) {
+        per_row(static_cast<std::size_t>(y));
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  benchmark::ClobberMemory();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 // Arguments: sample type (index into kRowTypes), noise (1) or smooth (0), blend percent.
 void BM_Rows(benchmark::State& state) {
   const RowType& row_type = kRowTypes[state.range(0)];
@@ -238,21 +260,29 @@ void BM_Rows(benchmark::State& state) {
   const std::vector<unsigned char> in = MakeRgbaFrame(row_type.type, noise);
   std::vector<unsigned char> out(in.size());
   ToneRowKernel* const sse2 = ChooseToneRowKernel(*table, format, VectorUnit::Sse2);
-  std::vector<double> copy_s, kernel_s, sse2_s;
+  std::vector<double> copy_s, kernel_s, sse2_s, cores_copy_s, cores_kernel_s;
+  const auto copy = [&](std::size_t y) {
+    std::memcpy(&out[y * row_bytes], &in[y * row_bytes], row_bytes);
+  };
+  const auto tone = [&](std::size_t y) {
+    ToneRow(*table, format, &in[y * row_bytes], &out[y * row_bytes], kWidth);
+  };
   for (auto _ : state) {
-    copy_s.push_back(TimedRows(
-        [&](std::size_t y) { std::memcpy(&out[y * row_bytes], &in[y * row_bytes], row_bytes); }));
-    kernel_s.push_back(TimedRows([&](std::size_t y) {
-      ToneRow(*table, format, &in[y * row_bytes], &out[y * row_bytes], kWidth);
-    }));
+    copy_s.push_back(TimedRows(copy));
+    kernel_s.push_back(TimedRows(tone));
     sse2_s.push_back(TimedRows(
         [&](std::size_t y) { sse2(*table, &in[y * row_bytes], &out[y * row_bytes], kWidth); }));
+    cores_copy_s.push_back(TimedRowsOnEveryCore(copy));
+    cores_kernel_s.push_back(TimedRowsOnEveryCore(tone));
   }
   const double ns_per_pixel = 1e9 / (double{kWidth} * kHeight);
   RowFigures figures{std::string(row_type.name) + (noise ? ", noise" : ", smooth") + ", blend " +
                          std::to_string(state.range(2)) + " %",
-                     Median(copy_s) * ns_per_pixel, Median(kernel_s) * ns_per_pixel,
-                     Median(sse2_s) * ns_per_pixel};
+                     Median(copy_s) * ns_per_pixel,
+                     Median(kernel_s) * ns_per_pixel,
+                     Median(sse2_s) * ns_per_pixel,
+                     Median(cores_copy_s) * ns_per_pixel,
+                     Median(cores_kernel_s) * ns_per_pixel};
   state.counters["copy_ns/px"] = figures.copy_ns;
   state.counters["rows_ns/px"] = figures.kernel_ns;
   state.counters["rows/copy"] = figures.kernel_ns / figures.copy_ns;
@@ -265,20 +295,104 @@ BENCHMARK(BM_Rows)
     ->Iterations(7)
     ->Unit(benchmark::kMillisecond);
 
+// Floors under the rows: the cost of their look-ups alone, next to memcpy of the same rows in the
+// same passes. 8-bit at Blend 0: one 32-bit load per pixel from the table's byte bins, indexed by
+// the pixel's first two bytes. Elsewhere: the six doubles of a ramp interval (start and step of
+// red, green and blue) per pixel, indexed by ten bits of its first sample, their bits folded
+// together into its first samples. No luminance, no lerp, no writing rule.
+struct FloorFigures {
+  std::string name;
+  double copy_ns, lookups_ns;
+};
+std::vector<FloorFigures>& FloorTable() {
+  static std::vector<FloorFigures> table;
+  return table;
+}
+
+// Arguments: sample type (index into kRowTypes), noise (1) or smooth (0).
+void BM_FloorLookups(benchmark::State& state) {
+  const RowType& row_type = kRowTypes[state.range(0)];
+  const bool noise = state.range(1) != 0;
+  auto table = std::make_unique<ToneTable>();
+  BuildToneTable(PentoneValues(InterpolationMode::Hcl, 0.0), *table);
+  const PixelFormat format{row_type.type, ChannelLayout::Rgba};
+  const std::size_t pixel_bytes = BytesPerPixel(format);
+  const std::size_t row_bytes = pixel_bytes * kWidth;
+  const std::vector<unsigned char> in = MakeRgbaFrame(row_type.type, noise);
+  std::vector<unsigned char> out(in.size());
+  std::vector<double> copy_s, lookups_s;
+  const std::uint32_t* const bins = table->byte_bins;
+  const RampInterval* const intervals = table->ramp_intervals;
+  const bool bytes = row_type.type == SampleType::U8;
+  for (auto _ : state) {
+    copy_s.push_back(TimedRows(
+        [&](std::size_t y) { std::memcpy(&out[y * row_bytes], &in[y * row_bytes], row_bytes); }));
+    lookups_s.push_back(TimedRows([&](std::size_t y) {
+      const unsigned char* src = &in[y * row_bytes];
+      unsigned char* dst = &out[y * row_bytes];
+      for (int x = 0; x < kWidth; ++x, src += pixel_bytes, dst += pixel_bytes) {
+        std::uint32_t p;
+        std::memcpy(&p, src, sizeof p);
+        if (bytes) {
+          const std::uint32_t b = bins[p & 0xFFFF];
+          std::memcpy(dst, &b, sizeof b);
+        } else {
+          const RampInterval& at = intervals[(p >> 4) & 1023];
+          std::uint64_t lanes[8];
+          std::memcpy(lanes, &at, sizeof lanes);
+          const auto v = static_cast<std::uint32_t>(lanes[1] ^ lanes[2] ^ lanes[3] ^ lanes[5] ^
+                                                    lanes[6] ^ lanes[7]);
+          std::memcpy(dst, &v, sizeof v);
+        }
+      }
+    }));
+  }
+  const double ns_per_pixel = 1e9 / (double{kWidth} * kHeight);
+  FloorFigures f{std::string(row_type.name) + (noise ? ", noise" : ", smooth"),
+                 Median(copy_s) * ns_per_pixel, Median(lookups_s) * ns_per_pixel};
+  state.counters["lookups/copy"] = f.lookups_ns / f.copy_ns;
+  FloorTable().push_back(f);
+}
+BENCHMARK(BM_FloorLookups)
+    ->ArgNames({"type", "noise"})
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 0}})
+    ->Iterations(7)
+    ->Unit(benchmark::kMillisecond);
+
+void PrintFloorTable() {
+  if (FloorTable().empty()) return;
+  std::printf(
+      "\nLook-ups alone (8-bit: one byte-bin load per pixel; others: one ramp interval's six "
+      "doubles), no arithmetic, one thread, ns per pixel:\n");
+  std::printf("| %-32s | %7s | %9s | %14s |\n", "frame", "memcpy", "look-ups", "look-ups/memcpy");
+  for (const FloorFigures& f : FloorTable()) {
+    std::printf("| %-32s | %7.2f | %9.2f | %14.2f |\n", f.name.c_str(), f.copy_ns, f.lookups_ns,
+                f.lookups_ns / f.copy_ns);
+  }
+}
+
 void PrintRowTable() {
   if (RowTable().empty()) return;
-  std::printf("\nRow kernels on 3840x2160 RGBA, one thread, ns per pixel (median of 7 passes)%s:\n",
-              ChosenVectorUnit() == VectorUnit::Avx2 ? ", AVX2 chosen"
-              : HasAvx2()                            ? ", SSE2 chosen (TAVIX_VECTOR_UNIT)"
-                                                     : ", SSE2 chosen (no AVX2 here)");
-  std::printf("| %-32s | %9s | %9s | %9s | %11s | %11s |\n", "frame", "memcpy", "rows", "sse2",
-              "rows/memcpy", "sse2/memcpy");
-  std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(34, '-').c_str(), std::string(11, '-').c_str(),
-              std::string(11, '-').c_str(), std::string(11, '-').c_str(),
-              std::string(13, '-').c_str(), std::string(13, '-').c_str());
+  std::printf(
+      "\nRow kernels on 3840x2160 RGBA, ns per pixel (median of 7 passes)%s; one thread in "
+      "processor time, then %u threads in wall time:\n",
+      ChosenVectorUnit() == VectorUnit::Avx2 ? ", AVX2 chosen"
+      : HasAvx2()                            ? ", SSE2 chosen (TAVIX_VECTOR_UNIT)"
+                                             : ", SSE2 chosen (no AVX2 here)",
+      std::max(1u, std::thread::hardware_concurrency()));
+  std::printf("| %-32s | %7s | %7s | %7s | %11s | %11s | %12s | %10s | %11s |\n", "frame", "memcpy",
+              "rows", "sse2", "rows/memcpy", "sse2/memcpy", "memcpy cores", "rows cores",
+              "rows/memcpy");
+  std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(34, '-').c_str(),
+              std::string(9, '-').c_str(), std::string(9, '-').c_str(), std::string(9, '-').c_str(),
+              std::string(13, '-').c_str(), std::string(13, '-').c_str(),
+              std::string(14, '-').c_str(), std::string(12, '-').c_str(),
+              std::string(13, '-').c_str());
   for (const RowFigures& f : RowTable()) {
-    std::printf("| %-32s | %9.2f | %9.2f | %9.2f | %11.2f | %11.2f |\n", f.name.c_str(), f.copy_ns,
-                f.kernel_ns, f.sse2_ns, f.kernel_ns / f.copy_ns, f.sse2_ns / f.copy_ns);
+    std::printf("| %-32s | %7.2f | %7.2f | %7.2f | %11.2f | %11.2f | %12.2f | %10.2f | %11.2f |\n",
+                f.name.c_str(), f.copy_ns, f.kernel_ns, f.sse2_ns, f.kernel_ns / f.copy_ns,
+                f.sse2_ns / f.copy_ns, f.cores_copy_ns, f.cores_kernel_ns,
+                f.cores_kernel_ns / f.cores_copy_ns);
   }
 }
 
@@ -291,5 +405,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   tavix::PrintRowTable();
+  tavix::PrintFloorTable();
   return 0;
 }

@@ -11,13 +11,18 @@
 //   0.2126 * (v / 255) etc. that the plain path computes, pre-scaled by 1024: scaling by a power
 //   of two commutes with rounding, so their sum is exactly the plain luminance times 1024.
 // - At 8 bits and Blend 0 the output bytes are a step function of the luminance within each ramp
-//   interval, and the steps are found once per table: a pixel is a lookup and a compare.
+//   interval, and the steps are found once per table. Fine bins of the luminance hold the bytes
+//   wherever no step falls inside them, picked by an integer luminance close enough to the exact
+//   one: a pixel is a multiply-add and a lookup, and only the rare bins that hold a step compare.
+// - Row kernels run four pixels side by side where there is arithmetic to share.
 // - Solid mode is data, not code: its ramp intervals hold the Solid colour.
 // - Blend 0 and the source window are template arguments, chosen once per render.
 //
 // SSE2 is part of every x86-64 processor. Elsewhere the plain functions are chosen.
 #include "fast_pixel_functions.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -122,6 +127,114 @@ ByteSteps StepsOf(const RampInterval& interval, int k) {
   return s;
 }
 
+// How far, in u, the integer luminance that picks a byte bin may be from the exact one; each bin
+// is widened by this much on both sides. The kernels' weights are checked against it where they
+// are defined.
+constexpr double kBinSlack = kByteBinSlack;
+
+// The bytes (0, red, green, blue) that interval `s` gives at u, for an interval whose channels
+// step at most once. Each byte adds its step on its own, with no carry into the next.
+std::uint32_t BytesAt(const ByteSteps& s, double u) {
+  std::uint32_t bytes = 0;
+  for (int lane = 1; lane < 4; ++lane) {
+    std::uint32_t byte = (s.base >> (8 * lane)) & 0xFF;
+    if (u >= s.threshold[lane - 1]) byte += (s.step >> (8 * lane)) & 0xFF;
+    bytes |= (byte & 0xFF) << (8 * lane);
+  }
+  return bytes;
+}
+
+bool SeveralSteps(const ByteSteps& s) {
+  return (s.base & 0xFF) != 0;
+}
+
+// The byte bins from the byte steps: each bin takes the colour at its start, and every bin whose
+// widened range holds a change of colour is marked dirty. The colour changes only at the steps'
+// thresholds, inside intervals that step each channel at most once, at the integer u where one
+// interval ends and the next begins, and anywhere in an interval that steps a channel more than
+// once.
+void FillByteBins(ToneTable& table) {
+  constexpr double kPerInterval = kByteBinsPerInterval;
+  std::uint32_t* const bins = table.byte_bins;
+  // Within an interval the colour at a bin's start changes only at the first bin that starts at
+  // or after a threshold (scaling by the power of two kPerInterval is exact): at most four runs.
+  for (int k = 0; k <= kIntervals; ++k) {
+    const ByteSteps& s = table.byte_steps[k];
+    const int first = k * kByteBinsPerInterval;
+    const int end = k < kIntervals ? first + kByteBinsPerInterval : kByteBins;
+    if (SeveralSteps(s)) {
+      std::fill(bins + first, bins + end, 1u);
+      continue;
+    }
+    int cuts[5] = {first, end, end, end, end};
+    int count = 1;
+    for (const double threshold : s.threshold) {
+      const double at = std::ceil(threshold * kPerInterval);
+      if (!(at > first && at < end)) continue;
+      int i = count++;  // kept in order as they come
+      for (; cuts[i - 1] > at; --i) cuts[i] = cuts[i - 1];
+      cuts[i] = static_cast<int>(at);
+    }
+    for (int i = 0; i < count; ++i) {
+      std::fill(bins + cuts[i], bins + cuts[i + 1], BytesAt(s, cuts[i] / kPerInterval));
+    }
+  }
+  // Bin j holds the u from j / kPerInterval - kBinSlack up to (j + 1) / kPerInterval + kBinSlack;
+  // those in which u runs from `from` (excluded) up to `to` are dirty.
+  bool several = false;
+  const auto mark = [&](double from, double to) {
+    const double first = std::floor((from - kBinSlack) * kPerInterval);
+    const double last = std::ceil((to + kBinSlack) * kPerInterval) - 1;
+    for (int j = first < 0 ? 0 : static_cast<int>(first);
+         j <= (last > kByteBins - 1 ? kByteBins - 1 : static_cast<int>(last)); ++j) {
+      bins[j] |= 1;
+    }
+  };
+  for (int k = 0; k <= kIntervals; ++k) {
+    const ByteSteps& s = table.byte_steps[k];
+    if (SeveralSteps(s)) {
+      mark(k, k + 1);
+      several = true;
+      continue;
+    }
+    for (const double threshold : s.threshold) {
+      if (threshold != std::numeric_limits<double>::infinity()) mark(threshold, threshold);
+    }
+    if (k == 0) continue;
+    const ByteSteps& before = table.byte_steps[k - 1];
+    if (!SeveralSteps(before) && BytesAt(before, std::nextafter(k, 0.0)) != BytesAt(s, k)) {
+      mark(k, k);
+    }
+  }
+  if (!several) return;
+  // Where an interval steps a channel more than once, its bins are judged one by one: the colour
+  // from the lerp at both ends of each interval's share of the widened bin. Each byte is monotone
+  // within an interval, so equal ends mean the same colour throughout.
+  const auto bytes_at = [&](double u) {
+    const int k = static_cast<int>(u);
+    std::uint32_t bytes = 0;
+    for (int lane = 1; lane < 4; ++lane) {
+      bytes |= static_cast<std::uint32_t>(ByteAt(table.ramp_intervals[k], k, lane, u))
+               << (8 * lane);
+    }
+    return bytes;
+  };
+  for (int k = 0; k < kIntervals; ++k) {
+    if (!SeveralSteps(table.byte_steps[k])) continue;
+    for (int j = k * kByteBinsPerInterval - 1; j <= (k + 1) * kByteBinsPerInterval; ++j) {
+      if (j < 0 || j >= kByteBins) continue;
+      const double lo = std::fmax(0.0, j / kPerInterval - kBinSlack);
+      const double hi = std::fmin(kIntervals, (j + 1) / kPerInterval + kBinSlack);
+      const std::uint32_t bytes = bytes_at(lo);
+      bool same = bytes_at(hi) == bytes;
+      for (double m = std::floor(lo) + 1; same && m <= hi; ++m) {
+        same = bytes_at(std::nextafter(m, 0.0)) == bytes && bytes_at(m) == bytes;
+      }
+      bins[j] = same ? bytes : 1;
+    }
+  }
+}
+
 }  // namespace
 
 void PrepareFastPixels(ToneTable& table) {
@@ -153,6 +266,7 @@ void PrepareFastPixels(ToneTable& table) {
   for (int k = 0; k <= kIntervals; ++k) {
     table.byte_steps[k] = StepsOf(table.ramp_intervals[k], k);
   }
+  FillByteBins(table);
 }
 
 #if defined(__SSE2__)
@@ -172,6 +286,38 @@ constexpr LumaTerms8 kLuma8x1024 = [] {
   }
   return t;
 }();
+
+// The integer luminance that picks a byte bin: the bytes times whole weights, a sum of about
+// u * 2^20 that no pixel takes past 2^30, shifted down to the bin. Each weighted byte is within a
+// quarter of kBinSlack of the exact term (checked below for every byte), so the sum is within
+// three quarters of it, and the exact sum's two roundings are far below the rest.
+constexpr int kBinFractionBits = 20;
+constexpr int kBinShift =
+    kBinFractionBits - std::countr_zero(static_cast<unsigned>(kByteBinsPerInterval));
+static_assert(kByteBinsPerInterval << kBinShift == 1 << kBinFractionBits);
+constexpr std::int32_t BinWeight(double luma) {
+  return static_cast<std::int32_t>(luma * kIntervals / 255.0 * (1 << kBinFractionBits) + 0.5);
+}
+constexpr std::int32_t kBinWeightR = BinWeight(kLumaRed);
+constexpr std::int32_t kBinWeightG = BinWeight(kLumaGreen);
+constexpr std::int32_t kBinWeightB = BinWeight(kLumaBlue);
+constexpr bool WeightsWithinSlack(std::int32_t weight, const double (&terms)[256]) {
+  for (int v = 0; v < 256; ++v) {
+    const double error = v * static_cast<double>(weight) / (1 << kBinFractionBits) - terms[v];
+    if (error > kBinSlack / 4 || error < -kBinSlack / 4) return false;
+  }
+  return true;
+}
+static_assert(WeightsWithinSlack(kBinWeightR, kLuma8x1024.r) &&
+              WeightsWithinSlack(kBinWeightG, kLuma8x1024.g) &&
+              WeightsWithinSlack(kBinWeightB, kLuma8x1024.b));
+// The vector kernels multiply 16-bit words: each weight as a high part times 2^11 plus a low part.
+constexpr int kWeightSplit = 11;
+static_assert(kBinWeightG >> kWeightSplit < (1 << 15));
+// A pair of 16-bit words in one 32-bit lane, low word first.
+constexpr std::int32_t WordPair(std::int32_t low, std::int32_t high) {
+  return low | high << 16;
+}
 
 // Every output pixel transparent black: the source window is empty or has no pixels.
 template <typename Pixel>

@@ -40,6 +40,15 @@ struct alignas(32) ByteSteps {
   double threshold[3];  // red, green, blue; +infinity where the byte does not step
 };
 
+// The 8-bit colour at Blend 0 over fine bins of the scaled luminance u = y * 1024: bin j covers u
+// from j / kByteBinsPerInterval up to the next bin, widened on both sides by more than the error
+// of the integer luminance that picks it (fast_pixel_functions.cpp). An entry holds bytes
+// (dirty, red, green, blue) in memory order; where the colour is the same over the whole widened
+// bin, `dirty` is 0 and the bytes are that colour, else `dirty` is 1 and the exact path decides.
+inline constexpr int kByteBinsPerInterval = 64;
+inline constexpr double kByteBinSlack = 0x1p-10;  // the widening on each side, in u
+inline constexpr int kByteBins = kByteBinsPerInterval * (kRampSamples - 1) + 1;
+
 // Zero-filled before use (value-initialise it: `ToneTable table{};`). Every render thread reads
 // it for every pixel, so it owns whole cache lines: a neighbour on the heap written while the
 // frame renders would otherwise share its first or last line and stall every thread's reads.
@@ -60,6 +69,7 @@ struct alignas(64) ToneTable {
   // gives at u = 1024, so that k = trunc(u) needs no clamp.
   RampInterval ramp_intervals[kRampSamples];
   ByteSteps byte_steps[kRampSamples];
+  std::uint32_t byte_bins[kByteBins];
 };
 
 // The effect's control values that the table is built from (controls.h says which control sets

@@ -4,6 +4,7 @@
 // stored top-down and bottom-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -343,6 +344,42 @@ TEST(FastPixelFunctions, ByteStepsAgreeWithThePlainLookupOnEveryInterval) {
     }
   }
   EXPECT_GT(several, 0);  // the lerp's share of the Blend 0 function is exercised below
+}
+
+// The 8-bit Blend 0 byte bins against the plain lookup: a clean bin's colour is the plain one over
+// its whole widened range. The plain byte is monotone in u within each ramp interval, so agreeing
+// at both ends of each interval's share of the range proves agreement all over it.
+TEST(FastPixelFunctions, CleanByteBinsHoldThePlainColourOverTheirRange) {
+  Random random{5};
+  for (const int tones : {1, 2, 3, 4, 0}) {
+    for (const int interpolation : {1, 2, 3, 4, 5, 6, 9}) {
+      const auto table = Build(tones, interpolation, 0.0, random);
+      int clean = 0;
+      for (int j = 0; j < kByteBins; ++j) {
+        const std::uint32_t bytes = table->byte_bins[j];
+        if ((bytes & 0xFF) != 0) continue;
+        ++clean;
+        const double lo =
+            std::max(0.0, static_cast<double>(j) / kByteBinsPerInterval - kByteBinSlack);
+        const double hi =
+            std::min(double{kRampSamples - 1},
+                     static_cast<double>(j + 1) / kByteBinsPerInterval + kByteBinSlack);
+        std::vector<double> ends = {lo, hi};
+        for (double k = std::floor(lo) + 1; k <= hi; ++k) {
+          ends.push_back(std::nextafter(k, 0.0));
+          ends.push_back(k);
+        }
+        for (const double u : ends) {
+          for (int lane = 1; lane < 4; ++lane) {
+            ASSERT_EQ(PlainByte(*table, lane, u), static_cast<int>((bytes >> (8 * lane)) & 0xFF))
+                << "tones " << tones << " interpolation " << interpolation << " bin " << j << " u "
+                << u << " lane " << lane;
+          }
+        }
+      }
+      EXPECT_GT(clean, kByteBins / 2) << "tones " << tones << " interpolation " << interpolation;
+    }
+  }
 }
 
 // Every 8-bit colour at Blend 0, for the default Pentone and for an HSV table with intervals left

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -284,6 +285,123 @@ TEST_P(RowKernels, SameBitsAsThePlainRows) {
             }
           }
         }
+      }
+    }
+  }
+}
+
+// Colours whose output changes if the luminance is summed as 0.7152 g + (0.2126 r + 0.0722 b), or
+// if the arithmetic is done in single precision, under the default Pentone (RGB); the same cases
+// as the pixel functions' own test. Each is put at every place of a row of 19 pixels among random
+// ones (every lane of every vector width, and the tail), in both layouts with alpha: the kernels
+// give the listed pixel there and the plain rows' bytes everywhere.
+struct OrderCase {
+  double blend;
+  SampleType type;
+  std::array<double, 4> in, expected;  // alpha, red, green, blue as the samples hold them
+};
+const OrderCase kOrderCases[] = {
+    {0, SampleType::U8, {255, 27, 249, 250}, {255, 234, 218, 193}},
+    {0, SampleType::U8, {255, 40, 251, 239}, {255, 235, 220, 196}},
+    {0, SampleType::U8, {255, 66, 242, 75}, {255, 231, 211, 181}},
+    {0, SampleType::U8, {255, 213, 225, 46}, {255, 237, 223, 201}},
+    {37, SampleType::U8, {255, 34, 101, 112}, {255, 87, 92, 76}},
+    {37, SampleType::U8, {255, 57, 67, 22}, {255, 70, 61, 33}},
+    {37, SampleType::U8, {255, 165, 203, 86}, {255, 204, 204, 140}},
+    {37, SampleType::U8, {255, 181, 110, 19}, {255, 171, 116, 54}},
+    {0, SampleType::U16Host, {32768, 22801, 32386, 11316}, {32768, 31223, 29986, 28132}},
+    {0, SampleType::U16Host, {32768, 17805, 26671, 31274}, {32768, 29768, 27368, 23769}},
+    {0, SampleType::U16Host, {32768, 27295, 28935, 1686}, {32768, 30357, 28427, 25534}},
+    {0, SampleType::U16Host, {32768, 1009, 23698, 6656}, {32768, 24118, 18286, 12256}},
+    {37, SampleType::U16Host, {32768, 22044, 31857, 24136}, {32768, 27922, 30850, 26940}},
+    {37, SampleType::U16Host, {32768, 730, 6844, 20706}, {32768, 5445, 6413, 10248}},
+    {37, SampleType::U16Host, {32768, 20714, 24748, 24136}, {32768, 25923, 25581, 22781}},
+    {37, SampleType::U16Host, {32768, 26069, 28465, 28943}, {32768, 29109, 29051, 27811}},
+    {0,
+     SampleType::F32,
+     {1, 0x1.6e3d4p-2f, 0x1.c36a3cp-1f, 0x1.a147e2p-1f},
+     {1, 0x1.d0e7fep-1f, 0x1.ab3b32p-1f, 0x1.72b7fcp-1f}},
+    {0,
+     SampleType::F32,
+     {1, 0x1.93b5c8p-1f, 0x1.8ef19ap-1f, 0x1.7415b6p-1f},
+     {1, 0x1.d34d16p-1f, 0x1.af8ac2p-1f, 0x1.79e744p-1f}},
+    {0,
+     SampleType::F32,
+     {1, 0x1.8bccf6p-1f, 0x1.858648p-1f, 0x1.ee12p-1f},
+     {1, 0x1.d37428p-1f, 0x1.afd116p-1f, 0x1.7a5c7ap-1f}},
+    {0,
+     SampleType::F32,
+     {1, 0x1.1b95fcp-1f, 0x1.39a1cap-2f, 0x1.753c2ep-1f},
+     {1, 0x1.109db6p-1f, 0x1.8db9a8p-2f, 0x1.f46fc8p-3f}},
+    {37,
+     SampleType::F32,
+     {1, 0x1.54fb18p-1f, 0x1.2af642p-3f, 0x1.d7478ap-2f},
+     {1, 0x1.e448dcp-2f, 0x1.c798e8p-3f, 0x1.1f655ep-2f}},
+    {37,
+     SampleType::F32,
+     {1, 0x1.609e5cp-3f, 0x1.377724p-2f, 0x1.18ea62p-3f},
+     {1, 0x1.19d71cp-2f, 0x1.14fc5ep-2f, 0x1.3db398p-3f}},
+    {37,
+     SampleType::F32,
+     {1, 0x1.6e5904p-2f, 0x1.ec8448p-2f, 0x1.00ecf2p-2f},
+     {1, 0x1.082d8ep-1f, 0x1.d350d8p-2f, 0x1.106ca6p-2f}},
+    {37,
+     SampleType::F32,
+     {1, 0x1.d1fd22p-1f, 0x1.5076d4p-1f, 0x1.6948f2p-2f},
+     {1, 0x1.bfe95ap-1f, 0x1.6d6c94p-1f, 0x1.07a542p-1f}},
+};
+
+// The samples of one pixel, alpha first, in the layout's order.
+void PutPixel(SampleType type, ChannelLayout layout, const std::array<double, 4>& argb,
+              unsigned char* at) {
+  const std::size_t bytes = SampleBytes(type);
+  const int order[4] = {
+      layout == ChannelLayout::Argb ? 0 : 3, layout == ChannelLayout::Argb ? 1 : 0,
+      layout == ChannelLayout::Argb ? 2 : 1, layout == ChannelLayout::Argb ? 3 : 2};
+  for (int c = 0; c < 4; ++c) {
+    unsigned char* sample = at + static_cast<std::size_t>(order[c]) * bytes;
+    if (type == SampleType::U8) {
+      *sample = static_cast<std::uint8_t>(argb[c]);
+    } else if (type == SampleType::F32) {
+      const auto f = static_cast<float>(argb[c]);
+      std::memcpy(sample, &f, sizeof f);
+    } else {
+      const auto w = static_cast<std::uint16_t>(argb[c]);
+      std::memcpy(sample, &w, sizeof w);
+    }
+  }
+}
+
+TEST_P(RowKernels, KeepTheOrderAndPrecisionOfTheArithmetic) {
+  const VectorUnit unit = GetParam();
+  if (unit == VectorUnit::Avx2 && !HasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  Random random{28};
+  constexpr std::size_t kLength = 19;
+  for (const OrderCase& c : kOrderCases) {
+    auto table = std::make_unique<ToneTable>();
+    BuildToneTable(ToneValues{ToneMode::Pentone, PackColor(255, 255, 255), PackColor(230, 210, 180),
+                              PackColor(180, 130, 80), PackColor(80, 60, 40), PackColor(0, 0, 0),
+                              InterpolationMode::Rgb, c.blend},
+                   *table);
+    const SampleValues& values =
+        *std::find_if(std::begin(kSampleValues), std::end(kSampleValues),
+                      [&](const SampleValues& v) { return v.type == c.type; });
+    for (const ChannelLayout layout : {ChannelLayout::Argb, ChannelLayout::Rgba}) {
+      const PixelFormat format{c.type, layout};
+      const std::size_t pixel_bytes = BytesPerPixel(format);
+      std::vector<unsigned char> expected(pixel_bytes);
+      PutPixel(c.type, layout, c.expected, expected.data());
+      for (std::size_t at = 0; at < kLength; ++at) {
+        std::vector<unsigned char> in(kLength * pixel_bytes), plain(in.size()), fast(in.size());
+        Fill(random, values, in.data(), in.size() / SampleBytes(c.type));
+        PutPixel(c.type, layout, c.in, &in[at * pixel_bytes]);
+        ToneRowPlain(*table, format, in.data(), plain.data(), kLength);
+        ChooseToneRowKernel(*table, format, unit)(*table, in.data(), fast.data(), kLength);
+        const std::string where = std::string(values.name) + " blend " + std::to_string(c.blend) +
+                                  " layout " + std::to_string(static_cast<int>(layout)) + " at " +
+                                  std::to_string(at);
+        ASSERT_EQ(0, std::memcmp(&fast[at * pixel_bytes], expected.data(), pixel_bytes)) << where;
+        ASSERT_EQ(0, std::memcmp(plain.data(), fast.data(), in.size())) << where;
       }
     }
   }
