@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <new>
 #include <span>
 #include <string_view>
@@ -194,7 +195,9 @@ void GetParam(const Instance& instance, void* param, int index) {
 void Update(Instance& instance, const std::uint32_t* in, std::uint32_t* out) {
   if (in == nullptr || out == nullptr) return;
   if (instance.table_stale) {
-    instance.table = ToneTable{};
+    // Zero-filled in place: the table is some hundreds of kilobytes, too large for a temporary on
+    // the stack of a host's thread.
+    std::construct_at(&instance.table);
     BuildToneTable(ValuesOf(instance.settings), instance.table);
     instance.table_stale = false;
     ++instance.table_builds;
