@@ -103,7 +103,9 @@ configure() {
 # ---- Linux: the Debian package and the plug-in tarball -----------------------------------------
 echo "==> Linux"
 configure "$work/linux"
-cmake --build "$work/linux" -j "$jobs"
+# Only what ships: not the host simulations and host checks.
+cmake --build "$work/linux" -j "$jobs" --target tavix QV_Tavix qv_tavix_frei0r qv_tavix_ofx \
+  tavix_packaged_docs
 cpack --config "$work/linux/CPackConfig.cmake" -G DEB -B "$work/deb" >/dev/null
 cp "$work/deb/qv-tavix_${version}_amd64.deb" "$out/"
 
@@ -119,7 +121,7 @@ tar_gz "$out/$plugins_name.tar.gz" "$work/plugins" "$plugins_name"
 # ---- Windows: the installer and the zip ---------------------------------------------------------
 echo "==> Windows"
 configure "$work/windows" --toolchain "$src/cmake/mingw-w64-x86_64.cmake"
-cmake --build "$work/windows" -j "$jobs"
+cmake --build "$work/windows" -j "$jobs" --target QV_Tavix qv_tavix_ofx tavix_installer
 cp "$work/windows/QV-Tavix-$version-win64.msi" "$out/"
 
 # The zip holds what `cpack --preset windows-zip` packs, the install tree in a folder named after
