@@ -103,7 +103,8 @@ configure() {
 # ---- Linux: the Debian package and the plug-in tarball -----------------------------------------
 echo "==> Linux"
 configure "$work/linux"
-# Only what ships: not the host simulations and host checks.
+# What ships; cpack then builds the remaining default targets (the host simulations and checks)
+# before it packs, as it always does.
 cmake --build "$work/linux" -j "$jobs" --target tavix QV_Tavix qv_tavix_frei0r qv_tavix_ofx \
   tavix_packaged_docs
 cpack --config "$work/linux/CPackConfig.cmake" -G DEB -B "$work/deb" >/dev/null
