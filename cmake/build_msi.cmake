@@ -4,8 +4,8 @@
 #         -P build_msi.cmake
 # The settings file, written by cmake/installer.cmake, sets whatever the command line does not.
 include(${SETTINGS})
-foreach(required WIXL MSIBUILD TEMPLATE OUTPUT VERSION AEX PRODUCT_NAME MAKER SUMMARY
-                 UPGRADE_CODE HOST_KEY HOST_VALUE HOST_VERSIONS REMEMBER_KEY REMEMBER_VALUE)
+foreach(required WIXL MSIBUILD TEMPLATE OUTPUT VERSION AEX LICENSE NOTICES PRODUCT_NAME MAKER
+                 SUMMARY UPGRADE_CODE HOST_KEY HOST_VALUE HOST_VERSIONS REMEMBER_KEY REMEMBER_VALUE)
   if(NOT DEFINED ${required})
     message(FATAL_ERROR "build_msi.cmake: ${required} is not set")
   endif()
@@ -18,10 +18,37 @@ string(UUID PRODUCT_CODE NAMESPACE ${UPGRADE_CODE} NAME "product ${VERSION}" TYP
 string(UUID PLUGIN_COMPONENT NAMESPACE ${UPGRADE_CODE} NAME "component Plugin" TYPE SHA1 UPPER)
 string(UUID FOLDER_COMPONENT NAMESPACE ${UPGRADE_CODE} NAME "component InstalledFolder" TYPE SHA1
        UPPER)
+string(UUID NOTICES_COMPONENT NAMESPACE ${UPGRADE_CODE} NAME "component Notices" TYPE SHA1 UPPER)
 cmake_path(GET AEX FILENAME AEX_NAME)
+cmake_path(GET LICENSE FILENAME LICENSE_NAME)
+cmake_path(GET NOTICES FILENAME NOTICES_NAME)
 cmake_path(GET OUTPUT PARENT_PATH output_dir)
+
+# The cabinet inside the package keeps each file's modification time. With SOURCE_DATE_EPOCH set,
+# wixl packs copies of the files stamped with that time instead of the build's own files.
+set(payload_dir ${output_dir}/msi_payload)
+file(REMOVE_RECURSE ${payload_dir})
+function(stage_payload variable)
+  if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+    return()
+  endif()
+  cmake_path(GET ${variable} FILENAME name)
+  file(MAKE_DIRECTORY ${payload_dir})
+  file(COPY_FILE ${${variable}} ${payload_dir}/${name})
+  execute_process(COMMAND touch -d "@$ENV{SOURCE_DATE_EPOCH}" ${payload_dir}/${name}
+                  RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "build_msi.cmake: could not set the time of ${payload_dir}/${name}")
+  endif()
+  set(${variable} ${payload_dir}/${name} PARENT_SCOPE)
+endfunction()
+stage_payload(AEX)
+stage_payload(LICENSE)
+stage_payload(NOTICES)
 # wixl finds its sources only by paths relative to the folder it runs in.
 file(RELATIVE_PATH AEX_SOURCE ${output_dir} ${AEX})
+file(RELATIVE_PATH LICENSE_SOURCE ${output_dir} ${LICENSE})
+file(RELATIVE_PATH NOTICES_SOURCE ${output_dir} ${NOTICES})
 
 # One search per host version that may have recorded the folder. Every version records the same
 # common folder (its path stays at 7.0 across versions), so whichever is found gives it.
@@ -49,6 +76,7 @@ if(BUNDLE)
   if(NOT EXISTS ${ofx})
     message(FATAL_ERROR "build_msi.cmake: no OpenFX plug-in at ${ofx}")
   endif()
+  stage_payload(ofx)
   file(RELATIVE_PATH ofx_source ${output_dir} ${ofx})
   string(UUID ofx_component NAMESPACE ${UPGRADE_CODE} NAME "component OpenFXPlugin" TYPE SHA1
          UPPER)
@@ -79,9 +107,32 @@ cmake_path(GET OUTPUT STEM output_stem)
 set(wxs ${output_dir}/${output_stem}.wxs)
 configure_file(${TEMPLATE} ${wxs} @ONLY)
 
+# wixl gives every package a random package code and stamps it with the time it was made. For the
+# same installer from the same files every time, the package code is derived from what the package
+# holds (so it changes whenever the package does, as Windows Installer requires), and, when
+# SOURCE_DATE_EPOCH is set and faketime (Debian package faketime) is there, wixl and msibuild see
+# that time instead of the clock.
+set(payload_hashes "")
+foreach(file ${wxs} ${AEX} ${LICENSE} ${NOTICES} ${ofx})
+  file(SHA256 ${file} hash)
+  string(APPEND payload_hashes " ${hash}")
+endforeach()
+string(UUID PACKAGE_CODE NAMESPACE ${UPGRADE_CODE} NAME "package ${VERSION}${payload_hashes}"
+       TYPE SHA1 UPPER)
+set(frozen_clock "")
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  find_program(FAKETIME faketime)
+  if(FAKETIME)
+    string(TIMESTAMP made "%Y-%m-%d %H:%M:%S" UTC)
+    set(frozen_clock ${CMAKE_COMMAND} -E env TZ=UTC ${FAKETIME} -f "${made}")
+  else()
+    message(WARNING "faketime not found: the installer is stamped with the time it is made")
+  endif()
+endif()
+
 file(REMOVE ${OUTPUT})
 execute_process(
-  COMMAND ${WIXL} --arch x64 --output ${OUTPUT} ${wxs}
+  COMMAND ${frozen_clock} ${WIXL} --arch x64 --output ${OUTPUT} ${wxs}
   WORKING_DIRECTORY ${output_dir}
   RESULT_VARIABLE status
   OUTPUT_VARIABLE log
@@ -95,7 +146,8 @@ endif()
 list(APPEND queries
   "UPDATE InstallExecuteSequence SET Sequence = 1501 WHERE Action = 'RemoveExistingProducts'")
 execute_process(
-  COMMAND ${MSIBUILD} ${OUTPUT} -q ${queries}
+  COMMAND ${frozen_clock} ${MSIBUILD} ${OUTPUT} -q ${queries}
+          -s "${PRODUCT_NAME} ${VERSION} installer" ${MAKER} "x64;1033" "{${PACKAGE_CODE}}"
   RESULT_VARIABLE status
   OUTPUT_VARIABLE log
   ERROR_VARIABLE log)

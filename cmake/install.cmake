@@ -4,7 +4,8 @@
 #   bin/tavix                        the command-line renderer
 #   lib/qv-tavix/QV_Tavix.so         the plug-in library tavix drives, found from bin/
 #   lib/frei0r-1/                    the frei0r module, where frei0r hosts look for it
-#   share/doc/qv-tavix/              README.md and the pictures it shows, copyright, changelog
+#   share/doc/qv-tavix/              README.md and the pictures it shows, LICENSE,
+#                                    THIRD-PARTY-NOTICES.md, copyright (DEP-5), changelog
 #   share/man/man1/tavix.1.gz        tavix's manual page, made from its help (help2man)
 #
 # Nothing in the tree names its prefix, so `cmake --install build/release --prefix ~/.local`
@@ -27,13 +28,15 @@ if(TARGET qv_tavix_frei0r)
     LIBRARY DESTINATION ${TAVIX_INSTALL_FREI0R_DIR}
     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endif()
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_LIST_DIR}/debian/copyright
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+              ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES.md ${CMAKE_CURRENT_LIST_DIR}/debian/copyright
         DESTINATION ${TAVIX_INSTALL_DOC_DIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images DESTINATION ${TAVIX_INSTALL_DOC_DIR}/docs)
 
-# The changelog a Debian package carries, and tavix's manual page made from its --help and
-# --version (help2man, in scripts/deps.sh); both compressed as Debian wants them, without a
-# time stamp.
+# The changelog a Debian package carries, and tavix's manual page made from its --help and the
+# project's version (help2man, in scripts/deps.sh; not from --version, whose text names this
+# machine's OpenImageIO and the path of the build's plug-in); both compressed as Debian wants
+# them, without a time stamp. help2man dates the page by SOURCE_DATE_EPOCH when it is set.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/changelog.gz
   COMMAND gzip -9nkf ${PROJECT_BINARY_DIR}/changelog
@@ -44,7 +47,7 @@ if(TARGET tavix AND TAVIX_HELP2MAN)
   add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/tavix.1.gz
     # A sanitizer build's tavix must not fail on the leak report of a library it links.
     COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
-            ${TAVIX_HELP2MAN} --no-info --no-discard-stderr --version-option=--version
+            ${TAVIX_HELP2MAN} --no-info --no-discard-stderr --version-string=${PROJECT_VERSION}
             "--name=tone images through the QV Tavix plug-in"
             --output=${PROJECT_BINARY_DIR}/tavix.1 $<TARGET_FILE:tavix>
     COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/tavix.1

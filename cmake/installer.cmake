@@ -13,8 +13,11 @@
 # and its settings for the tests in tests/windows, which install, upgrade and remove it under Wine.
 string(REPLACE " " "-" tavix_file_stem "${TAVIX_PRODUCT_NAME}-${TAVIX_VERSION}-win64")
 
-# ---- Zip: the install tree (the .aex in "Plug-ins/QV Tavix"), the README and its pictures -------
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+# ---- Zip: the install tree (the .aex in "Plug-ins/QV Tavix"), the README and its pictures, the
+# licence and the notices of the run-time code linked into the plug-ins -------------------------
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+              ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES.md
+        DESTINATION .)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images DESTINATION docs)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME "${TAVIX_PRODUCT_NAME}")
@@ -53,6 +56,8 @@ foreach(pair
     "OUTPUT=${TAVIX_MSI}"
     "VERSION=${TAVIX_VERSION}"
     "AEX=$<TARGET_FILE:QV_Tavix>"
+    "LICENSE=${PROJECT_SOURCE_DIR}/LICENSE"
+    "NOTICES=${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES.md"
     "PRODUCT_NAME=${TAVIX_PRODUCT_NAME}"
     "MAKER=${TAVIX_MAKER}"
     "SUMMARY=${TAVIX_SUMMARY}"
@@ -83,7 +88,8 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -DSETTINGS=${tavix_msi_settings}
           -P ${CMAKE_CURRENT_LIST_DIR}/build_msi.cmake
   DEPENDS ${tavix_msi_depends} ${tavix_msi_settings} ${CMAKE_CURRENT_LIST_DIR}/build_msi.cmake
-          ${CMAKE_CURRENT_LIST_DIR}/QV_Tavix.wxs.in
+          ${CMAKE_CURRENT_LIST_DIR}/QV_Tavix.wxs.in ${PROJECT_SOURCE_DIR}/LICENSE
+          ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES.md
   COMMENT "Making the installer ${tavix_file_stem}.msi"
   VERBATIM)
 add_custom_target(tavix_installer ALL DEPENDS ${TAVIX_MSI})

@@ -4,7 +4,7 @@
 # The POSIX thread model of the compiler is chosen because the host simulation runs pixel
 # iteration on std::thread, which GCC's win32 thread model lacks before GCC 13. Everything is linked
 # statically (libgcc, libstdc++, winpthread), so the .aex and the programs import only DLLs that
-# ship with Windows.
+# ship with Windows; THIRD-PARTY-NOTICES.md lists what of those run-times the plug-ins hold.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

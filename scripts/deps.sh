@@ -8,6 +8,7 @@ TAVIX_PACKAGES=(
   ffmpeg opencolorio-tools
   frei0r-plugins-dev melt
   help2man lintian
+  faketime zip
 )
 
 install_missing_packages() {

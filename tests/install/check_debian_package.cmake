@@ -2,8 +2,9 @@
 # package, its version (the plug-in's own, as the packed tavix reports it), its maintainer and
 # its runtime dependencies (OpenImageIO's library among them), and whose files, unpacked into a
 # folder (never installed on this machine), make a working tavix. It carries its copyright,
-# changelog and tavix's manual page, no maintainer scripts (a postrm would keep a removed package
-# in dpkg's "config-files" state), and lintian, where it is installed, finds no error in it.
+# changelog, licence, third-party notices and tavix's manual page, no maintainer scripts (a
+# postrm would keep a removed package in dpkg's "config-files" state), and lintian, where it is
+# installed, finds no error in it.
 # Expects BUILD_DIR, WORK and LSAN_SUPPRESSIONS.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 
@@ -23,6 +24,8 @@ expect_equal("packages made" "${count}" "1")
 run(listing COMMAND dpkg-deb -c ${debs})
 expect_in("${listing_OUT}" " ./usr/bin/tavix\n" " ./usr/lib/qv-tavix/QV_Tavix.so\n"
           " ./usr/share/doc/qv-tavix/README.md\n" " ./usr/share/doc/qv-tavix/copyright\n"
+          " ./usr/share/doc/qv-tavix/LICENSE\n"
+          " ./usr/share/doc/qv-tavix/THIRD-PARTY-NOTICES.md\n"
           " ./usr/share/doc/qv-tavix/changelog.gz\n" " ./usr/share/man/man1/tavix.1.gz\n")
 run(control COMMAND dpkg-deb -I ${debs})
 foreach(script preinst postinst prerm postrm)

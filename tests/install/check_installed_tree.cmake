@@ -20,7 +20,9 @@ endif()
 set(expected
   bin/tavix
   lib/qv-tavix/QV_Tavix.so
+  share/doc/qv-tavix/LICENSE
   share/doc/qv-tavix/README.md
+  share/doc/qv-tavix/THIRD-PARTY-NOTICES.md
   share/doc/qv-tavix/changelog.gz
   share/doc/qv-tavix/copyright
   share/doc/qv-tavix/docs/images/contact-sheet.png

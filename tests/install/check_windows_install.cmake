@@ -1,9 +1,9 @@
 # `cmake --install` of the Windows build puts QV_Tavix.aex into "Plug-ins/QV Tavix" under the
-# prefix, the Win64 OpenFX bundle into OFX/Plugins/, and the README with its pictures beside those
-# folders, nothing else; the zip that `cpack` makes of the build holds the same files, byte for
-# byte, in one folder named after the version. The install component "openfx" is the bundle
-# alone, for installers that offer it as an option. Expects BUILD_DIR (the windows preset's), WORK
-# and VERSION.
+# prefix, the Win64 OpenFX bundle into OFX/Plugins/, and the README with its pictures, the licence
+# and the third-party notices beside those folders, nothing else; the zip that `cpack` makes of
+# the build holds the same files, byte for byte, in one folder named after the version. The
+# install component "openfx" is the bundle alone, for installers that offer it as an option.
+# Expects BUILD_DIR (the windows preset's), WORK and VERSION.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 
 if(NOT EXISTS ${BUILD_DIR}/cmake_install.cmake)
@@ -12,8 +12,8 @@ if(NOT EXISTS ${BUILD_DIR}/cmake_install.cmake)
 endif()
 file(REMOVE_RECURSE ${WORK})
 set(bundle "OFX/Plugins/QV_Tavix.ofx.bundle/Contents/Win64/QV_Tavix.ofx")
-set(expected "${bundle};Plug-ins/QV Tavix/QV_Tavix.aex;README.md;docs/images/contact-sheet.png"
-             "docs/images/ramp.png")
+set(expected "LICENSE;${bundle};Plug-ins/QV Tavix/QV_Tavix.aex;README.md;THIRD-PARTY-NOTICES.md"
+             "docs/images/contact-sheet.png;docs/images/ramp.png")
 
 # install_into(<folder> [--component <name>]): `cmake --install` of the build into the folder.
 function(install_into folder)

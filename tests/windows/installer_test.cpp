@@ -274,7 +274,7 @@ class WineInstallerTest : public InstallerTest {
     }
   }
 
-  // Expects exactly the build's .aex in `install_folder`.
+  // Expects exactly the build's .aex in `install_folder`, with the licence and the notices.
   void ExpectInstalledPlugin(const std::string& install_folder) {
     const fs::path folder = UnixPath(install_folder);
     std::vector<std::string> files;
@@ -283,9 +283,14 @@ class WineInstallerTest : public InstallerTest {
         files.push_back(entry.path().filename().string());
       }
     }
-    ASSERT_EQ(files, std::vector<std::string>{"QV_Tavix.aex"}) << "in " << folder;
+    std::sort(files.begin(), files.end());
+    ASSERT_EQ(files,
+              (std::vector<std::string>{"LICENSE", "QV_Tavix.aex", "THIRD-PARTY-NOTICES.md"}))
+        << "in " << folder;
     EXPECT_EQ(ReadFile(folder / "QV_Tavix.aex"), ReadFile(build_.aex))
         << "the installed plug-in is not the build's";
+    EXPECT_EQ(ReadFile(folder / "LICENSE"), ReadFile(TAVIX_LICENSE_FILE));
+    EXPECT_EQ(ReadFile(folder / "THIRD-PARTY-NOTICES.md"), ReadFile(TAVIX_NOTICES_FILE));
   }
 
   // Expects the build's OpenFX plug-in in its bundle in the common OpenFX folder, or, when it is
