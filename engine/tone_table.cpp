@@ -20,9 +20,10 @@ constexpr int kMaxSegments = 4;
 
 std::int32_t BuildToneTable(const ToneValues& values, ToneTable& table) {
   table.mode = values.tones;
-  table.solid_r = RedOf(values.midtones) / 255.0;
-  table.solid_g = GreenOf(values.midtones) / 255.0;
-  table.solid_b = BlueOf(values.midtones) / 255.0;
+  const Rgb solid = controls::UnitsOfColour(values.midtones);
+  table.solid_r = solid.r;
+  table.solid_g = solid.g;
+  table.solid_b = solid.b;
   // A Blend that is not a number (no slider gives one, but a host or a saved project may) mixes
   // as the default, 0: a NaN factor meeting a NaN channel would otherwise leave the sign and
   // payload of the result to the compiler's choice of operand order.
@@ -42,7 +43,9 @@ std::int32_t BuildToneTable(const ToneValues& values, ToneTable& table) {
 
   const int n = count - 1;  // segments: 1 (Duotone) to 4 (Pentone)
 
-  const InterpolationMode mode = values.interpolation;
+  // A value outside the list interpolates as the table's stand-in for one.
+  const auto mode = static_cast<InterpolationMode>(controls::CleanChoice(
+      controls::ControlOf("interpolation"), static_cast<int>(values.interpolation)));
   GradientSegment segments[kMaxSegments];
   for (int i = 0; i < n; ++i) PrecomputeSegment(segments[i], stops[i], stops[i + 1], mode);
 

@@ -178,7 +178,7 @@ ToneValues ReadToneValues(const PF_ParamDef* const params[]) {
     const PF_ParamDef& def = *params[control.ae_index];
     switch (control.kind) {
       case ctl::Kind::Popup:
-        ctl::SetChoice(values, control, def.u.pd.value);
+        ctl::SetChoice(values, control, ctl::CleanChoice(control, def.u.pd.value));
         break;
       case ctl::Kind::Colour: {
         const PF_Pixel& pixel = def.u.cd.value;
@@ -186,7 +186,7 @@ ToneValues ReadToneValues(const PF_ParamDef* const params[]) {
         break;
       }
       case ctl::Kind::Percentage:
-        ctl::SetPercent(values, control, def.u.fs_d.value);
+        ctl::SetPercent(values, control, ctl::CleanPercent(control.percent, def.u.fs_d.value));
         break;
       case ctl::Kind::Button:
         break;

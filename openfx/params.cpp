@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "controls.h"
-#include "pixel_io.h"
 
 namespace tavix::ofx {
 namespace {
@@ -56,8 +55,8 @@ OfxStatus DefineOne(const Suites& suites, OfxParamSetHandle set, const ctl::Cont
       if (status != kOfxStatOK) return status;
       return props.propSetInt(handle, kOfxParamPropDefault, 0, control.choice_default - 1);
     case ctl::Kind::Colour: {
-      const PackedColor c = control.colour_default;
-      const double rgb[3] = {RedOf(c) / 255.0, GreenOf(c) / 255.0, BlueOf(c) / 255.0};
+      const Rgb c = ctl::UnitsOfColour(control.colour_default);
+      const double rgb[3] = {c.r, c.g, c.b};
       return props.propSetDoubleN(handle, kOfxParamPropDefault, 3, rgb);
     }
     case ctl::Kind::Button:
@@ -97,27 +96,20 @@ OfxStatus ReadOne(const Suites& suites, OfxParamSetHandle set, OfxTime time,
     case ctl::Kind::Popup: {
       int index = 0;
       status = suites.parameter->paramGetValueAtTime(handle, time, &index);
-      const bool listed = index >= 0 && static_cast<std::size_t>(index) < control.choices.size();
-      ctl::SetChoice(values, control, listed ? index + 1 : control.choice_unlisted);
+      ctl::SetChoice(values, control, ctl::CleanChoiceFromZero(control, index));
       return status;
     }
     case ctl::Kind::Colour: {
       double r = 0.0, g = 0.0, b = 0.0;
       status = suites.parameter->paramGetValueAtTime(handle, time, &r, &g, &b);
       // Rounded to bytes, as the effect holds its colours.
-      ctl::SetColour(values, control,
-                     PackColor(detail::ToByte(r), detail::ToByte(g), detail::ToByte(b)));
+      ctl::SetColour(values, control, ctl::ColourOfUnits(r, g, b));
       return status;
     }
     case ctl::Kind::Percentage: {
       double percent = 0.0;
       status = suites.parameter->paramGetValueAtTime(handle, time, &percent);
-      const ctl::PercentRange& range = control.percent;
-      // Clamped to the range; NaN gives the default.
-      ctl::SetPercent(values, control,
-                      percent >= range.min  ? std::min(percent, range.max)
-                      : percent < range.min ? range.min
-                                            : range.dephault);
+      ctl::SetPercent(values, control, ctl::CleanPercent(control.percent, percent));
       return status;
     }
     case ctl::Kind::Button:
