@@ -21,6 +21,7 @@
 
 #include "failure.h"
 #include "output_file.h"
+#include "premultiplication.h"
 
 namespace tavix::cli {
 namespace {
@@ -143,30 +144,27 @@ ChannelPlan PlanChannels(int channels, int red, int green, int blue, int alpha) 
   return plan;
 }
 
-// Colour stored multiplied by alpha <-> straight colour, for one channel value. Where alpha is
-// not above zero the colour is left as it is (the effect makes such pixels transparent black).
-// For integer pixels, with c <= a and s = round(c * full / a), round(s * a / full) is c again:
-// s is within 1/2 of c * full / a, so s * a / full is within a / (2 full) < 1/2 of c (exact at
-// a = full).
+// Colour stored multiplied by alpha <-> straight colour, for one channel value, by the engine's
+// rule (premultiplication.h): exact integer rounding for 8-bit and 16-bit pixels, so that colour
+// read from a file and written again comes back unchanged.
+template <Depth depth>
+constexpr std::uint32_t kFull = static_cast<std::uint32_t>(host_sim::FullScale(depth));
+
 template <Depth depth>
 Channel<depth> Unpremultiply(Channel<depth> c, Channel<depth> a) {
   if constexpr (depth == Depth::kFloat) {
-    return a > 0 ? c / a : c;
+    return Unpremultiplied(c, a);
   } else {
-    constexpr std::uint32_t full = static_cast<std::uint32_t>(host_sim::FullScale(depth));
-    if (a == 0) return c;
-    return static_cast<Channel<depth>>(std::min<std::uint32_t>(full, (c * full + a / 2u) / a));
+    return static_cast<Channel<depth>>(UnpremultipliedSample<kFull<depth>>(c, a));
   }
 }
 
 template <Depth depth>
 Channel<depth> Premultiply(Channel<depth> s, Channel<depth> a) {
   if constexpr (depth == Depth::kFloat) {
-    return a > 0 ? s * a : s;
+    return Premultiplied(s, a);
   } else {
-    constexpr std::uint32_t full = static_cast<std::uint32_t>(host_sim::FullScale(depth));
-    const std::uint32_t alpha = std::min<std::uint32_t>(a, full);
-    return static_cast<Channel<depth>>((std::uint32_t{s} * alpha + full / 2) / full);
+    return static_cast<Channel<depth>>(PremultipliedSample<kFull<depth>>(s, a));
   }
 }
 
