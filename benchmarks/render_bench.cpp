@@ -98,8 +98,8 @@ th::Host& EffectHost() {
   static const bool ready = [] {
     host.GlobalSetup();
     host.ParamsSetup();
-    host.SetPopup(ParamOf("tones"), 4);          // Pentone
-    host.SetPopup(ParamOf("interpolation"), 4);  // HCL
+    host.SetPopup(ParamOf("tones"), static_cast<A_long>(tavix::ToneMode::Pentone));
+    host.SetPopup(ParamOf("interpolation"), static_cast<A_long>(tavix::InterpolationMode::Hcl));
     return true;
   }();
   (void)ready;

@@ -22,6 +22,7 @@
 
 #include <dlfcn.h>
 
+#include "controls.h"
 #include "fuzz_input.h"
 #include "host_sim.h"
 
@@ -29,6 +30,20 @@ namespace tavix::fuzz {
 namespace {
 
 namespace hs = tavix::host_sim;
+namespace ctl = tavix::controls;
+
+constexpr const ctl::Control& kTones = ctl::ControlOf("tones");
+constexpr const ctl::Control& kInterpolation = ctl::ControlOf("interpolation");
+constexpr const ctl::Control& kBlend = ctl::ControlOf("blend");
+// The colours hold consecutive parameters, Highlights first.
+constexpr int kFirstColour = ctl::ColourControlOf(ctl::Stop::Highlights).ae_index;
+static_assert([] {
+  for (int i = 0; i < ctl::kStopCount; ++i) {
+    const ctl::Control* control = ctl::ControlAtAeIndex(kFirstColour + i);
+    if (control == nullptr || control->kind != ctl::Kind::Colour) return false;
+  }
+  return true;
+}());
 
 const char* const kPluginPath = TAVIX_PLUGIN_PATH;
 
@@ -213,21 +228,31 @@ class Session {
     }
   }
 
+  // A popup value: mostly one of the choices or one just outside the list at either end, now and
+  // then any 32-bit value.
+  void SetChoice(const ctl::Control& control) {
+    const auto outside = static_cast<unsigned>(control.choices.size()) + 2;
+    host_.SetPopup(control.ae_index,
+                   in_.Flag() ? static_cast<A_long>(in_.Below(outside)) : in_.Take<A_long>());
+  }
+
   void Step() {
     switch (in_.Below(12)) {
       case 0:
-        if (HasParams())
-          host_.SetPopup(1, in_.Flag() ? static_cast<A_long>(in_.Below(6)) : in_.Take<A_long>());
+        if (HasParams()) SetChoice(kTones);
         break;
       case 1:
-        if (HasParams())
-          host_.SetPopup(8, in_.Flag() ? static_cast<A_long>(in_.Below(8)) : in_.Take<A_long>());
+        if (HasParams()) SetChoice(kInterpolation);
         break;
       case 2:
-        if (HasParams()) host_.SetColor(2 + static_cast<int>(in_.Below(5)), in_.Take<PF_Pixel>());
+        if (HasParams()) {
+          host_.SetColor(kFirstColour + static_cast<int>(in_.Below(ctl::kStopCount)),
+                         in_.Take<PF_Pixel>());
+        }
         break;
       case 3:
-        if (HasParams()) host_.SetFloat(9, in_.Double(0.0, 100.0));
+        if (HasParams())
+          host_.SetFloat(kBlend.ae_index, in_.Double(kBlend.percent.min, kBlend.percent.max));
         break;
       case 4:
         InjectFault();
