@@ -24,19 +24,6 @@ using tavix::InterpolationMode;
 using tavix::PackColor;
 using tavix::ToneMode;
 
-std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-// Runs tavix with the tests' plug-in and expects success with nothing on stdout or stderr.
-void RunOk(const std::vector<std::string>& args) {
-  const RunResult result = RunTavix(Join(args, {"--plugin", PluginPath()}));
-  ASSERT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "");
-}
-
 // Runs a sequence render and expects success with nothing on stdout and, on stderr, one progress
 // line per frame in order: "frame N: INPUT -> OUTPUT".
 void RunSequenceOk(const std::vector<std::string>& args, const std::vector<std::string>& lines) {
