@@ -18,7 +18,7 @@ constexpr int kMaxSegments = 4;
 
 }  // namespace
 
-std::int32_t BuildToneTable(const ToneValues& values, ToneTable& table) {
+void BuildToneTable(const ToneValues& values, ToneTable& table) {
   table.mode = values.tones;
   const Rgb solid = controls::UnitsOfColour(values.midtones);
   table.solid_r = solid.r;
@@ -32,7 +32,7 @@ std::int32_t BuildToneTable(const ToneValues& values, ToneTable& table) {
                     : values.blend_percent / 100.0;
   if (values.tones == ToneMode::Solid) {
     PrepareFastPixels(table);
-    return 0;
+    return;
   }
 
   // Stops from Shadows (luminance 0) to Highlights (luminance 1), as the Tones choice uses them.
@@ -62,7 +62,6 @@ std::int32_t BuildToneTable(const ToneValues& values, ToneTable& table) {
     table.ramp_b[i] = c.b;
   }
   PrepareFastPixels(table);
-  return 0;
 }
 
 Rgb LookUpRamps(const ToneTable& table, double y) {
