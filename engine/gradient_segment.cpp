@@ -45,8 +45,8 @@ void PrecomputeSegment(GradientSegment& segment, PackedColor from, PackedColor t
 
     case InterpolationMode::Lab:
     case InterpolationMode::Hcl: {
-      const LabColor start = SrgbToLab(s.r0, s.g0, s.b0);
-      const LabColor end = SrgbToLab(s.r1, s.g1, s.b1);
+      const LabColour start = SrgbToLab(s.r0, s.g0, s.b0);
+      const LabColour end = SrgbToLab(s.r1, s.g1, s.b1);
       s.L0 = start.L;
       s.a0 = start.a;
       s.bb0 = start.b;

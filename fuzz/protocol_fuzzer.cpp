@@ -84,11 +84,11 @@ PF_RationalScale Downsample(FuzzInput& in) {
 hs::Depth DepthOf(FuzzInput& in) {
   switch (in.Below(3)) {
     case 0:
-      return hs::Depth::k8;
+      return hs::Depth::U8;
     case 1:
-      return hs::Depth::k16;
+      return hs::Depth::U16;
     default:
-      return hs::Depth::kFloat;
+      return hs::Depth::Float;
   }
 }
 
@@ -167,7 +167,7 @@ class Session {
   // Whether the render that made the host calls from `first` on could not learn the pixel
   // format of a deep world.
   std::optional<hs::Depth> DeepFormatUnknown(hs::Depth depth, std::size_t first) {
-    if (depth == hs::Depth::k8) return std::nullopt;
+    if (depth == hs::Depth::U8) return std::nullopt;
     bool unknown = no_world_suite_ || format_fails_ || odd_format_;
     const std::vector<hs::HostCall> calls = host_.records().host_calls;
     if (failing_call_ && *failing_call_ >= first && *failing_call_ < calls.size()) {
@@ -194,15 +194,15 @@ class Session {
         const PF_Err code = FailureCode(in_);
         injected_.insert(code);
         format_fails_ =
-            format_fails_ || (callback == hs::Callback::kGetPixelFormat && index == hs::kAnyIndex);
+            format_fails_ || (callback == hs::Callback::GetPixelFormat && index == hs::kAnyIndex);
         host_.FailCallback(callback, code, index);
         break;
       }
       case 2: {
         // Success with nothing handed out, for the calls that hand out a reference or a world.
         const hs::Callback kHandOut[] = {
-            hs::Callback::kGetNewEffectForEffect, hs::Callback::kGetNewEffectStream,
-            hs::Callback::kCheckoutOutput, hs::Callback::kCheckoutLayerPixels};
+            hs::Callback::GetNewEffectForEffect, hs::Callback::GetNewEffectStream,
+            hs::Callback::CheckoutOutput, hs::Callback::CheckoutLayerPixels};
         host_.ReturnNoReference(kHandOut[in_.Below(std::size(kHandOut))],
                                 in_.Flag() ? hs::kAnyIndex : static_cast<int>(in_.Below(11)));
         break;
@@ -246,8 +246,8 @@ class Session {
         break;
       case 2:
         if (HasParams()) {
-          host_.SetColor(kFirstColour + static_cast<int>(in_.Below(ctl::kStopCount)),
-                         in_.Take<PF_Pixel>());
+          host_.SetColour(kFirstColour + static_cast<int>(in_.Below(ctl::kStopCount)),
+                          in_.Take<PF_Pixel>());
         }
         break;
       case 3:

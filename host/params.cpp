@@ -82,7 +82,7 @@ bool DependsOnTones(PF_ParamIndex index) {
   return control != nullptr && ctl::DependsOnTones(*control);
 }
 
-void SwapColors(PF_ParamDef& a, PF_ParamDef& b) {
+void SwapColours(PF_ParamDef& a, PF_ParamDef& b) {
   std::swap(a.u.cd.value, b.u.cd.value);
   a.uu.change_flags = PF_ChangeFlag_CHANGED_VALUE;
   b.uu.change_flags = PF_ChangeFlag_CHANGED_VALUE;
@@ -149,7 +149,7 @@ PF_Err UserChangedParam(PF_ParamDef* params[], const PF_UserChangedParamExtra* e
   const ctl::Control* control = ctl::ControlAtAeIndex(extra->param_index);
   if (control == nullptr || control->field != ctl::Field::Flip) return PF_Err_NONE;
   for (const ctl::StopPair& pair : ctl::kFlipSwaps) {
-    SwapColors(*params[ParamOf(pair.a)], *params[ParamOf(pair.b)]);
+    SwapColours(*params[ParamOf(pair.a)], *params[ParamOf(pair.b)]);
   }
   return PF_Err_NONE;
 }

@@ -160,15 +160,15 @@ PF_Err Iterate(Depth depth, PF_InData* in_data, PF_EffectWorld* src, const PF_Re
 
 PF_Err Iterate8(PF_InData* in_data, A_long, A_long, PF_EffectWorld* src, const PF_Rect* area,
                 void* refcon, PF_IteratePixel8Func fn, PF_EffectWorld* dst) {
-  return Iterate<PF_Pixel8>(Depth::k8, in_data, src, area, refcon, fn, dst);
+  return Iterate<PF_Pixel8>(Depth::U8, in_data, src, area, refcon, fn, dst);
 }
 PF_Err Iterate16(PF_InData* in_data, A_long, A_long, PF_EffectWorld* src, const PF_Rect* area,
                  void* refcon, PF_IteratePixel16Func fn, PF_EffectWorld* dst) {
-  return Iterate<PF_Pixel16>(Depth::k16, in_data, src, area, refcon, fn, dst);
+  return Iterate<PF_Pixel16>(Depth::U16, in_data, src, area, refcon, fn, dst);
 }
 PF_Err IterateFloat(PF_InData* in_data, A_long, A_long, PF_EffectWorld* src, const PF_Rect* area,
                     void* refcon, PF_IteratePixelFloatFunc fn, PF_EffectWorld* dst) {
-  return Iterate<PF_PixelFloat>(Depth::kFloat, in_data, src, area, refcon, fn, dst);
+  return Iterate<PF_PixelFloat>(Depth::Float, in_data, src, area, refcon, fn, dst);
 }
 
 }  // namespace tavix::host_sim::internal

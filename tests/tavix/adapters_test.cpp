@@ -278,7 +278,7 @@ std::vector<unsigned char> AfterEffectsRender(const char* keyword, double value)
   } else {
     host.SetFloat(index, value);
   }
-  th::Image input(th::Depth::k8, kFrameWidth, kFrameHeight), output = input;
+  th::Image input(th::Depth::U8, kFrameWidth, kFrameHeight), output = input;
   for (int y = 0; y < kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; ++x) {
       const auto p = FramePixel(x, y);

@@ -49,11 +49,11 @@ constexpr std::array<ParamSet, 7> kParamSets = {{
 
 void Apply(th::Host& host, const ParamSet& set) {
   if (set.custom_colours) {
-    host.SetColor(ParamOf("highlights"), PF_Pixel{255, 250, 240, 20});
-    host.SetColor(ParamOf("brights"), PF_Pixel{255, 40, 220, 90});
-    host.SetColor(ParamOf("midtones"), PF_Pixel{255, 200, 30, 160});
-    host.SetColor(ParamOf("darktones"), PF_Pixel{255, 10, 90, 230});
-    host.SetColor(ParamOf("shadows"), PF_Pixel{255, 60, 0, 20});
+    host.SetColour(ParamOf("highlights"), PF_Pixel{255, 250, 240, 20});
+    host.SetColour(ParamOf("brights"), PF_Pixel{255, 40, 220, 90});
+    host.SetColour(ParamOf("midtones"), PF_Pixel{255, 200, 30, 160});
+    host.SetColour(ParamOf("darktones"), PF_Pixel{255, 10, 90, 230});
+    host.SetColour(ParamOf("shadows"), PF_Pixel{255, 60, 0, 20});
   }
   host.SetPopup(ParamOf("tones"), set.tones);
   host.SetPopup(ParamOf("interpolation"), set.interpolation);
@@ -212,7 +212,7 @@ void RenderPartAtHalfResolution(th::Host& host, th::Depth depth, const th::Image
 
 // The renders at every depth.
 void CheckRenders(th::Host& host, Report& report) {
-  constexpr std::array<th::Depth, 3> kDepths = {th::Depth::k8, th::Depth::k16, th::Depth::kFloat};
+  constexpr std::array<th::Depth, 3> kDepths = {th::Depth::U8, th::Depth::U16, th::Depth::Float};
   for (const th::Depth depth : kDepths) {
     const th::Image gradient = th::PatternImage(depth, 37, 23, 1, kRowPadding);
     const th::Image noise = th::PatternImage(depth, 131, 67, 2, kRowPadding);
@@ -250,7 +250,7 @@ int Run(const std::string& plugin_path, Report& report) {
 
 int RunLoadUnload(const std::string& plugin_path, int cycles, Report& report) {
   report.Line("tavix_hostcheck load-unload report 1");
-  const th::Image input = th::PatternImage(th::Depth::k16, 131, 67, 2, kRowPadding);
+  const th::Image input = th::PatternImage(th::Depth::U16, 131, 67, 2, kRowPadding);
   const int warm_up = std::max(1, cycles / 10);
   std::uint64_t warm_kib = 0, peak_kib = 0;
   int failed = 0;

@@ -15,7 +15,7 @@ namespace tavix::cli::image_files {
 // read from a file and written again comes back unchanged.
 template <Depth depth>
 Channel<depth> Unpremultiply(Channel<depth> c, Channel<depth> a) {
-  if constexpr (depth == Depth::kFloat) {
+  if constexpr (depth == Depth::Float) {
     return Unpremultiplied(c, a);
   } else {
     return static_cast<Channel<depth>>(UnpremultipliedSample<kFull<depth>>(c, a));
@@ -24,7 +24,7 @@ Channel<depth> Unpremultiply(Channel<depth> c, Channel<depth> a) {
 
 template <Depth depth>
 Channel<depth> Premultiply(Channel<depth> s, Channel<depth> a) {
-  if constexpr (depth == Depth::kFloat) {
+  if constexpr (depth == Depth::Float) {
     return Premultiplied(s, a);
   } else {
     return static_cast<Channel<depth>>(PremultipliedSample<kFull<depth>>(s, a));

@@ -41,7 +41,7 @@ inline OIIO::TypeDesc TypeOf(Depth depth) {
 }
 // 16-bit file value (0..65535) <-> host value (0..full scale, 32768), rounded to nearest. Neither
 // direction ever meets a tie except w = 16384 -> 32767.5, which rounds up.
-constexpr std::uint32_t kHostFull16 = static_cast<std::uint32_t>(host_sim::FullScale(Depth::k16));
+constexpr std::uint32_t kHostFull16 = static_cast<std::uint32_t>(host_sim::FullScale(Depth::U16));
 constexpr std::uint32_t kFileFull16 = 65535;
 constexpr std::uint16_t FileToHost16(std::uint32_t v) {
   return static_cast<std::uint16_t>((v * kHostFull16 + kFileFull16 / 2) / kFileFull16);
@@ -55,8 +55,8 @@ static_assert(FileToHost16(1) == 1 && HostToFile16(1) == 2 && HostToFile16(16384
 
 // The channel type of each depth.
 template <Depth depth>
-using Channel = std::conditional_t<depth == Depth::k8, std::uint8_t,
-                                   std::conditional_t<depth == Depth::k16, std::uint16_t, float>>;
+using Channel = std::conditional_t<depth == Depth::U8, std::uint8_t,
+                                   std::conditional_t<depth == Depth::U16, std::uint16_t, float>>;
 
 // The host's full scale for a depth, as an integer.
 template <Depth depth>

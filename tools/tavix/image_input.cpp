@@ -105,7 +105,7 @@ void ToHostOrder(Image& image, int y0, int y1, const ChannelPlan& plan, bool ass
   using T = Channel<depth>;
   const auto full = static_cast<T>(host_sim::FullScale(depth));
   const auto from_file = [](T v) {
-    if constexpr (depth == Depth::k16) {
+    if constexpr (depth == Depth::U16) {
       return FileToHost16(v);
     } else {
       return v;
@@ -259,9 +259,9 @@ SampleType SampleTypeOf(const OIIO::ImageSpec& image_spec) {
 
 // The depth of pixels that holds samples of a type without loss.
 Depth DepthFor(SampleType stored) {
-  return stored == SampleType::U8    ? Depth::k8
-         : stored == SampleType::U16 ? Depth::k16
-                                     : Depth::kFloat;
+  return stored == SampleType::U8    ? Depth::U8
+         : stored == SampleType::U16 ? Depth::U16
+                                     : Depth::Float;
 }
 
 // "W x H", for messages.
@@ -317,14 +317,14 @@ ImageFile Decode(OIIO::ImageInput& input, const std::string& path, const ColourC
     }
     file.extras.resize(pixels * static_cast<std::uint64_t>(plan.extras));
     switch (image_depth) {
-      case Depth::k8:
-        ReadInto<Depth::k8>(input, path, plan, file.associated, file.image, file.extras);
+      case Depth::U8:
+        ReadInto<Depth::U8>(input, path, plan, file.associated, file.image, file.extras);
         break;
-      case Depth::k16:
-        ReadInto<Depth::k16>(input, path, plan, file.associated, file.image, file.extras);
+      case Depth::U16:
+        ReadInto<Depth::U16>(input, path, plan, file.associated, file.image, file.extras);
         break;
-      case Depth::kFloat:
-        ReadInto<Depth::kFloat>(input, path, plan, file.associated, file.image, file.extras);
+      case Depth::Float:
+        ReadInto<Depth::Float>(input, path, plan, file.associated, file.image, file.extras);
         break;
     }
     return file;

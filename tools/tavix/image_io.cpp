@@ -6,11 +6,11 @@ namespace tavix::cli {
 
 SampleType StoredTypeOf(Depth depth) {
   switch (depth) {
-    case Depth::k8:
+    case Depth::U8:
       return SampleType::U8;
-    case Depth::k16:
+    case Depth::U16:
       return SampleType::U16;
-    case Depth::kFloat:
+    case Depth::Float:
       break;
   }
   return SampleType::Float;

@@ -38,7 +38,7 @@ template <Depth depth>
 void ToFileOrder(Image& image, bool associated) {
   using T = Channel<depth>;
   const auto to_file = [](T v) {
-    if constexpr (depth == Depth::k16) {
+    if constexpr (depth == Depth::U16) {
       return HostToFile16(v);
     } else {
       return v;
@@ -162,8 +162,8 @@ bool BreaksWriter(const std::string& format, const OIIO::ParamValue& attribute) 
 // output that holds channels beyond colour and alpha. The image is already in file order.
 template <Depth depth>
 std::vector<float> Interleave(const Image& image, int colour_channels, const ImageFile& source) {
-  constexpr float scale = depth == Depth::k8    ? 1.0f / 255
-                          : depth == Depth::k16 ? 1.0f / kFileFull16
+  constexpr float scale = depth == Depth::U8    ? 1.0f / 255
+                          : depth == Depth::U16 ? 1.0f / kFileFull16
                                                 : 1.0f;
   const std::size_t extras = source.extra_names.size();
   const std::size_t channels = static_cast<std::size_t>(colour_channels) + extras;
@@ -185,7 +185,7 @@ std::vector<float> Interleave(const Image& image, int colour_channels, const Ima
 
 void SetCompression(const std::string& format, Compression compression,
                     OIIO::ImageSpec& image_spec) {
-  const bool fast = compression == Compression::kFast;
+  const bool fast = compression == Compression::Fast;
   if (format == "png") {
     // Deflate level 1 with the Sub row filter, or level 9 with libpng choosing the best of all
     // five filters on every row.
@@ -212,8 +212,8 @@ void CheckWritableFormat(const std::string& path, std::optional<Depth> depth) {
   const TypeDesc stored = output->spec().format;
   output->close();
   if (stored != asked) {
-    const std::string depth_name = *depth == Depth::k8    ? "8"
-                                   : *depth == Depth::k16 ? "16"
+    const std::string depth_name = *depth == Depth::U8    ? "8"
+                                   : *depth == Depth::U16 ? "16"
                                                           : "float";
     const std::string held = stored == TypeDesc::UINT8    ? "8-bit"
                              : stored == TypeDesc::UINT16 ? "16-bit"
@@ -283,17 +283,17 @@ Written WriteImageAtomically(const std::string& path, Image image, SampleType st
   if (!output->open(path, image_spec)) throw failed();
   std::vector<float> interleaved;
   switch (image.depth()) {
-    case Depth::k8:
-      ToFileOrder<Depth::k8>(image, associated);
-      if (extras) interleaved = Interleave<Depth::k8>(image, colour_channels, source);
+    case Depth::U8:
+      ToFileOrder<Depth::U8>(image, associated);
+      if (extras) interleaved = Interleave<Depth::U8>(image, colour_channels, source);
       break;
-    case Depth::k16:
-      ToFileOrder<Depth::k16>(image, associated);
-      if (extras) interleaved = Interleave<Depth::k16>(image, colour_channels, source);
+    case Depth::U16:
+      ToFileOrder<Depth::U16>(image, associated);
+      if (extras) interleaved = Interleave<Depth::U16>(image, colour_channels, source);
       break;
-    case Depth::kFloat:
-      ToFileOrder<Depth::kFloat>(image, associated);
-      if (extras) interleaved = Interleave<Depth::kFloat>(image, colour_channels, source);
+    case Depth::Float:
+      ToFileOrder<Depth::Float>(image, associated);
+      if (extras) interleaved = Interleave<Depth::Float>(image, colour_channels, source);
       break;
   }
   const bool written = extras ? output->write_image(TypeDesc::FLOAT, interleaved.data())
