@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "controls.h"
 #include "fast_pixel_functions.h"
 #include "pixel_functions.h"
 #include "tone_rows.h"
@@ -29,14 +30,12 @@ constexpr int kWidth = 3840;
 constexpr int kHeight = 2160;
 
 ToneValues PentoneValues(InterpolationMode mode, double blend_percent) {
-  return ToneValues{ToneMode::Pentone,
-                    PackColor(255, 255, 255),
-                    PackColor(230, 210, 180),
-                    PackColor(180, 130, 80),
-                    PackColor(80, 60, 40),
-                    PackColor(0, 0, 0),
-                    mode,
-                    blend_percent};
+  // The default colours.
+  ToneValues values = controls::DefaultValues();
+  values.tones = ToneMode::Pentone;
+  values.interpolation = mode;
+  values.blend_percent = blend_percent;
+  return values;
 }
 
 void BM_BuildToneTable(benchmark::State& state) {

@@ -59,7 +59,7 @@ constexpr int kWidth = 3840;
 constexpr int kHeight = 2160;
 constexpr double kPixels = static_cast<double>(kWidth) * kHeight;
 
-constexpr th::Depth kDepths[] = {th::Depth::k8, th::Depth::k16, th::Depth::kFloat};
+constexpr th::Depth kDepths[] = {th::Depth::U8, th::Depth::U16, th::Depth::Float};
 constexpr double kBlends[] = {0.0, 37.0};
 
 int AllThreads() {
@@ -98,8 +98,8 @@ th::Host& EffectHost() {
   static const bool ready = [] {
     host.GlobalSetup();
     host.ParamsSetup();
-    host.SetPopup(ParamOf("tones"), 4);          // Pentone
-    host.SetPopup(ParamOf("interpolation"), 4);  // HCL
+    host.SetPopup(ParamOf("tones"), static_cast<A_long>(tavix::ToneMode::Pentone));
+    host.SetPopup(ParamOf("interpolation"), static_cast<A_long>(tavix::InterpolationMode::Hcl));
     return true;
   }();
   (void)ready;
@@ -209,11 +209,11 @@ PF_Err CopyPixel(void*, A_long, A_long, P* in, P* out) {
 
 PF_Err IterateCopy(th::Host& host, Frames& f) {
   switch (f.input.depth()) {
-    case th::Depth::k8:
+    case th::Depth::U8:
       return host.Iterate(f.input, f.output, nullptr, &CopyPixel<PF_Pixel8>);
-    case th::Depth::k16:
+    case th::Depth::U16:
       return host.Iterate(f.input, f.output, nullptr, &CopyPixel<PF_Pixel16>);
-    case th::Depth::kFloat:
+    case th::Depth::Float:
       return host.Iterate(f.input, f.output, nullptr, &CopyPixel<PF_PixelFloat>);
   }
   return PF_Err_BAD_CALLBACK_PARAM;
@@ -418,17 +418,17 @@ void PrintSummary(const SummaryReporter& results) {
 // Colour on a terminal unless --benchmark_color says otherwise (the library applies that flag to
 // its own reporter only).
 benchmark::ConsoleReporter::OutputOptions ConsoleOptions(int argc, char** argv) {
-  bool color = isatty(STDOUT_FILENO) != 0;
+  bool colour = isatty(STDOUT_FILENO) != 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const std::string flag = "--benchmark_color=";
     if (arg.rfind(flag, 0) != 0) continue;
     const std::string value = arg.substr(flag.size());
-    color = value == "true" || value == "yes" || value == "1" || value == "always" ||
-            (value == "auto" && isatty(STDOUT_FILENO) != 0);
+    colour = value == "true" || value == "yes" || value == "1" || value == "always" ||
+             (value == "auto" && isatty(STDOUT_FILENO) != 0);
   }
-  return color ? benchmark::ConsoleReporter::OO_ColorTabular
-               : benchmark::ConsoleReporter::OO_Tabular;
+  return colour ? benchmark::ConsoleReporter::OO_ColorTabular
+                : benchmark::ConsoleReporter::OO_Tabular;
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ Image PictureImage(Depth depth) {
       grain = grain * 1664525u + 1013904223u;
       const double n = (static_cast<double>(grain >> 24) - 127.5) / 127.5 * 0.006;
       const double u = static_cast<double>(x) / kWidth, v = static_cast<double>(y) / kHeight;
-      const double top = depth == Depth::kFloat ? 1.5 : 1.0;
+      const double top = depth == Depth::Float ? 1.5 : 1.0;
       const double r = std::clamp(0.1 + 0.8 * u * (1 - v) + n, 0.0, top);
       const double g = std::clamp(0.2 + 0.7 * v + 0.3 * std::sin(6 * u) * 0.5 + n, 0.0, top);
       const double b = std::clamp(0.8 - 0.6 * u * v + n, 0.0, top);
@@ -83,7 +83,7 @@ std::pair<double, double> ReadAndWrite(const std::string& input, const std::stri
     if (!out) throw cli::Failure("cannot write " + output);
     OIIO::ImageSpec written(stored.width, stored.height, stored.nchannels, stored.format);
     written.attribute("oiio:UnassociatedAlpha", 1);
-    cli::SetCompression(out->format_name(), Compression::kFast, written);
+    cli::SetCompression(out->format_name(), Compression::Fast, written);
     if (!out->open(output, written) || !out->write_image(stored.format, pixels.data()) ||
         !out->close()) {
       throw cli::Failure("cannot write " + output + ": " + out->geterror());
@@ -99,7 +99,7 @@ void Measure(cli::Effect& effect, const fs::path& dir, const char* name, Depth d
   cli::ImageFile with_alpha;
   with_alpha.has_alpha = true;
   cli::WriteImageAtomically(input, PictureImage(depth), cli::StoredTypeOf(depth), with_alpha,
-                            Compression::kSmall);
+                            Compression::Small);
   std::vector<double> read, render, write, total, oiio_read, oiio_write, oiio;
   for (int run = 0; run < runs; ++run) {
     cli::ImageFile file;
@@ -107,7 +107,7 @@ void Measure(cli::Effect& effect, const fs::path& dir, const char* name, Depth d
     read.push_back(Seconds([&] { file = cli::ReadImage(input, std::nullopt); }));
     render.push_back(Seconds([&] { toned = effect.Render(file.image, cli::RenderPath::Smart); }));
     write.push_back(Seconds([&] {
-      cli::WriteImageAtomically(output, std::move(toned), file.stored, file, Compression::kFast);
+      cli::WriteImageAtomically(output, std::move(toned), file.stored, file, Compression::Fast);
     }));
     total.push_back(read.back() + render.back() + write.back());
     const auto [r, w] = ReadAndWrite(input, reference);
@@ -142,8 +142,8 @@ void PrintTavixFileFigures(const char* plugin, int threads, int runs) {
         kWidth, kHeight, threads, runs);
     std::printf("%-5s %7s %7s %7s %7s %9s %7s %7s %7s   %s\n", "file", "read", "render", "write",
                 "total", "oiio read", "write", "total", "ratio", "sizes");
-    Measure(effect, dir, "png", Depth::k8, runs);
-    Measure(effect, dir, "exr", Depth::kFloat, runs);
+    Measure(effect, dir, "png", Depth::U8, runs);
+    Measure(effect, dir, "exr", Depth::Float, runs);
   } catch (const std::exception& e) {
     std::printf("tavix file figures failed: %s\n", e.what());
   }

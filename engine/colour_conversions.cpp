@@ -45,7 +45,7 @@ double SrgbEncode(double x) {
   return 1.055 * std::pow(x, 0.4166666666666667) - 0.055;
 }
 
-LabColor SrgbToLab(double r, double g, double b) {
+LabColour SrgbToLab(double r, double g, double b) {
   r = SrgbDecode(r);
   g = SrgbDecode(g);
   b = SrgbDecode(b);
@@ -57,7 +57,7 @@ LabColor SrgbToLab(double r, double g, double b) {
   const double fx = LabF(x);
   const double fy = LabF(y);
   const double fz = LabF(z);
-  return LabColor{116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz)};
+  return LabColour{116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz)};
 }
 
 Rgb LabToSrgb(double L, double a, double b) {

@@ -15,7 +15,7 @@ double SrgbDecode(double x);
 // Linear -> encoded. Negatives become 0; no upper clamp.
 double SrgbEncode(double x);
 // Encoded sRGB (nominally 0..1) -> L*a*b*.
-LabColor SrgbToLab(double r, double g, double b);
+LabColour SrgbToLab(double r, double g, double b);
 // L*a*b* -> encoded sRGB, each channel clamped to [0, 1].
 Rgb LabToSrgb(double L, double a, double b);
 // RGB in 0..1 -> HSV with h in turns within [0, 1).

@@ -45,7 +45,7 @@ struct Rgb {
 struct Rgba {
   double r, g, b, a;
 };
-struct LabColor {
+struct LabColour {
   double L, a, b;
 };
 struct Hsv {

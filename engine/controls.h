@@ -9,13 +9,16 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <span>
 #include <string_view>
 #include <utility>
 
 #include "colour_types.h"
+#include "pixel_io.h"
 #include "tone_table.h"
 
 namespace tavix::controls {
@@ -254,6 +257,8 @@ inline constexpr StopPair kFlipSwaps[] = {{Stop::Highlights, Stop::Shadows},
 struct StopList {
   std::array<Stop, kStopCount> stops;
   int count;
+
+  constexpr bool operator==(const StopList&) const = default;
 };
 
 constexpr StopList StopsOf(ToneMode tones) {
@@ -319,6 +324,74 @@ constexpr auto& ColourOf(Values& values, Stop stop) {
   }
   return values.highlights;
 }
+
+// ---- Values as hosts give them -----------------------------------------------------------------
+//
+// Every adapter takes a host's values through these, so that a value out of range, one that is
+// not a number and a choice outside the list mean the same on every host.
+
+// Whether a Popup value (from 1) is one of the row's choices.
+constexpr bool IsListed(const Control& control, int value) {
+  return value >= 1 && value <= static_cast<int>(control.choices.size());
+}
+
+// The choice a Popup value behaves as: itself when listed, otherwise the row's choice_unlisted.
+constexpr int CleanChoice(const Control& control, int value) {
+  return IsListed(control, value) ? value : control.choice_unlisted;
+}
+
+// The same for a value counted from 0, as some hosts count choices.
+constexpr int CleanChoiceFromZero(const Control& control, int index) {
+  return CleanChoice(control, index >= 0 && index < INT_MAX ? index + 1 : 0);
+}
+
+// A number in [lo, hi]: below lo is lo, above hi is hi, and a value that is not a number is
+// `dephault`.
+constexpr double CleanNumber(double value, double lo, double hi, double dephault) {
+  return value >= lo ? std::min(value, hi) : value < lo ? lo : dephault;
+}
+
+// A percentage made valid: clamped to the row's range; not a number, the default.
+constexpr double CleanPercent(const PercentRange& range, double percent) {
+  return CleanNumber(percent, range.min, range.max, range.dephault);
+}
+
+// A percentage as the fraction 0..1 of its range, as hosts without percentages hold it, and back.
+constexpr double UnitOfPercent(const PercentRange& range, double percent) {
+  return (percent - range.min) / (range.max - range.min);
+}
+constexpr double PercentOfUnit(const PercentRange& range, double unit) {
+  return range.min + unit * (range.max - range.min);
+}
+
+// A fraction of the range made valid by the rule of CleanPercent: clamped to 0..1; not a number,
+// the default's fraction.
+constexpr double CleanUnit(const PercentRange& range, double unit) {
+  return CleanNumber(unit, 0.0, 1.0, UnitOfPercent(range, range.dephault));
+}
+
+// A control colour's channel: its byte on the 0..1 scale, and a 0..1 value back to a byte by the
+// 8-bit writing rule (clamped, not a number as 0, rounded half up), as pixels are read and written.
+inline double UnitOfByte(std::uint8_t byte) {
+  return detail::kByteToUnit[byte];
+}
+inline std::uint8_t ByteOfUnit(double unit) {
+  return detail::ToByte(unit);
+}
+// A control colour from channels on the 0..1 scale, each by ByteOfUnit; alpha 255.
+inline PackedColor ColourOfUnits(double red, double green, double blue) {
+  return PackColor(ByteOfUnit(red), ByteOfUnit(green), ByteOfUnit(blue));
+}
+// A control colour's red, green and blue on the 0..1 scale, each by UnitOfByte.
+inline Rgb UnitsOfColour(PackedColor colour) {
+  return {UnitOfByte(RedOf(colour)), UnitOfByte(GreenOf(colour)), UnitOfByte(BlueOf(colour))};
+}
+
+// StopsOf reads a Tones value outside the list as the row's choice_unlisted.
+static_assert(StopsOf(ToneMode{0}) ==
+                  StopsOf(static_cast<ToneMode>(ControlOf("tones").choice_unlisted)) &&
+              StopsOf(ToneMode{-7}) == StopsOf(ToneMode{0}) &&
+              StopsOf(ToneMode{99}) == StopsOf(ToneMode{0}));
 
 // Sets the field of a Popup row to a value (any 32-bit value; outside the list it is carried as
 // it is and behaves as choice_unlisted).

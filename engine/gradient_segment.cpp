@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "colour_conversions.h"
+#include "controls.h"
 
 namespace tavix {
 namespace {
@@ -24,12 +25,13 @@ double Lerp(double p, double q, double t) {
 void PrecomputeSegment(GradientSegment& segment, PackedColor from, PackedColor to,
                        InterpolationMode mode) {
   GradientSegment s{};
-  s.r0 = RedOf(from) / 255.0;
-  s.g0 = GreenOf(from) / 255.0;
-  s.b0 = BlueOf(from) / 255.0;
-  s.r1 = RedOf(to) / 255.0;
-  s.g1 = GreenOf(to) / 255.0;
-  s.b1 = BlueOf(to) / 255.0;
+  const Rgb unit_from = controls::UnitsOfColour(from), unit_to = controls::UnitsOfColour(to);
+  s.r0 = unit_from.r;
+  s.g0 = unit_from.g;
+  s.b0 = unit_from.b;
+  s.r1 = unit_to.r;
+  s.g1 = unit_to.g;
+  s.b1 = unit_to.b;
 
   switch (mode) {
     case InterpolationMode::LinearRgb:
@@ -43,8 +45,8 @@ void PrecomputeSegment(GradientSegment& segment, PackedColor from, PackedColor t
 
     case InterpolationMode::Lab:
     case InterpolationMode::Hcl: {
-      const LabColor start = SrgbToLab(s.r0, s.g0, s.b0);
-      const LabColor end = SrgbToLab(s.r1, s.g1, s.b1);
+      const LabColour start = SrgbToLab(s.r0, s.g0, s.b0);
+      const LabColour end = SrgbToLab(s.r1, s.g1, s.b1);
       s.L0 = start.L;
       s.a0 = start.a;
       s.bb0 = start.b;

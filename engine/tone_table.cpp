@@ -18,11 +18,12 @@ constexpr int kMaxSegments = 4;
 
 }  // namespace
 
-std::int32_t BuildToneTable(const ToneValues& values, ToneTable& table) {
+void BuildToneTable(const ToneValues& values, ToneTable& table) {
   table.mode = values.tones;
-  table.solid_r = RedOf(values.midtones) / 255.0;
-  table.solid_g = GreenOf(values.midtones) / 255.0;
-  table.solid_b = BlueOf(values.midtones) / 255.0;
+  const Rgb solid = controls::UnitsOfColour(values.midtones);
+  table.solid_r = solid.r;
+  table.solid_g = solid.g;
+  table.solid_b = solid.b;
   // A Blend that is not a number (no slider gives one, but a host or a saved project may) mixes
   // as the default, 0: a NaN factor meeting a NaN channel would otherwise leave the sign and
   // payload of the result to the compiler's choice of operand order.
@@ -31,7 +32,7 @@ std::int32_t BuildToneTable(const ToneValues& values, ToneTable& table) {
                     : values.blend_percent / 100.0;
   if (values.tones == ToneMode::Solid) {
     PrepareFastPixels(table);
-    return 0;
+    return;
   }
 
   // Stops from Shadows (luminance 0) to Highlights (luminance 1), as the Tones choice uses them.
@@ -42,7 +43,9 @@ std::int32_t BuildToneTable(const ToneValues& values, ToneTable& table) {
 
   const int n = count - 1;  // segments: 1 (Duotone) to 4 (Pentone)
 
-  const InterpolationMode mode = values.interpolation;
+  // A value outside the list interpolates as the table's stand-in for one.
+  const auto mode = static_cast<InterpolationMode>(controls::CleanChoice(
+      controls::ControlOf("interpolation"), static_cast<int>(values.interpolation)));
   GradientSegment segments[kMaxSegments];
   for (int i = 0; i < n; ++i) PrecomputeSegment(segments[i], stops[i], stops[i + 1], mode);
 
@@ -59,7 +62,6 @@ std::int32_t BuildToneTable(const ToneValues& values, ToneTable& table) {
     table.ramp_b[i] = c.b;
   }
   PrepareFastPixels(table);
-  return 0;
 }
 
 Rgb LookUpRamps(const ToneTable& table, double y) {

@@ -90,8 +90,8 @@ inline constexpr double kLumaRed = 0.2126;
 inline constexpr double kLumaGreen = 0.7152;
 inline constexpr double kLumaBlue = 0.0722;
 
-// Fills a zero-filled table from the values. Always returns 0.
-std::int32_t BuildToneTable(const ToneValues& values, ToneTable& table);
+// Fills a zero-filled table from the values. Any values will do: nothing can fail.
+void BuildToneTable(const ToneValues& values, ToneTable& table);
 
 // Tones one colour given on the encoded 0..1 scale; alpha passes through. Nothing is clamped
 // except the luminance used for the lookup; a luminance that is not a number looks up as 0. At

@@ -81,11 +81,6 @@ constexpr std::array<ParamInfo, kParamCount> InfosOf(std::index_sequence<kIndex.
 constexpr std::array<ParamInfo, kParamCount> kInfos =
     InfosOf(std::make_index_sequence<kParamCount>{});
 
-// A percentage's 0..1 on its range.
-double PercentOf(const ctl::PercentRange& range, double unit) {
-  return range.min + unit * (range.max - range.min);
-}
-
 }  // namespace
 
 const ParamInfo& InfoOf(int index) {
@@ -99,9 +94,8 @@ Settings DefaultSettings() {
     Setting& setting = s.params[i];
     setting.choice = control.choice_default;
     setting.colour = control.colour_default;
-    const ctl::PercentRange& range = control.percent;
     if (control.kind == ctl::Kind::Percentage) {
-      setting.number = (range.dephault - range.min) / (range.max - range.min);
+      setting.number = ctl::UnitOfPercent(control.percent, control.percent.dephault);
     }
   }
   return s;
@@ -114,7 +108,7 @@ ToneValues ValuesOf(const Settings& settings) {
     const Setting& setting = settings.params[i];
     ctl::SetChoice(values, control, setting.choice);
     ctl::SetColour(values, control, setting.colour);
-    ctl::SetPercent(values, control, PercentOf(control.percent, setting.number));
+    ctl::SetPercent(values, control, ctl::PercentOfUnit(control.percent, setting.number));
   }
   for (int i = 0; i < kParamCount; ++i) {
     const ctl::Control& control = ctl::kControls[i];
@@ -146,20 +140,20 @@ void SetParam(Instance& instance, const void* param, int index) {
     case ctl::Kind::Popup: {
       // Unknown texts render as the effect renders values outside the list.
       const char* text = *static_cast<const char* const*>(param);
-      const int choice = text != nullptr ? ctl::FindChoice(control, text) : 0;
-      setting.choice = choice != 0 ? choice : control.choice_unlisted;
+      setting.choice =
+          ctl::CleanChoice(control, text != nullptr ? ctl::FindChoice(control, text) : 0);
       break;
     }
     case ctl::Kind::Colour: {
       const Color& c = *static_cast<const Color*>(param);
-      setting.colour = PackColor(detail::ToByte(c.r), detail::ToByte(c.g), detail::ToByte(c.b));
+      setting.colour = ctl::ColourOfUnits(c.r, c.g, c.b);
       break;
     }
     case ctl::Kind::Button:
       setting.number = *static_cast<const double*>(param) >= 0.5 ? 1.0 : 0.0;  // NaN: false
       break;
     case ctl::Kind::Percentage:
-      setting.number = detail::Clamp01(*static_cast<const double*>(param));  // NaN: 0
+      setting.number = ctl::CleanUnit(control.percent, *static_cast<const double*>(param));
       break;
   }
   if (next == instance.settings) return;
@@ -179,10 +173,9 @@ void GetParam(const Instance& instance, void* param, int index) {
       break;
     }
     case ctl::Kind::Colour: {
-      const PackedColor c = setting.colour;
+      const Rgb c = ctl::UnitsOfColour(setting.colour);
       *static_cast<Color*>(param) =
-          Color{static_cast<float>(RedOf(c) / 255.0), static_cast<float>(GreenOf(c) / 255.0),
-                static_cast<float>(BlueOf(c) / 255.0)};
+          Color{static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b)};
       break;
     }
     case ctl::Kind::Button:

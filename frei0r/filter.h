@@ -1,18 +1,17 @@
-// The effect as a frei0r filter. An instance serves one frame size and holds the nine parameter
+// The effect as a frei0r filter. An instance serves one frame size and holds the parameter
 // values the host last set, already made valid, and the tone table built from them; the table is
 // rebuilt on the first frame after a value changed. Frames are RGBA8888 with straight alpha,
 // rows packed one after the other.
 //
-// The parameters are the effect's controls, in the order, with the names and defaults of the
-// engine's table (controls.h):
-//   0 Tones          string  solid | duotone | tritone | pentone
-//   1-5 Highlights, Brights, Midtones, Darktones, Shadows
-//                    colour  each channel 0..1, taken to a byte by rounding x255
-//   6 Interpolation  string  rgb | linear-rgb | lab | hcl | hsv-cw | hsv-ccw
-//   7 Flip Colors    bool    true renders as if Flip had been pressed once
-//   8 Blend w. Original  double  0..1 for 0..100 %
-// Unknown texts act as the effect treats unknown popup values (Tones as Tritone, Interpolation as
-// RGB), numbers outside their range are clamped, and a NaN takes the default.
+// The parameters are the effect's controls, one for each row of the engine's table (controls.h),
+// in the table's order and with its names and defaults. Each kind of control is one type of
+// parameter:
+//   Popup       string  one of the row's choice keywords
+//   Colour      colour  each channel 0..1, taken to a byte by rounding x255
+//   Button      bool    true renders as if the button had been pressed once
+//   Percentage  double  0..1 across the row's range
+// Values are made valid by the table's rules (controls.h): unknown texts act as values outside the
+// list, numbers outside their range are clamped, and a NaN takes the default.
 #pragma once
 
 #include <cstdint>

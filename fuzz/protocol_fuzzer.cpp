@@ -22,6 +22,7 @@
 
 #include <dlfcn.h>
 
+#include "controls.h"
 #include "fuzz_input.h"
 #include "host_sim.h"
 
@@ -29,6 +30,20 @@ namespace tavix::fuzz {
 namespace {
 
 namespace hs = tavix::host_sim;
+namespace ctl = tavix::controls;
+
+constexpr const ctl::Control& kTones = ctl::ControlOf("tones");
+constexpr const ctl::Control& kInterpolation = ctl::ControlOf("interpolation");
+constexpr const ctl::Control& kBlend = ctl::ControlOf("blend");
+// The colours hold consecutive parameters, Highlights first.
+constexpr int kFirstColour = ctl::ColourControlOf(ctl::Stop::Highlights).ae_index;
+static_assert([] {
+  for (int i = 0; i < ctl::kStopCount; ++i) {
+    const ctl::Control* control = ctl::ControlAtAeIndex(kFirstColour + i);
+    if (control == nullptr || control->kind != ctl::Kind::Colour) return false;
+  }
+  return true;
+}());
 
 const char* const kPluginPath = TAVIX_PLUGIN_PATH;
 
@@ -69,11 +84,11 @@ PF_RationalScale Downsample(FuzzInput& in) {
 hs::Depth DepthOf(FuzzInput& in) {
   switch (in.Below(3)) {
     case 0:
-      return hs::Depth::k8;
+      return hs::Depth::U8;
     case 1:
-      return hs::Depth::k16;
+      return hs::Depth::U16;
     default:
-      return hs::Depth::kFloat;
+      return hs::Depth::Float;
   }
 }
 
@@ -152,7 +167,7 @@ class Session {
   // Whether the render that made the host calls from `first` on could not learn the pixel
   // format of a deep world.
   std::optional<hs::Depth> DeepFormatUnknown(hs::Depth depth, std::size_t first) {
-    if (depth == hs::Depth::k8) return std::nullopt;
+    if (depth == hs::Depth::U8) return std::nullopt;
     bool unknown = no_world_suite_ || format_fails_ || odd_format_;
     const std::vector<hs::HostCall> calls = host_.records().host_calls;
     if (failing_call_ && *failing_call_ >= first && *failing_call_ < calls.size()) {
@@ -179,15 +194,15 @@ class Session {
         const PF_Err code = FailureCode(in_);
         injected_.insert(code);
         format_fails_ =
-            format_fails_ || (callback == hs::Callback::kGetPixelFormat && index == hs::kAnyIndex);
+            format_fails_ || (callback == hs::Callback::GetPixelFormat && index == hs::kAnyIndex);
         host_.FailCallback(callback, code, index);
         break;
       }
       case 2: {
         // Success with nothing handed out, for the calls that hand out a reference or a world.
         const hs::Callback kHandOut[] = {
-            hs::Callback::kGetNewEffectForEffect, hs::Callback::kGetNewEffectStream,
-            hs::Callback::kCheckoutOutput, hs::Callback::kCheckoutLayerPixels};
+            hs::Callback::GetNewEffectForEffect, hs::Callback::GetNewEffectStream,
+            hs::Callback::CheckoutOutput, hs::Callback::CheckoutLayerPixels};
         host_.ReturnNoReference(kHandOut[in_.Below(std::size(kHandOut))],
                                 in_.Flag() ? hs::kAnyIndex : static_cast<int>(in_.Below(11)));
         break;
@@ -213,21 +228,31 @@ class Session {
     }
   }
 
+  // A popup value: mostly one of the choices or one just outside the list at either end, now and
+  // then any 32-bit value.
+  void SetChoice(const ctl::Control& control) {
+    const auto outside = static_cast<unsigned>(control.choices.size()) + 2;
+    host_.SetPopup(control.ae_index,
+                   in_.Flag() ? static_cast<A_long>(in_.Below(outside)) : in_.Take<A_long>());
+  }
+
   void Step() {
     switch (in_.Below(12)) {
       case 0:
-        if (HasParams())
-          host_.SetPopup(1, in_.Flag() ? static_cast<A_long>(in_.Below(6)) : in_.Take<A_long>());
+        if (HasParams()) SetChoice(kTones);
         break;
       case 1:
-        if (HasParams())
-          host_.SetPopup(8, in_.Flag() ? static_cast<A_long>(in_.Below(8)) : in_.Take<A_long>());
+        if (HasParams()) SetChoice(kInterpolation);
         break;
       case 2:
-        if (HasParams()) host_.SetColor(2 + static_cast<int>(in_.Below(5)), in_.Take<PF_Pixel>());
+        if (HasParams()) {
+          host_.SetColour(kFirstColour + static_cast<int>(in_.Below(ctl::kStopCount)),
+                          in_.Take<PF_Pixel>());
+        }
         break;
       case 3:
-        if (HasParams()) host_.SetFloat(9, in_.Double(0.0, 100.0));
+        if (HasParams())
+          host_.SetFloat(kBlend.ae_index, in_.Double(kBlend.percent.min, kBlend.percent.max));
         break;
       case 4:
         InjectFault();

@@ -135,13 +135,13 @@ void ImageFile(FuzzInput& in) {
   std::optional<host_sim::Depth> depth;
   switch (in.Below(4)) {
     case 1:
-      depth = host_sim::Depth::k8;
+      depth = host_sim::Depth::U8;
       break;
     case 2:
-      depth = host_sim::Depth::k16;
+      depth = host_sim::Depth::U16;
       break;
     case 3:
-      depth = host_sim::Depth::kFloat;
+      depth = host_sim::Depth::Float;
       break;
     default:
       break;

@@ -84,7 +84,7 @@ bool DependsOnTones(PF_ParamIndex index) {
   return control != nullptr && ctl::DependsOnTones(*control);
 }
 
-void SwapColors(PF_ParamDef& a, PF_ParamDef& b) {
+void SwapColours(PF_ParamDef& a, PF_ParamDef& b) {
   std::swap(a.u.cd.value, b.u.cd.value);
   a.uu.change_flags = PF_ChangeFlag_CHANGED_VALUE;
   b.uu.change_flags = PF_ChangeFlag_CHANGED_VALUE;
@@ -151,7 +151,7 @@ PF_Err UserChangedParam(PF_ParamDef* params[], const PF_UserChangedParamExtra* e
   const ctl::Control* control = ctl::ControlAtAeIndex(extra->param_index);
   if (control == nullptr || control->field != ctl::Field::Flip) return PF_Err_NONE;
   for (const ctl::StopPair& pair : ctl::kFlipSwaps) {
-    SwapColors(*params[ParamOf(pair.a)], *params[ParamOf(pair.b)]);
+    SwapColours(*params[ParamOf(pair.a)], *params[ParamOf(pair.b)]);
   }
   return PF_Err_NONE;
 }
@@ -180,7 +180,7 @@ ToneValues ReadToneValues(const PF_ParamDef* const params[]) {
     const PF_ParamDef& def = *params[control.ae_index];
     switch (control.kind) {
       case ctl::Kind::Popup:
-        ctl::SetChoice(values, control, def.u.pd.value);
+        ctl::SetChoice(values, control, ctl::CleanChoice(control, def.u.pd.value));
         break;
       case ctl::Kind::Colour: {
         const PF_Pixel& pixel = def.u.cd.value;
@@ -188,7 +188,7 @@ ToneValues ReadToneValues(const PF_ParamDef* const params[]) {
         break;
       }
       case ctl::Kind::Percentage:
-        ctl::SetPercent(values, control, def.u.fs_d.value);
+        ctl::SetPercent(values, control, ctl::CleanPercent(control.percent, def.u.fs_d.value));
         break;
       case ctl::Kind::Button:
         break;

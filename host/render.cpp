@@ -206,8 +206,7 @@ PF_Err IterateWithToneTable(PF_InData* in_data, const ToneTable& table, PF_Effec
 PF_Err LegacyRender(PF_InData* in_data, PF_ParamDef* params[], PF_LayerDef* output) {
   const std::unique_ptr<ToneTable> table(new (std::nothrow) ToneTable{});
   if (!table) return PF_Err_INTERNAL_STRUCT_DAMAGED;
-  const PF_Err code = BuildToneTable(ReadToneValues(params), *table);
-  if (code != PF_Err_NONE) return code;
+  BuildToneTable(ReadToneValues(params), *table);
   // No source window: each pixel function reads the input pixel the iterator hands it.
   return IterateWithToneTable(in_data, *table, &params[kParamInput]->u.ld, output);
 }
@@ -264,12 +263,11 @@ PF_Err SmartRender(PF_InData* in_data, PF_SmartRenderExtra* extra) {
 
   const std::unique_ptr<ToneTable> table(new (std::nothrow) ToneTable{});
   if (!table) return PF_Err_INTERNAL_STRUCT_DAMAGED;
-  const PF_Err code = BuildToneTable(ReadToneValues(params.Params()), *table);
+  BuildToneTable(ReadToneValues(params.Params()), *table);
   SetSourceWindow(*table, input.world(),
                   static_cast<const PreRenderRecord*>(extra->input->pre_render_data),
                   extra->input->output_request.rect);
   params.CheckIn();
-  if (code != PF_Err_NONE) return code;
   // When the window is the whole input, at the output's origin and of the output's size, the
   // iterator's own input pixel is the one the window would fetch: iterate over the input itself,
   // with the functions that read that pixel and skip the window's arithmetic (same bits).

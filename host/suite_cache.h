@@ -26,66 +26,66 @@ struct SuiteId;
 
 template <>
 struct SuiteId<PF_ANSICallbacksSuite1> {
-  static constexpr const char* kName = "PF ANSI Suite";
-  static constexpr int kVersion = 1;
+  static constexpr const char* kName = kPFANSISuite;
+  static constexpr int kVersion = kPFANSISuiteVersion1;
   static constexpr std::size_t kSlot = 0;
 };
 template <>
 struct SuiteId<PF_ParamUtilsSuite3> {
-  static constexpr const char* kName = "PF Param Utils Suite";
-  static constexpr int kVersion = 3;
+  static constexpr const char* kName = kPFParamUtilsSuite;
+  static constexpr int kVersion = kPFParamUtilsSuiteVersion3;
   static constexpr std::size_t kSlot = 1;
 };
 template <>
 struct SuiteId<PF_Iterate8Suite2> {
-  static constexpr const char* kName = "PF Iterate8 Suite";
-  static constexpr int kVersion = 2;
+  static constexpr const char* kName = kPFIterate8Suite;
+  static constexpr int kVersion = kPFIterate8SuiteVersion2;
   static constexpr std::size_t kSlot = 2;
 };
 template <>
 struct SuiteId<PF_iterate16Suite2> {
-  static constexpr const char* kName = "PF iterate16 Suite";
-  static constexpr int kVersion = 2;
+  static constexpr const char* kName = kPFIterate16Suite;
+  static constexpr int kVersion = kPFIterate16SuiteVersion2;
   static constexpr std::size_t kSlot = 3;
 };
 template <>
 struct SuiteId<PF_iterateFloatSuite1> {
-  static constexpr const char* kName = "PF iterateFloat Suite";
-  static constexpr int kVersion = 1;
+  static constexpr const char* kName = kPFIterateFloatSuite;
+  static constexpr int kVersion = kPFIterateFloatSuiteVersion1;
   static constexpr std::size_t kSlot = 4;
 };
 inline constexpr std::size_t kCachedSuiteCount = 5;
 
 template <>
 struct SuiteId<PF_WorldSuite2> {
-  static constexpr const char* kName = "PF World Suite";
-  static constexpr int kVersion = 2;
+  static constexpr const char* kName = kPFWorldSuite;
+  static constexpr int kVersion = kPFWorldSuiteVersion2;
 };
 template <>
 struct SuiteId<AEGP_PFInterfaceSuite1> {
-  static constexpr const char* kName = "AEGP PF Interface Suite";
-  static constexpr int kVersion = 1;
+  static constexpr const char* kName = kAEGPPFInterfaceSuite;
+  static constexpr int kVersion = kAEGPPFInterfaceSuiteVersion1;
 };
 template <>
 struct SuiteId<AEGP_StreamSuite6> {
-  static constexpr const char* kName = "AEGP Stream Suite";
-  static constexpr int kVersion = 11;
+  static constexpr const char* kName = kAEGPStreamSuite;
+  static constexpr int kVersion = kAEGPStreamSuiteVersion6;
 };
 template <>
 struct SuiteId<AEGP_DynamicStreamSuite4> {
-  static constexpr const char* kName = "AEGP Dynamic Stream Suite";
-  static constexpr int kVersion = 5;
+  static constexpr const char* kName = kAEGPDynamicStreamSuite;
+  static constexpr int kVersion = kAEGPDynamicStreamSuiteVersion4;
 };
 template <>
 struct SuiteId<AEGP_EffectSuite5> {
-  static constexpr const char* kName = "AEGP Effect Suite";
-  static constexpr int kVersion = 5;
+  static constexpr const char* kName = kAEGPEffectSuite;
+  static constexpr int kVersion = kAEGPEffectSuiteVersion5;
 };
 // What hosts before 24.1 serve instead of version 5.
 template <>
 struct SuiteId<AEGP_EffectSuite4> {
-  static constexpr const char* kName = "AEGP Effect Suite";
-  static constexpr int kVersion = 4;
+  static constexpr const char* kName = kAEGPEffectSuite;
+  static constexpr int kVersion = kAEGPEffectSuiteVersion4;
 };
 
 class SuiteCache {

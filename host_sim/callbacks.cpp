@@ -19,7 +19,7 @@ PF_Err CheckoutParam(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long what_tim
       record.result = param == nullptr ? PF_Err_BAD_CALLBACK_PARAM : PF_Err_INVALID_INDEX;
     } else if (fail) {
       record.result = s.failing_code;
-    } else if (auto f = s.FindFault(Callback::kCheckoutParam, index)) {
+    } else if (auto f = s.FindFault(Callback::CheckoutParam, index)) {
       record.result = f->code;
       // A "failure" with code 0 is a success that hands out no value: it is still checked out.
       if (f->code == PF_Err_NONE) s.params_held.emplace(param, index);
@@ -58,7 +58,7 @@ PF_Err AddParam(PF_ProgPtr effect_ref, PF_ParamIndex index, PF_ParamDefPtr def) 
       return PF_Err_BAD_CALLBACK_PARAM;
     }
     if (fail) return s.failing_code;
-    if (auto f = s.FindFault(Callback::kAddParam, position)) return f->code;
+    if (auto f = s.FindFault(Callback::AddParam, position)) return f->code;
     StoredParam& p = s.params.emplace_back();
     p.def = *def;
     if (def->param_type == PF_Param_POPUP) {
@@ -95,7 +95,7 @@ PF_Err CheckoutLayer(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long checkout
     std::optional<PF_Err> refusal;
     if (fail) {
       refusal = s.failing_code;
-    } else if (auto f = s.FindFault(Callback::kCheckoutLayer, kAnyIndex)) {
+    } else if (auto f = s.FindFault(Callback::CheckoutLayer, kAnyIndex)) {
       refusal = f->code;
     }
     if (refusal) {
@@ -133,7 +133,7 @@ PF_Err CheckoutLayerPixels(PF_ProgPtr effect_ref, A_long checkout_id, PF_EffectW
         }
         *pixels = nullptr;
         if (fail) return s.failing_code;
-        if (auto f = s.FindFault(Callback::kCheckoutLayerPixels, kAnyIndex)) {
+        if (auto f = s.FindFault(Callback::CheckoutLayerPixels, kAnyIndex)) {
           // A success that hands out no world is still a checkout to check in.
           if (f->code == PF_Err_NONE) ++s.layers_held[checkout_id];
           return f->code;
@@ -203,7 +203,7 @@ PF_Err CheckoutOutput(PF_ProgPtr effect_ref, PF_EffectWorld** output) {
     }
     *output = nullptr;
     if (fail) return s.failing_code;
-    if (auto f = s.FindFault(Callback::kCheckoutOutput, kAnyIndex)) return f->code;
+    if (auto f = s.FindFault(Callback::CheckoutOutput, kAnyIndex)) return f->code;
     *output = frame->output->world();
     return PF_Err_NONE;
   });

@@ -173,7 +173,7 @@ std::optional<Image> Downsample(const Image& full, PF_RationalScale sx, PF_Ratio
 }
 
 A_short BitDepth(Depth depth) {
-  return static_cast<A_short>(depth == Depth::kFloat ? 32 : 8 * ChannelSize(depth));
+  return static_cast<A_short>(depth == Depth::Float ? 32 : 8 * ChannelSize(depth));
 }
 
 // ---- Smart render -------------------------------------------------------------------------------
@@ -381,7 +381,7 @@ void Host::SetPopup(int index, A_long value) {
   std::lock_guard lock(state_->mu);
   ParamOfType(*state_, index, PF_Param_POPUP).u.pd.value = value;
 }
-void Host::SetColor(int index, PF_Pixel value) {
+void Host::SetColour(int index, PF_Pixel value) {
   std::lock_guard lock(state_->mu);
   ParamOfType(*state_, index, PF_Param_COLOR).u.cd.value = value;
 }

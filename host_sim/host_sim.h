@@ -32,16 +32,16 @@ namespace tavix::host_sim {
 
 // The host calls that can be made to fail.
 enum class Callback {
-  kAddParam,               // index: the position the parameter would take (1..)
-  kCheckoutParam,          // index: the parameter index
-  kCheckoutLayer,          // pre-render layer checkout
-  kCheckoutLayerPixels,    // smart-render input checkout
-  kCheckoutOutput,         // smart-render output checkout
-  kUpdateParamUI,          // index: the parameter index
-  kGetPixelFormat,         // PF World Suite
-  kGetNewEffectForEffect,  // AEGP PF Interface Suite
-  kGetNewEffectStream,     // AEGP Stream Suite, index: the parameter index
-  kSetDynamicStreamFlag,   // AEGP Dynamic Stream Suite, index: the stream's parameter index
+  AddParam,               // index: the position the parameter would take (1..)
+  CheckoutParam,          // index: the parameter index
+  CheckoutLayer,          // pre-render layer checkout
+  CheckoutLayerPixels,    // smart-render input checkout
+  CheckoutOutput,         // smart-render output checkout
+  UpdateParamUI,          // index: the parameter index
+  GetPixelFormat,         // PF World Suite
+  GetNewEffectForEffect,  // AEGP PF Interface Suite
+  GetNewEffectStream,     // AEGP Stream Suite, index: the parameter index
+  SetDynamicStreamFlag,   // AEGP Dynamic Stream Suite, index: the stream's parameter index
 };
 
 inline constexpr int kAnyIndex = -1;
@@ -206,7 +206,7 @@ class Host {
   // Sets the value of popup, colour or float slider `index` (throws std::out_of_range/logic_error
   // for a wrong index or type).
   void SetPopup(int index, A_long value);
-  void SetColor(int index, PF_Pixel value);
+  void SetColour(int index, PF_Pixel value);
   void SetFloat(int index, double value);
 
   // ---- Records of the last commands -----------------------------------------------------------

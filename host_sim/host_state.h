@@ -98,11 +98,11 @@ inline PF_LRect Intersect(const PF_LRect& a, const PF_LRect& b) {
 inline std::optional<Depth> DepthOfFormat(A_long format) {
   switch (format) {
     case PF_PixelFormat_ARGB32:
-      return Depth::k8;
+      return Depth::U8;
     case PF_PixelFormat_ARGB64:
-      return Depth::k16;
+      return Depth::U16;
     case PF_PixelFormat_ARGB128:
-      return Depth::kFloat;
+      return Depth::Float;
     default:
       return std::nullopt;
   }

@@ -110,7 +110,7 @@ Image& Image::operator=(Image&& other) noexcept {
     storage_ = std::move(other.storage_);
     storage_words_ = other.storage_words_;
     Rebuild();
-    other.depth_ = Depth::k8;
+    other.depth_ = Depth::U8;
     other.width_ = other.height_ = other.padding_ = 0;
     other.bottom_up_ = false;
     other.storage_.reset();
@@ -128,11 +128,11 @@ int Image::pixel_size() const {
 
 PF_PixelFormat Image::pixel_format() const {
   switch (depth_) {
-    case Depth::k8:
+    case Depth::U8:
       return PF_PixelFormat_ARGB32;
-    case Depth::k16:
+    case Depth::U16:
       return PF_PixelFormat_ARGB64;
-    case Depth::kFloat:
+    case Depth::Float:
       return PF_PixelFormat_ARGB128;
   }
   return PF_PixelFormat_ARGB32;
@@ -142,7 +142,7 @@ void Image::Rebuild() {
   const std::int32_t stride = width_ * pixel_size() + padding_;
   auto* base = reinterpret_cast<char*>(storage_.get());
   world_ = PF_EffectWorld{};
-  world_.world_flags = 2 | (depth_ == Depth::k16 ? 1 : 0);  // writeable, deep
+  world_.world_flags = 2 | (depth_ == Depth::U16 ? 1 : 0);  // writeable, deep
   world_.width = width_;
   world_.height = height_;
   world_.extent_hint = PF_Rect{0, 0, width_, height_};
@@ -177,17 +177,17 @@ void* Image::Address(int x, int y) {
 Pixel Image::Get(int x, int y) const {
   const void* p = Address(x, y);
   switch (depth_) {
-    case Depth::k8: {
+    case Depth::U8: {
       PF_Pixel8 v;
       std::memcpy(&v, p, sizeof v);
       return {double(v.alpha), double(v.red), double(v.green), double(v.blue)};
     }
-    case Depth::k16: {
+    case Depth::U16: {
       PF_Pixel16 v;
       std::memcpy(&v, p, sizeof v);
       return {double(v.alpha), double(v.red), double(v.green), double(v.blue)};
     }
-    case Depth::kFloat: {
+    case Depth::Float: {
       PF_PixelFloat v;
       std::memcpy(&v, p, sizeof v);
       return {double(v.alpha), double(v.red), double(v.green), double(v.blue)};
@@ -199,21 +199,21 @@ Pixel Image::Get(int x, int y) const {
 void Image::Set(int x, int y, const Pixel& px) {
   void* p = Address(x, y);
   switch (depth_) {
-    case Depth::k8: {
+    case Depth::U8: {
       using C = A_u_char;
       const PF_Pixel8 v{ToChannel<C>(px.alpha, 255), ToChannel<C>(px.red, 255),
                         ToChannel<C>(px.green, 255), ToChannel<C>(px.blue, 255)};
       std::memcpy(p, &v, sizeof v);
       break;
     }
-    case Depth::k16: {
+    case Depth::U16: {
       using C = A_u_short;
       const PF_Pixel16 v{ToChannel<C>(px.alpha, 65535), ToChannel<C>(px.red, 65535),
                          ToChannel<C>(px.green, 65535), ToChannel<C>(px.blue, 65535)};
       std::memcpy(p, &v, sizeof v);
       break;
     }
-    case Depth::kFloat: {
+    case Depth::Float: {
       const PF_PixelFloat v{float(px.alpha), float(px.red), float(px.green), float(px.blue)};
       std::memcpy(p, &v, sizeof v);
       break;
@@ -246,17 +246,17 @@ void Image::FillPattern(std::uint32_t seed) {
       Pixel p{};
       const double full = FullScale(depth_);
       switch (depth_) {
-        case Depth::k8:
+        case Depth::U8:
           p = {std::floor(c[0] * full + 0.5), std::floor(c[1] * full + 0.5),
                std::floor(c[2] * full + 0.5), std::floor(c[3] * full + 0.5)};
           if (special == 1) p.red = p.green = p.blue = 128;
           break;
-        case Depth::k16:
+        case Depth::U16:
           p = {std::floor(c[0] * full + 0.5), std::floor(c[1] * full + 0.5),
                std::floor(c[2] * full + 0.5), std::floor(c[3] * full + 0.5)};
           if (special == 1) p.green = 40000;  // above full scale
           break;
-        case Depth::kFloat: {
+        case Depth::Float: {
           // Spread to [-0.25, 1.25) so some channels are out of range.
           p = {c[0], c[1] * 1.5 - 0.25, c[2] * 1.5 - 0.25, c[3] * 1.5 - 0.25};
           if (special == 1) p.red = std::numeric_limits<double>::quiet_NaN();
@@ -269,7 +269,7 @@ void Image::FillPattern(std::uint32_t seed) {
       Set(x, y, p);
     }
   }
-  if (depth_ == Depth::kFloat && height_ > 0) {
+  if (depth_ == Depth::Float && height_ > 0) {
     // The first row runs through the float values no arithmetic may meet unprepared, in every
     // channel, alpha included.
     constexpr float kInf = std::numeric_limits<float>::infinity();

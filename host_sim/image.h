@@ -65,7 +65,7 @@ class Image {
 
  private:
   void Rebuild();
-  Depth depth_ = Depth::k8;
+  Depth depth_ = Depth::U8;
   int width_ = 0;
   int height_ = 0;
   int padding_ = 0;

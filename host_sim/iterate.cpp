@@ -2,7 +2,9 @@
 // threads, the first error stopping the rest. Host::Iterate calls them outside any command.
 #include <algorithm>
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "AE_EffectCBSuites.h"
 #include "host_state.h"
@@ -10,18 +12,15 @@
 namespace tavix::host_sim::internal {
 namespace {
 
-// Runs `fn` once per pixel of `area` (default: the whole of dst), rows spread over the host's
-// threads. `in` is src's pixel at the same (x, y), or a transparent pixel where src has none.
-template <typename P, typename Fn>
-PF_Err Iterate(Depth depth, PF_InData* in_data, PF_EffectWorld* src, const PF_Rect* area,
-               void* refcon, Fn fn, PF_EffectWorld* dst) noexcept {
-  CallContext* call = in_data != nullptr ? CallOf(in_data->effect_ref) : nullptr;
-  // Checked and counted under the lock; the pixels are run without it.
-  const PF_Err refused = Serve(call, "iterate", [&](State& s, CallContext&) -> PF_Err {
+// Checks an iterate call's arguments and counts it, under the lock: a misused call is refused
+// with PF_Err_BAD_CALLBACK_PARAM, and a call chosen to fail gets the failing code.
+PF_Err CheckIterate(CallContext* call, Depth depth, const PF_EffectWorld* src, bool has_fn,
+                    const PF_EffectWorld* dst) {
+  return Serve(call, "iterate", [&](State& s, CallContext&) -> PF_Err {
     const bool fail = s.Called("iterate", DepthName(depth));
     ++s.records.iterate_calls[depth];
     const std::string name = std::string(DepthName(depth)) + " iterate";
-    if (fn == nullptr || dst == nullptr) {
+    if (!has_fn || dst == nullptr) {
       s.Misuse(name + " without a pixel function or an output world");
       return PF_Err_BAD_CALLBACK_PARAM;
     }
@@ -29,8 +28,7 @@ PF_Err Iterate(Depth depth, PF_InData* in_data, PF_EffectWorld* src, const PF_Re
       s.Misuse(name + " over an output world without pixels");
       return PF_Err_BAD_CALLBACK_PARAM;
     }
-    for (const PF_EffectWorld* w :
-         {static_cast<const PF_EffectWorld*>(dst), static_cast<const PF_EffectWorld*>(src)}) {
+    for (const PF_EffectWorld* w : {dst, src}) {
       if (w == nullptr || w->data == nullptr) continue;
       const auto world_depth = DepthOfFormat(w->reserved_long3);
       if (world_depth && *world_depth != depth) {
@@ -40,6 +38,106 @@ PF_Err Iterate(Depth depth, PF_InData* in_data, PF_EffectWorld* src, const PF_Re
     }
     return fail ? s.failing_code : PF_Err_NONE;
   });
+}
+
+// Hands out the rows of `rect` to any number of threads and runs `fn` once per pixel, stopping
+// everyone at the first error. Rows go out in runs from a shared counter (64-bit: it runs past
+// the last row): each thread walks memory in order, and a thread slowed by other work on the
+// machine takes fewer runs. `in` is src's pixel at the same (x, y), or a transparent pixel where
+// src has none.
+template <typename P, typename Fn>
+class RowRunner {
+ public:
+  RowRunner(PF_EffectWorld* src, const PF_Rect& rect, void* refcon, Fn fn, PF_EffectWorld* dst)
+      : src_(src),
+        rect_(rect),
+        refcon_(refcon),
+        fn_(fn),
+        dst_(dst),
+        have_src_(src != nullptr && src->data != nullptr),
+        next_row_(rect.top) {}
+
+  // Runs rows until none is left or one pixel failed; may be called on several threads at once.
+  void Work() {
+    long long n = 0;
+    for (long long run = next_row_.fetch_add(kRowsPerRun); run < rect_.bottom && !Stopped();
+         run = next_row_.fetch_add(kRowsPerRun)) {
+      const auto end = static_cast<A_long>(std::min<long long>(rect_.bottom, run + kRowsPerRun));
+      for (auto y = static_cast<A_long>(run); y < end && !Stopped(); ++y) n += Row(y);
+    }
+    calls_ += n;
+  }
+
+  PF_Err first_error() const { return first_error_.load(); }
+  long long calls() const { return calls_.load(); }
+
+ private:
+  static constexpr long long kRowsPerRun = 8;
+
+  bool Stopped() const { return first_error_.load(std::memory_order_relaxed) != PF_Err_NONE; }
+
+  // Row y; returns how many pixels were run.
+  long long Row(A_long y) {
+    char* drow =
+        reinterpret_cast<char*>(dst_->data) + static_cast<std::ptrdiff_t>(y) * dst_->rowbytes;
+    const bool src_row = have_src_ && y >= 0 && y < src_->height;
+    char* srow = src_row ? reinterpret_cast<char*>(src_->data) +
+                               static_cast<std::ptrdiff_t>(y) * src_->rowbytes
+                         : nullptr;
+    long long n = 0;
+    for (A_long x = rect_.left; x < rect_.right; ++x) {
+      P none{};
+      P* in = (src_row && x >= 0 && x < src_->width)
+                  ? reinterpret_cast<P*>(srow + static_cast<std::ptrdiff_t>(x) * sizeof(P))
+                  : &none;
+      P* out = reinterpret_cast<P*>(drow + static_cast<std::ptrdiff_t>(x) * sizeof(P));
+      const PF_Err err = fn_(refcon_, x, y, in, out);
+      ++n;
+      if (err != PF_Err_NONE) {
+        PF_Err expected = PF_Err_NONE;
+        first_error_.compare_exchange_strong(expected, err);
+        break;
+      }
+    }
+    return n;
+  }
+
+  PF_EffectWorld* src_;
+  PF_Rect rect_;
+  void* refcon_;
+  Fn fn_;
+  PF_EffectWorld* dst_;
+  bool have_src_;
+  std::atomic<long long> next_row_;
+  std::atomic<PF_Err> first_error_{PF_Err_NONE};
+  std::atomic<long long> calls_{0};
+};
+
+// Calls `work` on `threads` threads, this one among them; a thread that cannot be started has its
+// share run here.
+template <typename Work>
+void RunOnThreads(int threads, Work& work) {
+  std::vector<std::thread> pool;
+  int started = 1;
+  for (; started < threads; ++started) {
+    try {
+      pool.emplace_back([&work] { work(); });
+    } catch (...) {
+      break;  // no more threads: the rest runs here
+    }
+  }
+  for (int t = started; t < threads; ++t) work();
+  work();
+  for (std::thread& th : pool) th.join();
+}
+
+// Runs `fn` once per pixel of `area` (default: the whole of dst), rows spread over the host's
+// threads: the call is checked and counted under the lock, then the pixels are run without it.
+template <typename P, typename Fn>
+PF_Err Iterate(Depth depth, PF_InData* in_data, PF_EffectWorld* src, const PF_Rect* area,
+               void* refcon, Fn fn, PF_EffectWorld* dst) noexcept {
+  CallContext* call = in_data != nullptr ? CallOf(in_data->effect_ref) : nullptr;
+  const PF_Err refused = CheckIterate(call, depth, src, fn != nullptr, dst);
   if (refused != PF_Err_NONE) return refused;
 
   State& s = *call->state;
@@ -48,63 +146,13 @@ PF_Err Iterate(Depth depth, PF_InData* in_data, PF_EffectWorld* src, const PF_Re
     if (area != nullptr) rect = Intersect(*area, rect);
     const int rows = rect.bottom - rect.top;
     const int threads = std::max(1, std::min(s.options.threads, std::max(rows, 1)));
-    const bool have_src = src != nullptr && src->data != nullptr;
-
-    // Rows are handed out in runs from a shared counter (64-bit: it runs past the last row): each
-    // thread walks memory in order, and a thread slowed by other work on the machine takes fewer
-    // runs.
-    constexpr long long kRowsPerRun = 8;
-    std::atomic<long long> next_row{rect.top};
-    std::atomic<PF_Err> first_error{PF_Err_NONE};
-    std::atomic<long long> calls{0};
-    auto work = [&] {
-      long long n = 0;
-      for (long long run = next_row.fetch_add(kRowsPerRun);
-           run < rect.bottom && first_error.load(std::memory_order_relaxed) == PF_Err_NONE;
-           run = next_row.fetch_add(kRowsPerRun)) {
-        const auto end = static_cast<A_long>(std::min<long long>(rect.bottom, run + kRowsPerRun));
-        for (auto y = static_cast<A_long>(run); y < end; ++y) {
-          if (first_error.load(std::memory_order_relaxed) != PF_Err_NONE) break;
-          char* drow =
-              reinterpret_cast<char*>(dst->data) + static_cast<std::ptrdiff_t>(y) * dst->rowbytes;
-          const bool src_row = have_src && y >= 0 && y < src->height;
-          char* srow = src_row ? reinterpret_cast<char*>(src->data) +
-                                     static_cast<std::ptrdiff_t>(y) * src->rowbytes
-                               : nullptr;
-          for (A_long x = rect.left; x < rect.right; ++x) {
-            P none{};
-            P* in = (src_row && x >= 0 && x < src->width)
-                        ? reinterpret_cast<P*>(srow + static_cast<std::ptrdiff_t>(x) * sizeof(P))
-                        : &none;
-            P* out = reinterpret_cast<P*>(drow + static_cast<std::ptrdiff_t>(x) * sizeof(P));
-            const PF_Err err = fn(refcon, x, y, in, out);
-            ++n;
-            if (err != PF_Err_NONE) {
-              PF_Err expected = PF_Err_NONE;
-              first_error.compare_exchange_strong(expected, err);
-              break;
-            }
-          }
-        }
-      }
-      calls += n;
-    };
-    std::vector<std::thread> pool;
-    int started = 1;
-    for (; started < threads; ++started) {
-      try {
-        pool.emplace_back(work);
-      } catch (...) {
-        break;  // no more threads: the rest runs here
-      }
-    }
-    for (int t = started; t < threads; ++t) work();
-    work();
-    for (std::thread& th : pool) th.join();
+    RowRunner<P, Fn> runner(src, rect, refcon, fn, dst);
+    const auto work = [&runner] { runner.Work(); };
+    RunOnThreads(threads, work);
 
     std::lock_guard lock(s.mu);
-    s.records.pixel_calls += calls.load();
-    return first_error.load();
+    s.records.pixel_calls += runner.calls();
+    return runner.first_error();
   });
 }
 
@@ -112,15 +160,15 @@ PF_Err Iterate(Depth depth, PF_InData* in_data, PF_EffectWorld* src, const PF_Re
 
 PF_Err Iterate8(PF_InData* in_data, A_long, A_long, PF_EffectWorld* src, const PF_Rect* area,
                 void* refcon, PF_IteratePixel8Func fn, PF_EffectWorld* dst) {
-  return Iterate<PF_Pixel8>(Depth::k8, in_data, src, area, refcon, fn, dst);
+  return Iterate<PF_Pixel8>(Depth::U8, in_data, src, area, refcon, fn, dst);
 }
 PF_Err Iterate16(PF_InData* in_data, A_long, A_long, PF_EffectWorld* src, const PF_Rect* area,
                  void* refcon, PF_IteratePixel16Func fn, PF_EffectWorld* dst) {
-  return Iterate<PF_Pixel16>(Depth::k16, in_data, src, area, refcon, fn, dst);
+  return Iterate<PF_Pixel16>(Depth::U16, in_data, src, area, refcon, fn, dst);
 }
 PF_Err IterateFloat(PF_InData* in_data, A_long, A_long, PF_EffectWorld* src, const PF_Rect* area,
                     void* refcon, PF_IteratePixelFloatFunc fn, PF_EffectWorld* dst) {
-  return Iterate<PF_PixelFloat>(Depth::kFloat, in_data, src, area, refcon, fn, dst);
+  return Iterate<PF_PixelFloat>(Depth::Float, in_data, src, area, refcon, fn, dst);
 }
 
 }  // namespace tavix::host_sim::internal

@@ -5,11 +5,11 @@
 
 namespace tavix::host_sim {
 
-enum class Depth { k8, k16, kFloat };
+enum class Depth { U8, U16, Float };
 
 // Bytes per channel: 1, 2 or 4.
 constexpr int ChannelSize(Depth depth) {
-  return depth == Depth::k8 ? 1 : depth == Depth::k16 ? 2 : 4;
+  return depth == Depth::U8 ? 1 : depth == Depth::U16 ? 2 : 4;
 }
 
 // Bytes per pixel: four channels.
@@ -19,12 +19,12 @@ constexpr int PixelSize(Depth depth) {
 
 // The stored value of a full channel: 255, 32768, or 1.0 (floats are not clamped to it).
 constexpr double FullScale(Depth depth) {
-  return depth == Depth::k8 ? 255.0 : depth == Depth::k16 ? 32768.0 : 1.0;
+  return depth == Depth::U8 ? 255.0 : depth == Depth::U16 ? 32768.0 : 1.0;
 }
 
 // "8-bit", "16-bit" or "float".
 constexpr const char* DepthName(Depth depth) {
-  return depth == Depth::k8 ? "8-bit" : depth == Depth::k16 ? "16-bit" : "float";
+  return depth == Depth::U8 ? "8-bit" : depth == Depth::U16 ? "16-bit" : "float";
 }
 
 }  // namespace tavix::host_sim

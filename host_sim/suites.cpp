@@ -62,7 +62,7 @@ PF_Err UpdateParamUI(PF_ProgPtr effect_ref, PF_ParamIndex index, const PF_ParamD
       return PF_Err_INVALID_INDEX;
     }
     if (fail) return s.failing_code;
-    if (auto f = s.FindFault(Callback::kUpdateParamUI, index)) return f->code;
+    if (auto f = s.FindFault(Callback::UpdateParamUI, index)) return f->code;
     s.records.ui_updates[index] = *def;
     ++s.records.ui_update_counts[index];
     s.params[static_cast<std::size_t>(index)].def.ui_flags = def->ui_flags;
@@ -78,7 +78,7 @@ PF_Err GetPixelFormat(const PF_EffectWorld* world, PF_PixelFormat* format) {
       return PF_Err_BAD_CALLBACK_PARAM;
     }
     if (fail) return s.failing_code;
-    if (auto f = s.FindFault(Callback::kGetPixelFormat, kAnyIndex)) return f->code;
+    if (auto f = s.FindFault(Callback::GetPixelFormat, kAnyIndex)) return f->code;
     if (s.reported_format) {
       *format = *s.reported_format;
       return PF_Err_NONE;
@@ -111,7 +111,7 @@ A_Err GetNewEffectForEffect(AEGP_PluginID, PF_ProgPtr effect_ref, AEGP_EffectRef
     }
     *effect = nullptr;
     if (fail) return s.failing_code;
-    if (auto f = s.FindFault(Callback::kGetNewEffectForEffect, kAnyIndex)) {
+    if (auto f = s.FindFault(Callback::GetNewEffectForEffect, kAnyIndex)) {
       return f->no_reference ? A_Err{0} : f->code;
     }
     s.refs.push_back(std::make_unique<AegpRef>());
@@ -139,7 +139,7 @@ A_Err GetNewEffectStreamByIndex(AEGP_PluginID, AEGP_EffectRefH effect, PF_ParamI
       return PF_Err_INVALID_INDEX;
     }
     if (fail) return s.failing_code;
-    if (auto f = s.FindFault(Callback::kGetNewEffectStream, index)) {
+    if (auto f = s.FindFault(Callback::GetNewEffectStream, index)) {
       return f->no_reference ? A_Err{0} : f->code;
     }
     auto r = std::make_unique<AegpRef>();
@@ -181,7 +181,7 @@ A_Err SetDynamicStreamFlag(AEGP_StreamRefH stream, AEGP_DynStreamFlags flag, A_B
       return PF_Err_BAD_CALLBACK_PARAM;
     }
     if (fail) return s.failing_code;
-    if (auto f = s.FindFault(Callback::kSetDynamicStreamFlag, ref->index)) return f->code;
+    if (auto f = s.FindFault(Callback::SetDynamicStreamFlag, ref->index)) return f->code;
     if (flag == AEGP_DynStreamFlag_HIDDEN) s.records.hidden_flags[ref->index] = set != 0;
     return A_Err{0};
   });

@@ -7,7 +7,6 @@
 
 #include "controls.h"
 #include "host_calls.h"
-#include "pixel_io.h"
 
 namespace tavix::ofx {
 namespace {
@@ -54,8 +53,8 @@ void DefineOne(const Suites& suites, OfxParamSetHandle set, const ctl::Control& 
       p.SetInt(kOfxParamPropDefault, control.choice_default - 1);
       return;
     case ctl::Kind::Colour: {
-      const PackedColor c = control.colour_default;
-      const double rgb[3] = {RedOf(c) / 255.0, GreenOf(c) / 255.0, BlueOf(c) / 255.0};
+      const Rgb c = ctl::UnitsOfColour(control.colour_default);
+      const double rgb[3] = {c.r, c.g, c.b};
       p.SetDoubles(kOfxParamPropDefault, rgb);
       return;
     }
@@ -91,27 +90,20 @@ void ReadOne(const Suites& suites, OfxParamSetHandle set, OfxTime time, const ct
     case ctl::Kind::Popup: {
       int index = 0;
       Check(suites.parameter->paramGetValueAtTime(handle, time, &index));
-      const bool listed = index >= 0 && static_cast<std::size_t>(index) < control.choices.size();
-      ctl::SetChoice(values, control, listed ? index + 1 : control.choice_unlisted);
+      ctl::SetChoice(values, control, ctl::CleanChoiceFromZero(control, index));
       return;
     }
     case ctl::Kind::Colour: {
       double r = 0.0, g = 0.0, b = 0.0;
       Check(suites.parameter->paramGetValueAtTime(handle, time, &r, &g, &b));
       // Rounded to bytes, as the effect holds its colours.
-      ctl::SetColour(values, control,
-                     PackColor(detail::ToByte(r), detail::ToByte(g), detail::ToByte(b)));
+      ctl::SetColour(values, control, ctl::ColourOfUnits(r, g, b));
       return;
     }
     case ctl::Kind::Percentage: {
       double percent = 0.0;
       Check(suites.parameter->paramGetValueAtTime(handle, time, &percent));
-      const ctl::PercentRange& range = control.percent;
-      // Clamped to the range; NaN gives the default.
-      ctl::SetPercent(values, control,
-                      percent >= range.min  ? std::min(percent, range.max)
-                      : percent < range.min ? range.min
-                                            : range.dephault);
+      ctl::SetPercent(values, control, ctl::CleanPercent(control.percent, percent));
       return;
     }
     case ctl::Kind::Button:

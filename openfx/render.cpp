@@ -9,6 +9,7 @@
 #include "host_calls.h"
 #include "params.h"
 #include "pixel_io.h"
+#include "premultiplication.h"
 #include "tone_rows.h"
 #include "tone_table.h"
 
@@ -92,8 +93,8 @@ class Image {
 };
 
 // Premultiplied RGBA in place: colour divided by alpha before toning (`divide`), multiplied
-// after. A pixel whose alpha is not positive keeps its colour on the way in; the toning turns it
-// into transparent black.
+// after, by the engine's rule on the 0..1 scale (premultiplication.h). A pixel whose alpha is not
+// positive keeps its colour on the way in; the toning turns it into transparent black.
 template <typename Depth>
 void Premultiplication(void* row, std::size_t count, bool divide) {
   auto* p = static_cast<typename Depth::Sample*>(row);
@@ -102,7 +103,7 @@ void Premultiplication(void* row, std::size_t count, bool divide) {
     if (divide && !(a > 0.0)) continue;
     for (int c = 0; c < 3; ++c) {
       const double v = Depth::Read(p[c]);
-      p[c] = Depth::Write(divide ? v / a : v * a);
+      p[c] = Depth::Write(divide ? Unpremultiplied(v, a) : Premultiplied(v, a));
     }
   }
 }

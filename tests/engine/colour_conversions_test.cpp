@@ -34,12 +34,12 @@ TEST(SrgbTransfer, DecodeThenEncodeRoundTrips) {
 
 TEST(SrgbToLab, BlackAndWhiteCarryTheTruncatedConstants) {
   // Black: all three f values are 0.137931, so a and b cancel exactly and L = 116 * 0.137931 - 16.
-  const LabColor black = SrgbToLab(0, 0, 0);
+  const LabColour black = SrgbToLab(0, 0, 0);
   EXPECT_EQ(black.a, 0.0);
   EXPECT_EQ(black.b, 0.0);
   EXPECT_NEAR(black.L, -4.0e-6, 1e-9);
   // White: the unnormalised Y row and the truncated white point leave a residual chroma.
-  const LabColor white = SrgbToLab(1, 1, 1);
+  const LabColour white = SrgbToLab(1, 1, 1);
   EXPECT_NEAR(white.L, 100.0000038666, 1e-8);
   EXPECT_NEAR(white.a, -1.6666666e-5, 1e-10);
   EXPECT_NEAR(white.b, 6.6666665e-6, 1e-10);
@@ -68,7 +68,7 @@ TEST(LabToSrgb, ClipsOutOfGamutAndInvertsSrgbToLab) {
   const double colours[][3] = {
       {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {180 / 255.0, 130 / 255.0, 0.3}, {0.02, 0.5, 0.9}};
   for (const auto& c : colours) {
-    const LabColor lab = SrgbToLab(c[0], c[1], c[2]);
+    const LabColour lab = SrgbToLab(c[0], c[1], c[2]);
     const Rgb back = LabToSrgb(lab.L, lab.a, lab.b);
     EXPECT_NEAR(back.r, c[0], 5e-6) << c[0] << ", " << c[1] << ", " << c[2];
     EXPECT_NEAR(back.g, c[1], 5e-6) << c[0] << ", " << c[1] << ", " << c[2];

@@ -108,5 +108,62 @@ TEST(FindChoice, MatchesWholeKeywordsWithoutRegardToCase) {
   }
 }
 
+// ---- Values as hosts give them ----------------------------------------------------------------
+
+TEST(CleanPercent, ClampsToTheRangeAndReadsNotANumberAsTheDefault) {
+  const PercentRange& blend = ControlOf("blend").percent;
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    double given, valid;
+  } cases[] = {{0.0, 0.0},  {37.5, 37.5}, {100.0, 100.0}, {100.5, 100.0},
+               {-0.5, 0.0}, {inf, 100.0}, {-inf, 0.0},    {nan, blend.dephault}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(CleanPercent(blend, c.given), c.valid) << c.given;
+    // The same rule on the 0..1 scale of the range.
+    EXPECT_EQ(CleanUnit(blend, UnitOfPercent(blend, c.given)), UnitOfPercent(blend, c.valid))
+        << c.given;
+  }
+}
+
+TEST(CleanChoice, KeepsListedValuesAndReadsOthersAsTheUnlistedChoice) {
+  for (const Control& control : kControls) {
+    if (control.kind != Kind::Popup) continue;
+    SCOPED_TRACE(control.name.keyword);
+    const int count = static_cast<int>(control.choices.size());
+    for (int value = 1; value <= count; ++value) {
+      EXPECT_EQ(CleanChoice(control, value), value);
+      EXPECT_EQ(CleanChoiceFromZero(control, value - 1), value);
+    }
+    for (const int value :
+         {0, -1, count + 1, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
+      EXPECT_EQ(CleanChoice(control, value), control.choice_unlisted) << value;
+    }
+    for (const int index :
+         {-1, count, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
+      EXPECT_EQ(CleanChoiceFromZero(control, index), control.choice_unlisted) << index;
+    }
+  }
+}
+
+TEST(ColourChannels, BytesComeBackAndUnitsRoundHalfUpWithinZeroToOne) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const auto b = static_cast<std::uint8_t>(byte);
+    EXPECT_EQ(UnitOfByte(b), byte / 255.0);
+    EXPECT_EQ(ByteOfUnit(UnitOfByte(b)), b);
+  }
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    double unit;
+    int byte;
+  } cases[] = {{nan, 0}, {-0.25, 0}, {1.75, 255}, {0.6 / 255, 1}, {0.4 / 255, 0}};
+  for (const auto& c : cases) EXPECT_EQ(ByteOfUnit(c.unit), c.byte) << c.unit;
+  EXPECT_EQ(ColourOfUnits(1.0, 0.5, nan), PackColor(255, 128, 0));
+  const Rgb units = UnitsOfColour(PackColor(255, 128, 0));
+  EXPECT_EQ(units.r, 1.0);
+  EXPECT_EQ(units.g, 128 / 255.0);
+  EXPECT_EQ(units.b, 0.0);
+}
+
 }  // namespace
 }  // namespace tavix::controls

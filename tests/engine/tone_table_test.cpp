@@ -24,7 +24,7 @@ ToneValues Defaults() {
 
 std::unique_ptr<ToneTable> Build(const ToneValues& values) {
   auto table = std::make_unique<ToneTable>();  // value-initialised: zero-filled
-  EXPECT_EQ(BuildToneTable(values, *table), 0);
+  BuildToneTable(values, *table);
   return table;
 }
 

@@ -73,7 +73,7 @@ class StubTest : public ::testing::Test {
         host_.UpdateParamsUI();
         break;
       case Command::kSmartRender:
-        host_.SmartRender(PatternImage(Depth::k8, 4, 3, 1));
+        host_.SmartRender(PatternImage(Depth::U8, 4, 3, 1));
         break;
     }
     set_misuse_(Misuse::kNone);

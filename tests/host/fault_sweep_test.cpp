@@ -18,34 +18,34 @@ namespace {
 // The code the failing call returns: a plain host error the effect neither makes nor expects.
 constexpr PF_Err kInjectedCode = PF_Err_OUT_OF_MEMORY;
 
-enum class Command { kAbout, kGlobalSetup, kParamsSetup, kFlip, kUpdateParamsUI, kLegacy, kSmart };
+enum class Command { About, GlobalSetup, ParamsSetup, Flip, UpdateParamsUI, Legacy, Smart };
 
 const char* CommandName(Command command) {
   switch (command) {
-    case Command::kAbout:
+    case Command::About:
       return "About";
-    case Command::kGlobalSetup:
+    case Command::GlobalSetup:
       return "GlobalSetup";
-    case Command::kParamsSetup:
+    case Command::ParamsSetup:
       return "ParamsSetup";
-    case Command::kFlip:
+    case Command::Flip:
       return "UserChangedParam(Flip)";
-    case Command::kUpdateParamsUI:
+    case Command::UpdateParamsUI:
       return "UpdateParamsUI";
-    case Command::kLegacy:
+    case Command::Legacy:
       return "LegacyRender";
-    case Command::kSmart:
+    case Command::Smart:
       return "SmartRender";
   }
   return "?";
 }
 
 // What a rerun must give back, and what its output must look like.
-enum class Result { kZero, kInjected, k516 };
+enum class Result { Zero, Injected, Code516 };
 enum class Output {
-  kAsNormal,     // exactly what the normal run wrote
-  kTransparent,  // every pixel (0, 0, 0, 0): the render went on without its input
-  kUntouched,    // nothing written
+  AsNormal,     // exactly what the normal run wrote
+  Transparent,  // every pixel (0, 0, 0, 0): the render went on without its input
+  Untouched,    // nothing written
 };
 
 struct Expectation {
@@ -65,41 +65,41 @@ struct Rule {
 
 const Rule kRules[] = {
     // Suites the command cannot do without: the suite cache throws 516, nothing is written.
-    {"AcquireSuite", "PF ANSI Suite/1", {Result::k516, Output::kUntouched}},
-    {"AcquireSuite", "PF Param Utils Suite/3", {Result::k516, Output::kUntouched}},
-    {"AcquireSuite", "PF Iterate8 Suite/2", {Result::k516, Output::kUntouched}},
-    {"AcquireSuite", "PF iterate16 Suite/2", {Result::k516, Output::kUntouched}},
-    {"AcquireSuite", "PF iterateFloat Suite/1", {Result::k516, Output::kUntouched}},
+    {"AcquireSuite", "PF ANSI Suite/1", {Result::Code516, Output::Untouched}},
+    {"AcquireSuite", "PF Param Utils Suite/3", {Result::Code516, Output::Untouched}},
+    {"AcquireSuite", "PF Iterate8 Suite/2", {Result::Code516, Output::Untouched}},
+    {"AcquireSuite", "PF iterate16 Suite/2", {Result::Code516, Output::Untouched}},
+    {"AcquireSuite", "PF iterateFloat Suite/1", {Result::Code516, Output::Untouched}},
     // Without the world suite, or without an answer from it, the format is taken as 8-bit.
-    {"AcquireSuite", "PF World Suite/2", {Result::kZero, Output::kAsNormal}},
-    {"PF_GetPixelFormat", nullptr, {Result::kZero, Output::kAsNormal}},
+    {"AcquireSuite", "PF World Suite/2", {Result::Zero, Output::AsNormal}},
+    {"PF_GetPixelFormat", nullptr, {Result::Zero, Output::AsNormal}},
     // The AEGP suites only hide controls: UpdateParamsUI skips that step and succeeds.
-    {"AcquireSuite", nullptr, {Result::kZero, Output::kAsNormal}},
-    {"AEGP_GetNewEffectForEffect", nullptr, {Result::kZero, Output::kAsNormal}},
-    {"AEGP_GetNewEffectStreamByIndex", nullptr, {Result::kZero, Output::kAsNormal}},
-    {"AEGP_SetDynamicStreamFlag", nullptr, {Result::kZero, Output::kAsNormal}},
-    {"PF_UpdateParamUI", nullptr, {Result::kZero, Output::kAsNormal}},
+    {"AcquireSuite", nullptr, {Result::Zero, Output::AsNormal}},
+    {"AEGP_GetNewEffectForEffect", nullptr, {Result::Zero, Output::AsNormal}},
+    {"AEGP_GetNewEffectStreamByIndex", nullptr, {Result::Zero, Output::AsNormal}},
+    {"AEGP_SetDynamicStreamFlag", nullptr, {Result::Zero, Output::AsNormal}},
+    {"PF_UpdateParamUI", nullptr, {Result::Zero, Output::AsNormal}},
     // Giving back: the result does not matter and the command goes on as normal.
-    {"ReleaseSuite", nullptr, {Result::kZero, Output::kAsNormal}},
-    {"checkin_param", nullptr, {Result::kZero, Output::kAsNormal}},
-    {"checkin_layer_pixels", nullptr, {Result::kZero, Output::kAsNormal}},
-    {"AEGP_DisposeStream", nullptr, {Result::kZero, Output::kAsNormal}},
-    {"AEGP_DisposeEffect", nullptr, {Result::kZero, Output::kAsNormal}},
+    {"ReleaseSuite", nullptr, {Result::Zero, Output::AsNormal}},
+    {"checkin_param", nullptr, {Result::Zero, Output::AsNormal}},
+    {"checkin_layer_pixels", nullptr, {Result::Zero, Output::AsNormal}},
+    {"AEGP_DisposeStream", nullptr, {Result::Zero, Output::AsNormal}},
+    {"AEGP_DisposeEffect", nullptr, {Result::Zero, Output::AsNormal}},
     // The about text's formatting result is not examined; no text was written.
-    {"sprintf", nullptr, {Result::kZero, Output::kUntouched}},
+    {"sprintf", nullptr, {Result::Zero, Output::Untouched}},
     // The first failing add_param is PARAMS_SETUP's result; num_params stays unwritten.
-    {"add_param", nullptr, {Result::kInjected, Output::kUntouched}},
+    {"add_param", nullptr, {Result::Injected, Output::Untouched}},
     // Smart render without its input: an empty window, a fully transparent frame, success.
-    {"checkout_layer", nullptr, {Result::kZero, Output::kTransparent}},
-    {"checkout_layer_pixels", nullptr, {Result::kZero, Output::kTransparent}},
+    {"checkout_layer", nullptr, {Result::Zero, Output::Transparent}},
+    {"checkout_layer_pixels", nullptr, {Result::Zero, Output::Transparent}},
     // Without an output world there is nothing to render: the host's error is the result.
-    {"checkout_output", nullptr, {Result::kInjected, Output::kUntouched}},
+    {"checkout_output", nullptr, {Result::Injected, Output::Untouched}},
     // The Flip button carries no value the render reads; any other parameter without a value
     // ends the render with the host's error before a pixel is written.
-    {"checkout_param", "7", {Result::kZero, Output::kAsNormal}},
-    {"checkout_param", nullptr, {Result::kInjected, Output::kUntouched}},
+    {"checkout_param", "7", {Result::Zero, Output::AsNormal}},
+    {"checkout_param", nullptr, {Result::Injected, Output::Untouched}},
     // The iterate suite's error is the render's result.
-    {"iterate", nullptr, {Result::kInjected, Output::kUntouched}},
+    {"iterate", nullptr, {Result::Injected, Output::Untouched}},
 };
 
 Expectation Expected(const HostCall& call, Depth depth) {
@@ -110,22 +110,22 @@ Expectation Expected(const HostCall& call, Depth depth) {
     const bool format_unknown =
         (call.name == "AcquireSuite" && call.detail == "PF World Suite/2") ||
         call.name == "PF_GetPixelFormat";
-    if (format_unknown && depth != Depth::k8) {
-      e = {Result::k516, Output::kUntouched, true};
+    if (format_unknown && depth != Depth::U8) {
+      e = {Result::Code516, Output::Untouched, true};
     }
     return e;
   }
   ADD_FAILURE() << "no rule for the host call " << call.name << " " << call.detail;
-  return {Result::kZero, Output::kAsNormal};
+  return {Result::Zero, Output::AsNormal};
 }
 
 PF_Err Code(Result result) {
   switch (result) {
-    case Result::kZero:
+    case Result::Zero:
       return PF_Err_NONE;
-    case Result::kInjected:
+    case Result::Injected:
       return kInjectedCode;
-    case Result::k516:
+    case Result::Code516:
       return PF_Err_BAD_CALLBACK_PARAM;
   }
   return PF_Err_NONE;
@@ -137,12 +137,12 @@ struct SweepCase {
 };
 
 const SweepCase kCases[] = {
-    {Command::kAbout, Depth::k8},          {Command::kGlobalSetup, Depth::k8},
-    {Command::kParamsSetup, Depth::k8},    {Command::kFlip, Depth::k8},
-    {Command::kUpdateParamsUI, Depth::k8}, {Command::kLegacy, Depth::k8},
-    {Command::kLegacy, Depth::k16},        {Command::kLegacy, Depth::kFloat},
-    {Command::kSmart, Depth::k8},          {Command::kSmart, Depth::k16},
-    {Command::kSmart, Depth::kFloat},
+    {Command::About, Depth::U8},          {Command::GlobalSetup, Depth::U8},
+    {Command::ParamsSetup, Depth::U8},    {Command::Flip, Depth::U8},
+    {Command::UpdateParamsUI, Depth::U8}, {Command::Legacy, Depth::U8},
+    {Command::Legacy, Depth::U16},        {Command::Legacy, Depth::Float},
+    {Command::Smart, Depth::U8},          {Command::Smart, Depth::U16},
+    {Command::Smart, Depth::Float},
 };
 
 // What one run of a command gave.
@@ -170,29 +170,29 @@ class FaultSweep : public HostTest {
     Outcome run;
     host_.ClearRecords();
     switch (c.command) {
-      case Command::kAbout:
+      case Command::About:
         run.result = host_.About();
         run.about_text = host_.last_out_data().return_msg;
         break;
-      case Command::kGlobalSetup:
+      case Command::GlobalSetup:
         run.result = host_.GlobalSetup();
         break;
-      case Command::kParamsSetup:
+      case Command::ParamsSetup:
         run.result = host_.ParamsSetup();
         run.param_count = host_.param_count();
         run.num_params = host_.last_out_data().num_params;
         break;
-      case Command::kFlip:
+      case Command::Flip:
         run.result = PressFlip(host_);
         break;
-      case Command::kUpdateParamsUI:
+      case Command::UpdateParamsUI:
         run.result = host_.UpdateParamsUI();
         break;
-      case Command::kLegacy:
+      case Command::Legacy:
         run.output = Untouched(c.depth);
         run.result = host_.LegacyRender(Input(c.depth), run.output);
         break;
-      case Command::kSmart: {
+      case Command::Smart: {
         run.output = Untouched(c.depth);
         SmartRenderOptions options;
         options.input_row_padding = OddPadding(c.depth);
@@ -216,13 +216,13 @@ TEST_F(FaultSweep, EveryHostCallOfEveryCommandFailsOnceWithTheResultItsRuleNames
   // The misuse the host has on record, which Imbalance() reports from then on.
   std::string misuse;
   for (const SweepCase& c : kCases) {
-    const bool render = c.command == Command::kLegacy || c.command == Command::kSmart;
+    const bool render = c.command == Command::Legacy || c.command == Command::Smart;
     SCOPED_TRACE(std::string(CommandName(c.command)) + (render ? " " : "") +
                  (render ? DepthName(c.depth) : ""));
     const Outcome normal = Send(c);
     ASSERT_EQ(normal.result, PF_Err_NONE);
     EXPECT_EQ(host_.Imbalance(), misuse);
-    if (c.command == Command::kFlip) PressFlip(host_);  // back to the colours the sweep uses
+    if (c.command == Command::Flip) PressFlip(host_);  // back to the colours the sweep uses
     int calls_of_case = 0;
 
     for (std::size_t n = 0; n < normal.calls.size(); ++n) {
@@ -248,11 +248,11 @@ TEST_F(FaultSweep, EveryHostCallOfEveryCommandFailsOnceWithTheResultItsRuleNames
       EXPECT_EQ(host_.Imbalance(), misuse);
 
       switch (c.command) {
-        case Command::kAbout:
-          EXPECT_EQ(run.about_text, expected.output == Output::kAsNormal ? normal.about_text : "");
+        case Command::About:
+          EXPECT_EQ(run.about_text, expected.output == Output::AsNormal ? normal.about_text : "");
           break;
-        case Command::kParamsSetup:
-          if (expected.output == Output::kUntouched) {
+        case Command::ParamsSetup:
+          if (expected.output == Output::Untouched) {
             EXPECT_LT(run.param_count, host::kParamCount);
             EXPECT_EQ(run.num_params, 1);  // as the host set it: one parameter, the layer
             SetUp();                       // back to the full set
@@ -261,17 +261,17 @@ TEST_F(FaultSweep, EveryHostCallOfEveryCommandFailsOnceWithTheResultItsRuleNames
             EXPECT_EQ(run.num_params, normal.num_params);
           }
           break;
-        case Command::kLegacy:
-        case Command::kSmart:
+        case Command::Legacy:
+        case Command::Smart:
           switch (expected.output) {
-            case Output::kAsNormal:
+            case Output::AsNormal:
               EXPECT_TRUE(SameImage(run.output, normal.output));
               break;
-            case Output::kTransparent:
+            case Output::Transparent:
               EXPECT_TRUE(
                   SameImage(run.output, Image(c.depth, run.output.width(), run.output.height())));
               break;
-            case Output::kUntouched:
+            case Output::Untouched:
               EXPECT_TRUE(SameImage(run.output, Untouched(c.depth)));
               break;
           }

@@ -73,15 +73,15 @@ inline Image EngineImage(const Image& input, const ToneValues& values) {
   for (int y = 0; y < in.height(); ++y) {
     for (int x = 0; x < in.width(); ++x) {
       switch (in.depth()) {
-        case Depth::k8:
+        case Depth::U8:
           PixelFunc8(table.get(), x, y, static_cast<Pixel8*>(in.Address(x, y)),
                      static_cast<Pixel8*>(out.Address(x, y)));
           break;
-        case Depth::k16:
+        case Depth::U16:
           PixelFunc16(table.get(), x, y, static_cast<Pixel16*>(in.Address(x, y)),
                       static_cast<Pixel16*>(out.Address(x, y)));
           break;
-        case Depth::kFloat:
+        case Depth::Float:
           PixelFuncFloat(table.get(), x, y, static_cast<PixelFloat*>(in.Address(x, y)),
                          static_cast<PixelFloat*>(out.Address(x, y)));
           break;

@@ -112,7 +112,7 @@ class AddParamFailureTest : public HostTest, public ::testing::WithParamInterfac
 TEST_P(AddParamFailureTest, StopsAtTheFailingParameter) {
   const int k = GetParam();
   const PF_Err code = 1000 + k;
-  host_.FailCallback(Callback::kAddParam, code, k);
+  host_.FailCallback(Callback::AddParam, code, k);
   PF_OutData out{};
   out.num_params = -77;
   EXPECT_EQ(host_.Call(PF_Cmd_PARAMS_SETUP, &out), code);
@@ -130,7 +130,7 @@ class FlipTest : public HostTest {
   void SetUp() override {
     SetUpEffect();
     for (int i = 2; i <= 6; ++i) {
-      host_.SetColor(i, colours_[i]);
+      host_.SetColour(i, colours_[i]);
     }
   }
   std::map<int, PF_Pixel> Colours() const {
@@ -336,18 +336,17 @@ const std::vector<int> kAll{2, 3, 4, 5, 6, 8};
 INSTANTIATE_TEST_SUITE_P(
     Faults, UpdateParamsUiFaultTest,
     ::testing::Values(
+        UiFaultCase{"UpdateParamUiFails", Callback::UpdateParamUI, 4, false, kAll, {2, 3, 5, 6, 8}},
         UiFaultCase{
-            "UpdateParamUiFails", Callback::kUpdateParamUI, 4, false, kAll, {2, 3, 5, 6, 8}},
+            "NoEffectReference", Callback::GetNewEffectForEffect, kAnyIndex, true, {}, kAll},
         UiFaultCase{
-            "NoEffectReference", Callback::kGetNewEffectForEffect, kAnyIndex, true, {}, kAll},
+            "EffectReferenceFails", Callback::GetNewEffectForEffect, kAnyIndex, false, {}, kAll},
         UiFaultCase{
-            "EffectReferenceFails", Callback::kGetNewEffectForEffect, kAnyIndex, false, {}, kAll},
+            "NoStreamReference", Callback::GetNewEffectStream, 5, true, {2, 3, 4, 6, 8}, kAll},
         UiFaultCase{
-            "NoStreamReference", Callback::kGetNewEffectStream, 5, true, {2, 3, 4, 6, 8}, kAll},
+            "StreamReferenceFails", Callback::GetNewEffectStream, 3, false, {2, 4, 5, 6, 8}, kAll},
         UiFaultCase{
-            "StreamReferenceFails", Callback::kGetNewEffectStream, 3, false, {2, 4, 5, 6, 8}, kAll},
-        UiFaultCase{
-            "SetFlagFails", Callback::kSetDynamicStreamFlag, 8, false, {2, 3, 4, 5, 6}, kAll}),
+            "SetFlagFails", Callback::SetDynamicStreamFlag, 8, false, {2, 3, 4, 5, 6}, kAll}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

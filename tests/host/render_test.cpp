@@ -41,7 +41,7 @@ const Look kLooks[] = {
     {"TritoneHsvCcw", 3, 6, 60.0}, {"SolidLab", 1, 3, 0.0}, {"TritoneLinearFullBlend", 3, 2, 100.0},
 };
 
-const Depth kDepths[] = {Depth::k8, Depth::k16, Depth::kFloat};
+const Depth kDepths[] = {Depth::U8, Depth::U16, Depth::Float};
 
 class RenderTest : public HostTest {
  protected:
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, RequestTest,
                          });
 
 TEST_F(RenderTest, RequestWhollyOutsideTheLayerRendersNothing) {
-  const Image input = PatternImage(Depth::k8, 20, 15, 3);
+  const Image input = PatternImage(Depth::U8, 20, 15, 3);
   SmartRenderOptions options;
   options.request = PF_LRect{30, 20, 40, 25};
   const SmartRenderResult r = host_.SmartRender(input, options);
@@ -197,7 +197,7 @@ TEST_F(RenderTest, RequestWhollyOutsideTheLayerRendersNothing) {
 
 TEST_F(RenderTest, HalfResolutionRoundsTheLayerSizeUp) {
   Apply(kLooks[2]);
-  const Image input = PatternImage(Depth::k16, 101, 41, 8, OddPadding(Depth::k16));
+  const Image input = PatternImage(Depth::U16, 101, 41, 8, OddPadding(Depth::U16));
   SmartRenderOptions options;
   options.downsample_x = {1, 2};
   options.downsample_y = {1, 2};
@@ -211,7 +211,7 @@ TEST_F(RenderTest, HalfResolutionRoundsTheLayerSizeUp) {
   const PF_LRect& res = r.pre_render.result_rect;
   EXPECT_EQ(Sides(res), std::vector<A_long>({0, 0, 51, 21}));
   // The host's half-resolution layer takes every second pixel.
-  Image half(Depth::k16, 51, 21);
+  Image half(Depth::U16, 51, 21);
   for (int y = 0; y < 21; ++y) {
     for (int x = 0; x < 51; ++x) half.Set(x, y, input.Get(2 * x, 2 * y));
   }
@@ -219,7 +219,7 @@ TEST_F(RenderTest, HalfResolutionRoundsTheLayerSizeUp) {
 }
 
 TEST_F(RenderTest, ZeroVerticalDownsampleDenominatorDoesNotCrash) {
-  const Image input = PatternImage(Depth::k8, 12, 10, 4);
+  const Image input = PatternImage(Depth::U8, 12, 10, 4);
   SmartRenderOptions options;
   options.downsample_y = {1, 0};
   const SmartRenderResult r = host_.SmartRender(input, options);
@@ -239,7 +239,7 @@ TEST_F(RenderTest, ZeroVerticalDownsampleDenominatorDoesNotCrash) {
 // gives a layer of one pixel, the first pixel of the frame.
 TEST_F(RenderTest, NumeratorOfZeroOrBelowGivesAOnePixelLayer) {
   Apply(kLooks[1]);
-  const Image input = PatternImage(Depth::k8, 12, 10, 6);
+  const Image input = PatternImage(Depth::U8, 12, 10, 6);
   for (const A_long num : {0, -3}) {
     SCOPED_TRACE("numerator " + std::to_string(num));
     SmartRenderOptions options;
@@ -259,34 +259,34 @@ TEST_F(RenderTest, NumeratorOfZeroOrBelowGivesAOnePixelLayer) {
 class SmartFaultTest : public RenderTest {
  protected:
   SmartRenderResult Render() {
-    output_ = PatternImage(Depth::k8, 9, 8, 99, 5);
+    output_ = PatternImage(Depth::U8, 9, 8, 99, 5);
     before_ = output_;
     return host_.SmartRender(input_, output_);
   }
-  const Image input_ = PatternImage(Depth::k8, 9, 8, 1, 7);
+  const Image input_ = PatternImage(Depth::U8, 9, 8, 1, 7);
   Image output_, before_;
 };
 
 TEST_F(SmartFaultTest, InputCheckoutFailingGivesATransparentFrame) {
-  host_.FailCallback(Callback::kCheckoutLayerPixels, 1234);
+  host_.FailCallback(Callback::CheckoutLayerPixels, 1234);
   const SmartRenderResult r = Render();
   EXPECT_EQ(r.render_err, PF_Err_NONE);
   EXPECT_BALANCED(host_);
-  EXPECT_TRUE(SameImage(output_, Image(Depth::k8, 9, 8)));
+  EXPECT_TRUE(SameImage(output_, Image(Depth::U8, 9, 8)));
 }
 
 TEST_F(SmartFaultTest, PreRenderLayerCheckoutFailingGivesATransparentFrame) {
-  host_.FailCallback(Callback::kCheckoutLayer, 1234);
+  host_.FailCallback(Callback::CheckoutLayer, 1234);
   const SmartRenderResult r = Render();
   EXPECT_EQ(r.pre_render_err, PF_Err_NONE);
   EXPECT_BALANCED(host_);
   // The host then refuses the input pixels too, and the frame comes out transparent.
   EXPECT_EQ(r.render_err, PF_Err_NONE);
-  EXPECT_TRUE(SameImage(output_, Image(Depth::k8, 9, 8)));
+  EXPECT_TRUE(SameImage(output_, Image(Depth::U8, 9, 8)));
 }
 
 TEST_F(SmartFaultTest, OutputCheckoutFailingReturnsItsErrorAfterCheckingInTheInput) {
-  host_.FailCallback(Callback::kCheckoutOutput, 4321);
+  host_.FailCallback(Callback::CheckoutOutput, 4321);
   const SmartRenderResult r = Render();
   EXPECT_EQ(r.render_err, 4321);
   EXPECT_BALANCED(host_);
@@ -297,7 +297,7 @@ TEST_F(SmartFaultTest, OutputCheckoutFailingReturnsItsErrorAfterCheckingInTheInp
 
 TEST_F(SmartFaultTest, OutputCheckoutWithoutAWorldFailsAfterCheckingInTheInput) {
   // The host reports success but hands out no output world: nothing can be rendered.
-  host_.FailCallback(Callback::kCheckoutOutput, PF_Err_NONE);
+  host_.FailCallback(Callback::CheckoutOutput, PF_Err_NONE);
   const SmartRenderResult r = Render();
   EXPECT_EQ(r.render_err, PF_Err_INTERNAL_STRUCT_DAMAGED);
   EXPECT_BALANCED(host_);
@@ -332,8 +332,8 @@ TEST_F(SmartFaultTest, ToneTableThatCannotBeAllocatedFailsTheRender) {
 }
 
 TEST_F(RenderTest, LegacyToneTableThatCannotBeAllocatedFailsTheRender) {
-  const Image input = PatternImage(Depth::k16, 5, 4, 3);
-  Image output = PatternImage(Depth::k16, 5, 4, 8);
+  const Image input = PatternImage(Depth::U16, 5, 4, 3);
+  Image output = PatternImage(Depth::U16, 5, 4, 8);
   const Image before = output;
   const FailingAllocation no_table(sizeof(ToneTable));
   EXPECT_EQ(host_.LegacyRender(input, output), PF_Err_INTERNAL_STRUCT_DAMAGED);
@@ -347,7 +347,7 @@ class ParamCheckoutFailureTest : public SmartFaultTest,
 
 TEST_P(ParamCheckoutFailureTest, ReturnsThatErrorAndChecksEverythingIn) {
   const int index = GetParam();
-  host_.FailCallback(Callback::kCheckoutParam, 2000 + index, index);
+  host_.FailCallback(Callback::CheckoutParam, 2000 + index, index);
   const SmartRenderResult r = Render();
   EXPECT_BALANCED(host_);
   if (index == 7) {
@@ -365,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(EachIndex, ParamCheckoutFailureTest, ::testing::Range(1
 
 TEST_F(RenderTest, TimeStepZeroIsAskedForAsOne) {
   host_.options().time_step = 0;
-  const SmartRenderResult r = host_.SmartRender(PatternImage(Depth::k8, 4, 3, 2));
+  const SmartRenderResult r = host_.SmartRender(PatternImage(Depth::U8, 4, 3, 2));
   ASSERT_EQ(r.render_err, PF_Err_NONE);
   EXPECT_BALANCED(host_);
   ASSERT_EQ(r.layer_checkouts.size(), 1u);
@@ -401,16 +401,15 @@ TEST_P(MissingIterateSuiteTest, BothRendersFail) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachDepth, MissingIterateSuiteTest,
-                         ::testing::Values(IterateSuiteCase{Depth::k8, "PF Iterate8 Suite"},
-                                           IterateSuiteCase{Depth::k16, "PF iterate16 Suite"},
-                                           IterateSuiteCase{Depth::kFloat,
-                                                            "PF iterateFloat Suite"}),
+                         ::testing::Values(IterateSuiteCase{Depth::U8, "PF Iterate8 Suite"},
+                                           IterateSuiteCase{Depth::U16, "PF iterate16 Suite"},
+                                           IterateSuiteCase{Depth::Float, "PF iterateFloat Suite"}),
                          [](const auto& p) { return std::string(DepthLabel(p.param.depth)); });
 
 // Whenever the format cannot be learnt or is not one of the three, the effect renders 8-bit.
 struct FormatFallbackCase {
   const char* name;
-  enum { kOddFormat, kNoWorldSuite, kGetPixelFormatFails } how;
+  enum { OddFormat, NoWorldSuite, GetPixelFormatFails } how;
 };
 // Test output names the case rather than dumping its bytes.
 void PrintTo(const FormatFallbackCase& c, std::ostream* os) {
@@ -422,14 +421,14 @@ class FormatFallbackTest : public RenderTest,
  protected:
   void Break() {
     switch (GetParam().how) {
-      case FormatFallbackCase::kOddFormat:
+      case FormatFallbackCase::OddFormat:
         host_.ReportPixelFormat(0x7A7A7A7A);
         break;
-      case FormatFallbackCase::kNoWorldSuite:
+      case FormatFallbackCase::NoWorldSuite:
         host_.RemoveSuite("PF World Suite");
         break;
-      case FormatFallbackCase::kGetPixelFormatFails:
-        host_.FailCallback(Callback::kGetPixelFormat, 55);
+      case FormatFallbackCase::GetPixelFormatFails:
+        host_.FailCallback(Callback::GetPixelFormat, 55);
         break;
     }
   }
@@ -438,9 +437,9 @@ class FormatFallbackTest : public RenderTest,
 TEST_P(FormatFallbackTest, RendersAsEightBit) {
   Break();
   Apply(kLooks[1]);
-  const Image input = PatternImage(Depth::k8, 7, 6, 21, 3);
+  const Image input = PatternImage(Depth::U8, 7, 6, 21, 3);
   const Image expected = EngineImage(input, values_);
-  Image output(Depth::k8, 7, 6, 1);
+  Image output(Depth::U8, 7, 6, 1);
   ASSERT_EQ(host_.LegacyRender(input, output), PF_Err_NONE);
   EXPECT_BALANCED(host_);
   EXPECT_TRUE(SameImage(output, expected));
@@ -448,15 +447,15 @@ TEST_P(FormatFallbackTest, RendersAsEightBit) {
   ASSERT_EQ(r.render_err, PF_Err_NONE);
   EXPECT_BALANCED(host_);
   EXPECT_TRUE(SameImage(r.output, expected));
-  EXPECT_EQ(host_.records().iterate_calls, (std::map<Depth, int>{{Depth::k8, 2}}));
+  EXPECT_EQ(host_.records().iterate_calls, (std::map<Depth, int>{{Depth::U8, 2}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fallbacks, FormatFallbackTest,
-    ::testing::Values(FormatFallbackCase{"OddFormat", FormatFallbackCase::kOddFormat},
-                      FormatFallbackCase{"NoWorldSuite", FormatFallbackCase::kNoWorldSuite},
+    ::testing::Values(FormatFallbackCase{"OddFormat", FormatFallbackCase::OddFormat},
+                      FormatFallbackCase{"NoWorldSuite", FormatFallbackCase::NoWorldSuite},
                       FormatFallbackCase{"GetPixelFormatFails",
-                                         FormatFallbackCase::kGetPixelFormatFails}),
+                                         FormatFallbackCase::GetPixelFormatFails}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // ---- Threads ------------------------------------------------------------------------------------
@@ -464,7 +463,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RenderTest, ConcurrentFramesEachMatchTheEngine) {
   Apply(kLooks[1]);
   std::vector<Image> inputs;
-  for (std::uint32_t i = 0; i < 4; ++i) inputs.push_back(PatternImage(Depth::kFloat, 17, 13, i));
+  for (std::uint32_t i = 0; i < 4; ++i) inputs.push_back(PatternImage(Depth::Float, 17, 13, i));
   std::vector<SmartRenderResult> results(inputs.size());
   std::vector<std::thread> threads;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -490,11 +489,11 @@ PF_Err CopyPixel(void*, A_long, A_long, P* in, P* out) {
 // Host::Iterate with the copying pixel function of `fn_depth`.
 PF_Err IterateCopy(Host& host, Depth fn_depth, const Image& src, Image& dst) {
   switch (fn_depth) {
-    case Depth::k8:
+    case Depth::U8:
       return host.Iterate(src, dst, nullptr, &CopyPixel<PF_Pixel8>);
-    case Depth::k16:
+    case Depth::U16:
       return host.Iterate(src, dst, nullptr, &CopyPixel<PF_Pixel16>);
-    case Depth::kFloat:
+    case Depth::Float:
       return host.Iterate(src, dst, nullptr, &CopyPixel<PF_PixelFloat>);
   }
   return PF_Err_BAD_CALLBACK_PARAM;
@@ -528,11 +527,11 @@ PF_Err FailAtThree(void*, A_long x, A_long y, PF_Pixel8*, PF_Pixel8*) {
 }
 
 TEST_F(HostTest, IterateStopsAtTheFirstFailure) {
-  const Image src = PatternImage(Depth::k8, 11, 7, 3);
+  const Image src = PatternImage(Depth::U8, 11, 7, 3);
   for (const int threads : {1, 3}) {
     host_.options().threads = threads;
     host_.ClearRecords();
-    Image dst(Depth::k8, 11, 7);
+    Image dst(Depth::U8, 11, 7);
     EXPECT_EQ(host_.Iterate(src, dst, nullptr, &FailAtThree), PF_Err_OUT_OF_MEMORY);
     const long long calls = host_.records().pixel_calls;
     if (threads == 1) {
@@ -548,7 +547,7 @@ TEST_F(HostTest, IterateStopsAtTheFirstFailure) {
 // A pixel function of another depth than the worlds' is refused as misuse, nothing written.
 TEST_P(HostIterateTest, RefusesAPixelFunctionOfAnotherDepth) {
   const Depth depth = GetParam();
-  const Depth other = depth == Depth::kFloat ? Depth::k8 : Depth::kFloat;
+  const Depth other = depth == Depth::Float ? Depth::U8 : Depth::Float;
   const Image src = PatternImage(depth, 6, 4, 3);
   const Image before = PatternImage(depth, 6, 4, 8);
   Image dst = before;

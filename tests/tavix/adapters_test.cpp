@@ -7,13 +7,22 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "controls.h"
 #include "host_sim.h"
+#include "ofx_host.h"
 #include "tavix_process.h"
 
 namespace tavix_test {
@@ -216,6 +225,170 @@ TEST(Adapters, OfferTheSameControlsInTheSameOrderWithTheSameDefaults) {
     EXPECT_EQ(frei0r[i].dephault, row.dephault);
     EXPECT_EQ(tavix[i].name, row.keyword);
     EXPECT_EQ(tavix[i].dephault, row.dephault);
+  }
+}
+
+// ---- Values a host should not give ------------------------------------------------------------
+//
+// A percentage outside its range, one that is not a number and a choice outside the list each
+// render, on every face, as the value the controls table puts in its place: the range's end, the
+// default, the table's stand-in for an unlisted choice. (tavix refuses such values before they
+// reach the plug-in.)
+
+struct CleanupCase {
+  const char* what;
+  const char* keyword;
+  double given;    // a Popup value counted from 1, or a percentage in percent
+  double renders;  // what it must render as
+  double other;    // a valid value that renders differently, to show the control is read
+};
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+const CleanupCase kCleanupCases[] = {
+    {"BlendNotANumber", "blend", kNaN, 0.0, 50.0},
+    {"BlendAboveRange", "blend", 250.0, 100.0, 50.0},
+    {"BlendBelowRange", "blend", -40.0, 0.0, 50.0},
+    {"TonesBelowList", "tones", 0, 3, 1},
+    {"TonesAboveList", "tones", 9, 3, 1},
+    {"InterpolationBelowList", "interpolation", -2, 1, 3},
+    {"InterpolationAboveList", "interpolation", 7, 1, 3},
+};
+
+constexpr int kFrameWidth = 16, kFrameHeight = 4;
+
+// Straight 8-bit red, green, blue and alpha of the frame every face renders.
+std::array<unsigned char, 4> FramePixel(int x, int y) {
+  const int i = y * kFrameWidth + x;
+  return {static_cast<unsigned char>(i * 37 % 256), static_cast<unsigned char>(i * 91 % 256),
+          static_cast<unsigned char>(i * 53 % 256), static_cast<unsigned char>(128 + i % 128)};
+}
+
+// The frame toned with one control set to `value` (the rest at their defaults), red, green, blue
+// and alpha per pixel.
+using Render = std::function<std::vector<unsigned char>(const char* keyword, double value)>;
+
+std::vector<unsigned char> AfterEffectsRender(const char* keyword, double value) {
+  th::Host host(PluginPath());
+  EXPECT_EQ(host.GlobalSetup(), 0);
+  EXPECT_EQ(host.ParamsSetup(), 0);
+  const int index = tavix::controls::ControlOf(keyword).ae_index;
+  if (host.param(index).def.param_type == PF_Param_POPUP) {
+    host.SetPopup(index, static_cast<A_long>(value));
+  } else {
+    host.SetFloat(index, value);
+  }
+  th::Image input(th::Depth::U8, kFrameWidth, kFrameHeight), output = input;
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const auto p = FramePixel(x, y);
+      input.Set(x, y,
+                th::Pixel{static_cast<double>(p[3]), static_cast<double>(p[0]),
+                          static_cast<double>(p[1]), static_cast<double>(p[2])});
+    }
+  }
+  EXPECT_EQ(host.LegacyRender(input, output), 0);
+  std::vector<unsigned char> rgba;
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const th::Pixel p = output.Get(x, y);
+      for (const double c : {p.red, p.green, p.blue, p.alpha}) {
+        rgba.push_back(static_cast<unsigned char>(c));
+      }
+    }
+  }
+  return rgba;
+}
+
+std::vector<unsigned char> Frei0rRender(const char* keyword, double value) {
+  std::vector<unsigned char> rgba;
+  void* module = dlopen(TAVIX_FREI0R_MODULE, RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) {
+    ADD_FAILURE() << dlerror();
+    return rgba;
+  }
+  const auto find = [&](const char* name) { return dlsym(module, name); };
+  const auto construct = reinterpret_cast<decltype(&f0r_construct)>(find("f0r_construct"));
+  const auto set_value =
+      reinterpret_cast<decltype(&f0r_set_param_value)>(find("f0r_set_param_value"));
+  const auto update = reinterpret_cast<decltype(&f0r_update)>(find("f0r_update"));
+  const auto destruct = reinterpret_cast<decltype(&f0r_destruct)>(find("f0r_destruct"));
+  reinterpret_cast<decltype(&f0r_init)>(find("f0r_init"))();
+  f0r_instance_t instance = construct(kFrameWidth, kFrameHeight);
+  const tavix::controls::Control& control = tavix::controls::ControlOf(keyword);
+  const int index = static_cast<int>(&control - tavix::controls::kControls);
+  if (control.kind == tavix::controls::Kind::Popup) {
+    // A popup takes a choice's keyword; a value outside the list is a text of no choice.
+    const int choice = static_cast<int>(value);
+    std::string text = "no-such-choice";
+    if (choice >= 1 && choice <= static_cast<int>(control.choices.size())) {
+      text = control.choices[static_cast<std::size_t>(choice - 1)].keyword;
+    }
+    f0r_param_string param = text.data();
+    set_value(instance, &param, index);
+  } else {
+    double unit = value / 100;  // 0..1 for 0..100 %
+    set_value(instance, &unit, index);
+  }
+  std::vector<std::uint32_t> in(kFrameWidth * kFrameHeight), out(in.size());
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      std::memcpy(&in[static_cast<std::size_t>(y * kFrameWidth + x)], FramePixel(x, y).data(), 4);
+    }
+  }
+  update(instance, 0.0, in.data(), out.data());
+  destruct(instance);
+  dlclose(module);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(out.data());
+  rgba.assign(bytes, bytes + out.size() * sizeof(std::uint32_t));
+  return rgba;
+}
+
+std::vector<unsigned char> OpenFxRender(const char* keyword, double value) {
+  namespace os = tavix::ofx_sim;
+  std::vector<unsigned char> rgba;
+  os::Host host(TAVIX_OFX_BINARY);
+  EXPECT_EQ(host.Load(), kOfxStatOK);
+  EXPECT_EQ(host.Describe(), kOfxStatOK);
+  EXPECT_EQ(host.DescribeInContext(kOfxImageEffectContextFilter), kOfxStatOK);
+  std::unique_ptr<os::Effect> instance = host.NewInstance(kOfxImageEffectContextFilter);
+  EXPECT_EQ(host.CreateInstance(*instance), kOfxStatOK);
+  // A choice holds its index, counted from 0.
+  const bool popup = tavix::controls::ControlOf(keyword).kind == tavix::controls::Kind::Popup;
+  instance->params.Find(keyword)->value = {popup ? value - 1 : value};
+  const OfxRectI bounds{0, 0, kFrameWidth, kFrameHeight};
+  os::Frame source = os::Frame::Make(kOfxBitDepthByte, kOfxImageComponentRGBA, bounds, 0, false);
+  os::Frame output = os::Frame::Make(kOfxBitDepthByte, kOfxImageComponentRGBA, bounds, 0, false);
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) std::memcpy(source.At(x, y), FramePixel(x, y).data(), 4);
+  }
+  instance->FindClip(kOfxImageEffectSimpleSourceClipName)->frame = &source;
+  instance->FindClip(kOfxImageEffectOutputClipName)->frame = &output;
+  EXPECT_EQ(host.Render(*instance, bounds), kOfxStatOK);
+  for (int y = 0; y < kFrameHeight; ++y) {
+    const unsigned char* row = output.At(0, y);
+    rgba.insert(rgba.end(), row, row + kFrameWidth * 4);
+  }
+  EXPECT_EQ(host.DestroyInstance(*instance), kOfxStatOK);
+  EXPECT_EQ(host.Unload(), kOfxStatOK);
+  return rgba;
+}
+
+TEST(Adapters, RenderInvalidValuesAsTheControlsTableReplacesThem) {
+  const std::pair<const char*, Render> faces[] = {
+      {"After Effects", AfterEffectsRender},
+      {"frei0r", Frei0rRender},
+      {"OpenFX", OpenFxRender},
+  };
+  for (const auto& [face, render] : faces) {
+    for (const CleanupCase& c : kCleanupCases) {
+      SCOPED_TRACE(std::string(face) + ": " + c.what);
+      const std::vector<unsigned char> given = render(c.keyword, c.given);
+      const std::vector<unsigned char> replaced = render(c.keyword, c.renders);
+      ASSERT_EQ(given.size(), std::size_t{kFrameWidth * kFrameHeight * 4});
+      EXPECT_EQ(given, replaced);
+      EXPECT_NE(replaced, render(c.keyword, c.other));
+    }
   }
 }
 

@@ -18,15 +18,6 @@ namespace {
 
 using OIIO::TypeDesc;
 
-// A small deterministic mixer, so every seed gives its own pattern.
-unsigned Mix(unsigned x) {
-  x ^= x >> 16;
-  x *= 0x7feb352dU;
-  x ^= x >> 15;
-  x *= 0x846ca68bU;
-  return x ^ (x >> 16);
-}
-
 double SampleFor(TypeDesc type, unsigned random) {
   static const double kBytes[] = {0, 255, 128, 1, 254, 64, 200, 17};
   static const double kWords[] = {0, 65535, 32768, 1, 16384, 65534, 12345, 257};
@@ -82,7 +73,7 @@ void Widen(const std::vector<T>& typed, std::vector<double>& samples) {
 // (full at 32768) and back: the nearest value each way. TavixCli.SixteenBitSamples pins literal
 // values of both directions.
 constexpr double kFileFull16 = 65535.0;
-constexpr double kHostFull16 = tavix::host_sim::FullScale(tavix::host_sim::Depth::k16);
+constexpr double kHostFull16 = tavix::host_sim::FullScale(tavix::host_sim::Depth::U16);
 
 std::uint16_t HostValue(double file_sample) {
   return static_cast<std::uint16_t>(std::lround(file_sample / kFileFull16 * kHostFull16));
@@ -92,6 +83,14 @@ double FileValue(std::uint16_t host_value) {
 }
 
 }  // namespace
+
+unsigned Mix(unsigned x) {
+  x ^= x >> 16;
+  x *= 0x7feb352dU;
+  x ^= x >> 15;
+  x *= 0x846ca68bU;
+  return x ^ (x >> 16);
+}
 
 FileImage PatternFile(int width, int height, int channels, TypeDesc type, unsigned seed) {
   FileImage image{width, height, channels, type, {}};

@@ -24,6 +24,9 @@ struct FileImage {
   }
 };
 
+// A small deterministic mixer: every seed gives its own pattern of samples.
+unsigned Mix(unsigned x);
+
 // A small image whose samples cover zero, full scale, mid values, alpha 0 and 128, and (half
 // and float) values outside 0..1. The last channel is alpha when channels is 2 or 4.
 FileImage PatternFile(int width, int height, int channels, OIIO::TypeDesc type, unsigned seed);

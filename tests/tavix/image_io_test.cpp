@@ -104,7 +104,7 @@ TEST_P(ImageLayouts, ReadIntoTheHostsOrderAndWrittenBack) {
   const std::string input = (dir_ / ("in" + std::string(layout.extension))).string();
   WriteLayout(input, layout);
 
-  const ImageFile file = ReadImage(input, host_sim::Depth::kFloat);
+  const ImageFile file = ReadImage(input, host_sim::Depth::Float);
   EXPECT_EQ(file.has_alpha, layout.alpha >= 0);
   const double full = host_sim::FullScale(file.image.depth());
   for (int y = 0; y < layout.height; ++y) {
@@ -122,7 +122,7 @@ TEST_P(ImageLayouts, ReadIntoTheHostsOrderAndWrittenBack) {
 
   // Both compression choices write the same samples: red, green, blue, then alpha if kept,
   // then the other channels, each as the input stored it.
-  for (const Compression compression : {Compression::kFast, Compression::kSmall}) {
+  for (const Compression compression : {Compression::Fast, Compression::Small}) {
     const std::string output = (dir_ / ("out" + std::string(layout.extension))).string();
     WriteImageAtomically(output, file.image, SampleType::Float, file, compression);
     OIIO::ImageSpec config;

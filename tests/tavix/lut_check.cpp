@@ -51,15 +51,6 @@ std::vector<std::string> Words(const std::string& line) {
   return words;
 }
 
-// The small deterministic mixer the other file images use.
-unsigned Mix(unsigned x) {
-  x ^= x >> 16;
-  x *= 0x7feb352dU;
-  x ^= x >> 15;
-  x *= 0x846ca68bU;
-  return x ^ (x >> 16);
-}
-
 }  // namespace
 
 Rgb Interpolate(const LutGrid& grid, LutInterpolation interpolation, const Rgb& rgb) {

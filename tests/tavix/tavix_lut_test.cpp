@@ -19,17 +19,6 @@ namespace {
 
 constexpr int kSize = 65;  // the default size
 
-std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-void RunOk(const std::vector<std::string>& args) {
-  const RunResult result = RunTavix(Join(args, {"--plugin", PluginPath()}));
-  ASSERT_EQ(result.exit_code, 0) << result.err;
-  ASSERT_EQ(result.err, "");
-}
-
 // The grid `tavix render` gives for `look` at grid colours i * step.
 LutGrid RenderedGrid(const ScratchFolder& dir, const Look& look, int size, double step) {
   const std::string name = "grid-" + std::to_string(size) + "-" + std::to_string(step);

@@ -1,5 +1,7 @@
 #include "tavix_process.h"
 
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
@@ -44,6 +46,18 @@ FileSizeLimit::~FileSizeLimit() {
 
 std::string PluginPath() {
   return TAVIX_PLUGIN;
+}
+
+std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+void RunOk(const std::vector<std::string>& args) {
+  const RunResult result = RunTavix(Join(args, {"--plugin", PluginPath()}));
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
 }
 
 }  // namespace tavix_test

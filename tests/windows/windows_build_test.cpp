@@ -56,20 +56,20 @@ struct Exports {
 
 Exports ExportTable(const std::string& headers) {
   Exports exports;
-  enum { kNone, kAddresses, kNames } table = kNone;
+  enum { None, Addresses, Names } table = None;
   const std::regex address_line(R"(^\s*\[\s*\d+\] \+base\[\s*\d+\] [0-9a-fA-F]+ .*$)");
   const std::regex name_line(R"(^\s*\[\s*\d+\] (\S+)\s*$)");
   for (const std::string& line : Lines(headers)) {
     std::smatch m;
     if (line.find("Export Address Table") != std::string::npos) {
-      table = kAddresses;
+      table = Addresses;
     } else if (line.find("[Ordinal/Name Pointer] Table") != std::string::npos) {
-      table = kNames;
+      table = Names;
     } else if (line.find_first_not_of(" \t\r") == std::string::npos) {
-      table = kNone;
-    } else if (table == kAddresses && std::regex_match(line, address_line)) {
+      table = None;
+    } else if (table == Addresses && std::regex_match(line, address_line)) {
       ++exports.addresses;
-    } else if (table == kNames && std::regex_match(line, m, name_line)) {
+    } else if (table == Names && std::regex_match(line, m, name_line)) {
       exports.names.push_back(m[1]);
     }
   }

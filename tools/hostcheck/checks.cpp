@@ -49,11 +49,11 @@ constexpr std::array<ParamSet, 7> kParamSets = {{
 
 void Apply(th::Host& host, const ParamSet& set) {
   if (set.custom_colours) {
-    host.SetColor(ParamOf("highlights"), PF_Pixel{255, 250, 240, 20});
-    host.SetColor(ParamOf("brights"), PF_Pixel{255, 40, 220, 90});
-    host.SetColor(ParamOf("midtones"), PF_Pixel{255, 200, 30, 160});
-    host.SetColor(ParamOf("darktones"), PF_Pixel{255, 10, 90, 230});
-    host.SetColor(ParamOf("shadows"), PF_Pixel{255, 60, 0, 20});
+    host.SetColour(ParamOf("highlights"), PF_Pixel{255, 250, 240, 20});
+    host.SetColour(ParamOf("brights"), PF_Pixel{255, 40, 220, 90});
+    host.SetColour(ParamOf("midtones"), PF_Pixel{255, 200, 30, 160});
+    host.SetColour(ParamOf("darktones"), PF_Pixel{255, 10, 90, 230});
+    host.SetColour(ParamOf("shadows"), PF_Pixel{255, 60, 0, 20});
   }
   host.SetPopup(ParamOf("tones"), set.tones);
   host.SetPopup(ParamOf("interpolation"), set.interpolation);
@@ -103,16 +103,9 @@ std::string LoadRenderUnload(const std::string& plugin_path, const th::Image& in
   return problem;
 }
 
-}  // namespace
-
-int Run(const std::string& plugin_path, Report& report) {
-  report.Line("tavix_hostcheck report 1");
-
-  const LoadedPlugin plugin = LoadPlugin(plugin_path);
-  if (!plugin.loaded) {
-    report.Check(false, "load " + plugin.problem);
-    return 2;
-  }
+// The library's exports and its PiPL, read back from the file and compared with the encoder's
+// table.
+void CheckLibrary(const LoadedPlugin& plugin, Report& report) {
   report.Check(plugin.effect_main, "export EffectMain");
   report.Check(plugin.plugin_data_entry, "export PluginDataEntryFunction2");
 
@@ -125,10 +118,10 @@ int Run(const std::string& plugin_path, Report& report) {
                      " fnv1a64=" + Hex(Checksum(*plugin.pipl), 16) + " expected bytes=" +
                      std::to_string(expected.size()) + " fnv1a64=" + Hex(Checksum(expected), 16));
   }
+}
 
-  th::HostOptions options;
-  options.threads = 2;
-  th::Host host(plugin_path, options);
+// What the library registered with the host.
+void CheckRegistration(const th::Host& host, Report& report) {
   const th::Registration& reg = host.registration();
   report.Check(reg.result == 0 && reg.callbacks == 1,
                "registration result=" + std::to_string(reg.result) + " callbacks=" +
@@ -138,7 +131,10 @@ int Run(const std::string& plugin_path, Report& report) {
                    " api=" + std::to_string(reg.api_major) + "." + std::to_string(reg.api_minor) +
                    " reserved=" + std::to_string(reg.reserved_info) + " url=\"" + reg.support_url +
                    "\"");
+}
 
+// GlobalSetup, and the PiPL's flag words against the flags it gave.
+void CheckGlobalSetup(const LoadedPlugin& plugin, th::Host& host, Report& report) {
   const PF_Err global = host.GlobalSetup();
   const PF_OutData& out = host.last_out_data();
   const auto out_flags = static_cast<std::uint32_t>(out.out_flags);
@@ -158,61 +154,93 @@ int Run(const std::string& plugin_path, Report& report) {
                  "pipl flags eGLO=" + (glo ? Hex(*glo, 8) : "missing") +
                      " eGL2=" + (gl2 ? Hex(*gl2, 8) : "missing"));
   }
+}
 
+// ParamsSetup; false when it failed, and nothing can be rendered.
+bool CheckParamsSetup(th::Host& host, Report& report) {
   const PF_Err params = host.ParamsSetup();
-  report.Check(params == 0 && host.param_count() == kParamCount,
-               "params_setup result=" + std::to_string(params) +
-                   " params=" + std::to_string(host.param_count()));
-  if (params != 0 || host.param_count() != kParamCount) return 1;
+  const bool ok = params == 0 && host.param_count() == kParamCount;
+  report.Check(ok, "params_setup result=" + std::to_string(params) +
+                       " params=" + std::to_string(host.param_count()));
+  return ok;
+}
 
-  constexpr std::array<th::Depth, 3> kDepths = {th::Depth::k8, th::Depth::k16, th::Depth::kFloat};
+// Every parameter set through the legacy and the smart path, on one input.
+void RenderEveryParamSet(th::Host& host, th::Depth depth, const char* kind, const th::Image& input,
+                         Report& report) {
+  report.Line(std::string("input ") + kind + " " + th::DepthName(depth) +
+              " size=" + std::to_string(input.width()) + "x" + std::to_string(input.height()) +
+              " row_bytes=" + std::to_string(input.row_bytes()) +
+              " fnv1a64=" + Hex(Checksum(input), 16));
+  for (const ParamSet& set : kParamSets) {
+    // Each set starts from the defaults that ParamsSetup gives.
+    host.ParamsSetup();
+    Apply(host, set);
+    const std::string name = std::string(kind) + " " + set.name;
+
+    th::Image legacy(depth, input.width(), input.height(), 2 * kRowPadding);
+    const PF_Err legacy_err = host.LegacyRender(input, legacy);
+    report.Check(legacy_err == 0, RenderLine("legacy", depth, name, legacy_err, legacy));
+
+    th::SmartRenderOptions smart_options;
+    smart_options.input_row_padding = kRowPadding;
+    smart_options.output_row_padding = 3 * kRowPadding;
+    const th::SmartRenderResult smart = host.SmartRender(input, smart_options);
+    const PF_Err smart_err = smart.pre_render_err != 0 ? smart.pre_render_err : smart.render_err;
+    report.Check(smart_err == 0 && smart.rendered,
+                 RenderLine("smart", depth, name, smart_err, smart.output));
+  }
+}
+
+// A part of the frame at half resolution, stored bottom-up: the source window's offsets.
+void RenderPartAtHalfResolution(th::Host& host, th::Depth depth, const th::Image& input,
+                                Report& report) {
+  host.ParamsSetup();
+  Apply(host, kParamSets[3]);
+  th::SmartRenderOptions part;
+  part.request = PF_LRect{3, 2, 15, 11};
+  part.downsample_x = PF_RationalScale{1, 2};
+  part.downsample_y = PF_RationalScale{1, 2};
+  part.input_row_padding = 2 * kRowPadding;
+  part.output_bottom_up = true;
+  const th::SmartRenderResult smart = host.SmartRender(input, part);
+  const PF_Err smart_err = smart.pre_render_err != 0 ? smart.pre_render_err : smart.render_err;
+  report.Check(smart_err == 0 && smart.rendered,
+               RenderLine("smart-part-half", depth, std::string("gradient ") + kParamSets[3].name,
+                          smart_err, smart.output));
+}
+
+// The renders at every depth.
+void CheckRenders(th::Host& host, Report& report) {
+  constexpr std::array<th::Depth, 3> kDepths = {th::Depth::U8, th::Depth::U16, th::Depth::Float};
   for (const th::Depth depth : kDepths) {
     const th::Image gradient = th::PatternImage(depth, 37, 23, 1, kRowPadding);
     const th::Image noise = th::PatternImage(depth, 131, 67, 2, kRowPadding);
-    for (const auto& [kind, input] :
-         {std::pair<const char*, const th::Image&>{"gradient", gradient},
-          std::pair<const char*, const th::Image&>{"noise", noise}}) {
-      report.Line(std::string("input ") + kind + " " + th::DepthName(depth) +
-                  " size=" + std::to_string(input.width()) + "x" + std::to_string(input.height()) +
-                  " row_bytes=" + std::to_string(input.row_bytes()) +
-                  " fnv1a64=" + Hex(Checksum(input), 16));
-      for (const ParamSet& set : kParamSets) {
-        // Each set starts from the defaults that ParamsSetup gives.
-        host.ParamsSetup();
-        Apply(host, set);
-        const std::string name = std::string(kind) + " " + set.name;
-
-        th::Image legacy(depth, input.width(), input.height(), 2 * kRowPadding);
-        const PF_Err legacy_err = host.LegacyRender(input, legacy);
-        report.Check(legacy_err == 0, RenderLine("legacy", depth, name, legacy_err, legacy));
-
-        th::SmartRenderOptions smart_options;
-        smart_options.input_row_padding = kRowPadding;
-        smart_options.output_row_padding = 3 * kRowPadding;
-        const th::SmartRenderResult smart = host.SmartRender(input, smart_options);
-        const PF_Err smart_err =
-            smart.pre_render_err != 0 ? smart.pre_render_err : smart.render_err;
-        report.Check(smart_err == 0 && smart.rendered,
-                     RenderLine("smart", depth, name, smart_err, smart.output));
-      }
-    }
-
-    // A part of the frame at half resolution, stored bottom-up: the source window's offsets.
-    const th::Image& input = gradient;
-    host.ParamsSetup();
-    Apply(host, kParamSets[3]);
-    th::SmartRenderOptions part;
-    part.request = PF_LRect{3, 2, 15, 11};
-    part.downsample_x = PF_RationalScale{1, 2};
-    part.downsample_y = PF_RationalScale{1, 2};
-    part.input_row_padding = 2 * kRowPadding;
-    part.output_bottom_up = true;
-    const th::SmartRenderResult smart = host.SmartRender(input, part);
-    const PF_Err smart_err = smart.pre_render_err != 0 ? smart.pre_render_err : smart.render_err;
-    report.Check(smart_err == 0 && smart.rendered,
-                 RenderLine("smart-part-half", depth, std::string("gradient ") + kParamSets[3].name,
-                            smart_err, smart.output));
+    RenderEveryParamSet(host, depth, "gradient", gradient, report);
+    RenderEveryParamSet(host, depth, "noise", noise, report);
+    RenderPartAtHalfResolution(host, depth, gradient, report);
   }
+}
+
+}  // namespace
+
+int Run(const std::string& plugin_path, Report& report) {
+  report.Line("tavix_hostcheck report 1");
+
+  const LoadedPlugin plugin = LoadPlugin(plugin_path);
+  if (!plugin.loaded) {
+    report.Check(false, "load " + plugin.problem);
+    return 2;
+  }
+  CheckLibrary(plugin, report);
+
+  th::HostOptions options;
+  options.threads = 2;
+  th::Host host(plugin_path, options);
+  CheckRegistration(host, report);
+  CheckGlobalSetup(plugin, host, report);
+  if (!CheckParamsSetup(host, report)) return 1;
+  CheckRenders(host, report);
 
   const std::string imbalance = host.Imbalance();
   report.Check(imbalance.empty(),
@@ -222,7 +250,7 @@ int Run(const std::string& plugin_path, Report& report) {
 
 int RunLoadUnload(const std::string& plugin_path, int cycles, Report& report) {
   report.Line("tavix_hostcheck load-unload report 1");
-  const th::Image input = th::PatternImage(th::Depth::k16, 131, 67, 2, kRowPadding);
+  const th::Image input = th::PatternImage(th::Depth::U16, 131, 67, 2, kRowPadding);
   const int warm_up = std::max(1, cycles / 10);
   std::uint64_t warm_kib = 0, peak_kib = 0;
   int failed = 0;

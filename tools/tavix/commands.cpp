@@ -280,7 +280,7 @@ int RunRamp(const Options& options) {
   CheckWritableFormat(output, options.depth);
   Effect effect = LoadEffect(options);
   effect.Apply(options.tone);
-  const Depth depth = options.depth.value_or(Depth::k8);
+  const Depth depth = options.depth.value_or(Depth::U8);
   const int width = options.width ? options.width : 1024;
   const int height = options.height ? options.height : options.all_interpolations ? 384 : 64;
   Image ramp;
@@ -409,7 +409,7 @@ int RunDemo(const Options& options) {
   // The richest ramp (the last Tones choice) through every interpolation mode.
   const std::string& richest = tones.back();
   effect.SetChoice(controls::ControlOf("tones"), static_cast<int>(tones.size()));
-  Image bands = RenderInterpolationBands(effect, kWidth, kHeight, Depth::kFloat, options.render);
+  Image bands = RenderInterpolationBands(effect, kWidth, kHeight, Depth::Float, options.render);
   write("ramp-" + ChoiceKey(richest) + ".png", bands);
   tiles.push_back({richest + " ramp, each interpolation", std::move(bands)});
   write("contact-sheet.png", MakeContactSheet(tiles, 3));

@@ -126,7 +126,7 @@ void Effect::Apply(const ToneOptions& tone) {
         value.red = option.colour.red;
         value.green = option.colour.green;
         value.blue = option.colour.blue;
-        host_->SetColor(index, value);
+        host_->SetColour(index, value);
         break;
       }
       case controls::Kind::Percentage: {

@@ -67,7 +67,7 @@ struct Written {
   std::string folder_not_flushed;             // why, when the file is in place but not its name
 };
 Written WriteImageAtomically(const std::string& path, Image image, SampleType stored,
-                             const ImageFile& source, Compression compression = Compression::kFast);
+                             const ImageFile& source, Compression compression = Compression::Fast);
 
 // The write settings behind `compression` for a writer of `format` (OpenImageIO's format name:
 // "png", "openexr", "tiff"); other formats keep their usual settings.

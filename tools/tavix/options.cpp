@@ -60,11 +60,11 @@ void SetSize(Options& o, const std::string& name, const std::string& text) {
 void SetDepth(Options& o, const std::string& name, const std::string& text) {
   const std::string key = ChoiceKey(text);  // keywords ignore case
   if (key == "8") {
-    o.depth = Depth::k8;
+    o.depth = Depth::U8;
   } else if (key == "16") {
-    o.depth = Depth::k16;
+    o.depth = Depth::U16;
   } else if (key == "float") {
-    o.depth = Depth::kFloat;
+    o.depth = Depth::Float;
   } else {
     throw UsageError("--" + name + " wants 8, 16 or float, not " + Quoted(text));
   }
@@ -84,9 +84,9 @@ void SetRender(Options& o, const std::string& name, const std::string& text) {
 void SetCompression(Options& o, const std::string& name, const std::string& text) {
   const std::string key = ChoiceKey(text);  // keywords ignore case
   if (key == "fast") {
-    o.compression = Compression::kFast;
+    o.compression = Compression::Fast;
   } else if (key == "small") {
-    o.compression = Compression::kSmall;
+    o.compression = Compression::Small;
   } else {
     throw UsageError("--" + name + " wants fast or small, not " + Quoted(text));
   }

@@ -17,11 +17,11 @@ enum class Command { Render, Ramp, Lut, Info, Demo, Version, Help };
 enum class RenderPath { Smart, Legacy };
 using host_sim::Depth;
 
-// How hard image files are compressed when written (--compression): kFast for the quickest write
-// (PNG deflate level 1 with the Sub row filter, OpenEXR RLE, TIFF uncompressed), kSmall for
+// How hard image files are compressed when written (--compression): Fast for the quickest write
+// (PNG deflate level 1 with the Sub row filter, OpenEXR RLE, TIFF uncompressed), Small for
 // smaller files (PNG level 9 with every row filter tried, OpenEXR and TIFF zip). Both are
 // lossless; other formats are written with their usual settings either way.
-enum class Compression { kFast, kSmall };
+enum class Compression { Fast, Small };
 
 struct RgbBytes {
   std::uint8_t red, green, blue;
@@ -54,7 +54,7 @@ struct Options {
   std::string plugin;
   std::optional<FrameRange> frames;
   std::optional<Depth> depth;
-  Compression compression = Compression::kFast;
+  Compression compression = Compression::Fast;
   int width = 0, height = 0;  // ramp --size; 0: the command's default
   int lut_size = 0;           // lut --size; 0: the command's default
   bool all_interpolations = false;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "colour_conversions.h"
+
 namespace tavix::cli {
 namespace {
 
@@ -23,28 +25,6 @@ Colour Mix(Colour a, Colour b, double t) {
 double SmoothStep(double edge0, double edge1, double x) {
   const double t = std::clamp((x - edge0) / (edge1 - edge0), 0.0, 1.0);
   return t * t * (3 - 2 * t);
-}
-
-// HSV with hue in turns -> RGB, for the hue sweep.
-Colour FromHsv(double h, double s, double v) {
-  const double sector = std::fmod(h, 1.0) * 6;
-  const int i = static_cast<int>(sector);
-  const double f = sector - i;
-  const double p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
-  switch (i) {
-    case 0:
-      return {v, t, p};
-    case 1:
-      return {q, v, p};
-    case 2:
-      return {p, v, t};
-    case 3:
-      return {p, q, v};
-    case 4:
-      return {t, p, v};
-    default:
-      return {v, p, q};
-  }
 }
 
 // The landscape at (u, v), both 0..1 from the top left.
@@ -99,7 +79,7 @@ std::vector<float> TextCoverage(const std::string& text, int width, int height) 
 }  // namespace
 
 void PutUnit(Image& image, int x, int y, double red, double green, double blue, double alpha) {
-  const bool integer = image.depth() != Depth::kFloat;
+  const bool integer = image.depth() != Depth::Float;
   const double full = host_sim::FullScale(image.depth());
   // Set rounds to nearest; floats are stored as given.
   const auto stored = [&](double v) { return integer ? std::clamp(v, 0.0, 1.0) * full : v; };
@@ -118,7 +98,7 @@ Image MakeGreyRamp(int width, int height, Depth depth) {
 }
 
 Image MakeTestChart(int width, int height) {
-  Image chart(Depth::kFloat, width, height);
+  Image chart(Depth::Float, width, height);
   const int ramp_end = height / 4, sweep_end = height / 2;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
@@ -128,7 +108,8 @@ Image MakeTestChart(int width, int height) {
         colour = {u, u, u};
       } else if (y < sweep_end) {
         const double v = static_cast<double>(y - ramp_end) / std::max(1, sweep_end - ramp_end - 1);
-        colour = FromHsv(u, 1.0, 1.0 - 0.75 * v);
+        const Rgb hue = HsvToRgb(u, 1.0, 1.0 - 0.75 * v);
+        colour = {hue.r, hue.g, hue.b};
       } else {
         colour = Scene(u, static_cast<double>(y - sweep_end) / std::max(1, height - sweep_end - 1));
       }
@@ -146,7 +127,7 @@ Image MakeContactSheet(const std::vector<Tile>& tiles, int columns) {
   const int rows = (static_cast<int>(tiles.size()) + columns - 1) / columns;
   const int label_height = TextCoverage("Ag", 8 * 24, 24).empty() ? 0 : 24;
   const int cell_height = label_height + tile_height;
-  Image sheet(Depth::k8, columns * tile_width + (columns + 1) * kMargin,
+  Image sheet(Depth::U8, columns * tile_width + (columns + 1) * kMargin,
               rows * cell_height + (rows + 1) * kMargin);
   for (int y = 0; y < sheet.height(); ++y) {
     for (int x = 0; x < sheet.width(); ++x) {
