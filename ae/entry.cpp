@@ -1,14 +1,14 @@
-#include "entry.h"
+#include "ae/entry.h"
 
 #include <array>
 #include <cstddef>
 
 #include "AE_EffectCBSuites.h"
-#include "controls.h"
-#include "identity.h"
-#include "params.h"
-#include "render.h"
-#include "suite_cache.h"
+#include "ae/params.h"
+#include "ae/pipl/identity.h"
+#include "ae/render.h"
+#include "ae/suite_cache.h"
+#include "engine/controls.h"
 
 namespace tavix::host {
 namespace {

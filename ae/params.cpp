@@ -1,4 +1,4 @@
-#include "params.h"
+#include "ae/params.h"
 
 #include <algorithm>
 #include <array>
@@ -10,9 +10,9 @@
 #include "AE_EffectSuites.h"
 #include "AE_GeneralPlug.h"
 #include "SPBasic.h"
-#include "controls.h"
-#include "sdk_bridge.h"
-#include "suite_cache.h"
+#include "ae/sdk/sdk_bridge.h"
+#include "ae/suite_cache.h"
+#include "engine/controls.h"
 
 namespace tavix::host {
 namespace {

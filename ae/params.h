@@ -5,8 +5,8 @@
 #pragma once
 
 #include "AE_Effect.h"
-#include "ae_controls.h"
-#include "controls.h"
+#include "ae/public/ae_controls.h"
+#include "engine/controls.h"
 
 namespace tavix::host {
 

@@ -1,4 +1,4 @@
-#include "render.h"
+#include "ae/render.h"
 
 #include <algorithm>
 #include <array>
@@ -12,9 +12,9 @@
 
 #include "AE_EffectCBSuites.h"
 #include "AE_EffectPixelFormat.h"
-#include "params.h"
-#include "pixel_functions.h"
-#include "suite_cache.h"
+#include "ae/params.h"
+#include "ae/suite_cache.h"
+#include "engine/pixel_functions.h"
 
 namespace tavix::host {
 namespace {

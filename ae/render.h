@@ -4,7 +4,7 @@
 #pragma once
 
 #include "AE_Effect.h"
-#include "tone_table.h"
+#include "engine/tone_table.h"
 
 namespace tavix::host {
 

@@ -8,7 +8,7 @@
 #include "AE_EffectSuites.h"
 #include "AE_GeneralPlug.h"
 #include "SPBasic.h"
-#include "sdk_bridge.h"
+#include "ae/sdk/sdk_bridge.h"
 
 #define PIN_SIZE(T, n) static_assert(sizeof(T) == (n), #T " size")
 #define PIN_AT(T, f, n) static_assert(offsetof(T, f) == (n), #T "::" #f " offset")

@@ -17,11 +17,11 @@
 #include <thread>
 #include <vector>
 
-#include "controls.h"
-#include "fast_pixel_functions.h"
-#include "pixel_functions.h"
-#include "tone_rows.h"
-#include "tone_table.h"
+#include "engine/controls.h"
+#include "engine/fast_pixel_functions.h"
+#include "engine/pixel_functions.h"
+#include "engine/tone_rows.h"
+#include "engine/tone_table.h"
 
 namespace tavix {
 namespace {

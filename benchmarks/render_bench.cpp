@@ -44,10 +44,10 @@
 #include <utility>
 #include <vector>
 
-#include "ae_controls.h"
-#include "host_sim.h"
+#include "ae/host_sim/host_sim.h"
+#include "ae/public/ae_controls.h"
 #if TAVIX_BENCH_FILES
-#include "tavix_files.h"
+#include "benchmarks/tavix_files.h"
 #endif
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tavix_files.h"
+#include "benchmarks/tavix_files.h"
 
 #include <unistd.h>
 
@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "effect.h"
-#include "failure.h"
-#include "image_io.h"
+#include "tavix/effect.h"
+#include "tavix/failure.h"
+#include "tavix/image_io.h"
 
 namespace tavix::bench {
 namespace {

@@ -1,5 +1,5 @@
 // Reading a typed choice: keywords are compared without regard to ASCII case.
-#include "controls.h"
+#include "engine/controls.h"
 
 namespace tavix::controls {
 namespace {

@@ -17,9 +17,9 @@
 #include <string_view>
 #include <utility>
 
-#include "colour_types.h"
-#include "pixel_io.h"
-#include "tone_table.h"
+#include "engine/colour_types.h"
+#include "engine/pixel_io.h"
+#include "engine/tone_table.h"
 
 namespace tavix::controls {
 

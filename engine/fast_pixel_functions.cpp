@@ -19,7 +19,7 @@
 // - Blend 0 and the source window are template arguments, chosen once per render.
 //
 // SSE2 is part of every x86-64 processor. Elsewhere the plain functions are chosen.
-#include "fast_pixel_functions.h"
+#include "engine/fast_pixel_functions.h"
 
 #include <algorithm>
 #include <bit>
@@ -32,10 +32,10 @@
 #include <type_traits>
 #include <utility>
 
-#include "pixel_functions.h"
-#include "pixel_io.h"
-#include "tone_rows.h"
-#include "tone_table.h"
+#include "engine/pixel_functions.h"
+#include "engine/pixel_io.h"
+#include "engine/tone_rows.h"
+#include "engine/tone_table.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -330,7 +330,7 @@ std::int32_t TransparentPixel(void* refcon, std::int32_t, std::int32_t, Pixel*, 
 
 namespace sse2 {
 #define TAVIX_KERNELS_AVX2 0
-#include "fast_pixel_kernels.inc"
+#include "engine/fast_pixel_kernels.inc"
 #undef TAVIX_KERNELS_AVX2
 }  // namespace sse2
 
@@ -343,7 +343,7 @@ namespace sse2 {
 #endif
 namespace avx2 {
 #define TAVIX_KERNELS_AVX2 1
-#include "fast_pixel_kernels.inc"
+#include "engine/fast_pixel_kernels.inc"
 #undef TAVIX_KERNELS_AVX2
 }  // namespace avx2
 #if defined(__clang__)

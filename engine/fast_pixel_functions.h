@@ -5,9 +5,9 @@
 
 #include <cstddef>
 
-#include "pixel_functions.h"
-#include "tone_rows.h"
-#include "tone_table.h"
+#include "engine/pixel_functions.h"
+#include "engine/tone_rows.h"
+#include "engine/tone_table.h"
 
 namespace tavix {
 

@@ -2,7 +2,7 @@
 // its interpolation mode and then evaluated at each ramp sample that falls in it.
 #pragma once
 
-#include "colour_types.h"
+#include "engine/colour_types.h"
 
 namespace tavix {
 

@@ -1,9 +1,9 @@
 // The per-pixel callbacks. One body, instantiated for each depth with the depth's reading and
 // writing rule (pixel_io.h).
-#include "pixel_functions.h"
+#include "engine/pixel_functions.h"
 
-#include "pixel_io.h"
-#include "tone_table.h"
+#include "engine/pixel_io.h"
+#include "engine/tone_table.h"
 
 namespace tavix {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pixel_functions.h"
-#include "tone_table.h"
+#include "engine/pixel_functions.h"
+#include "engine/tone_table.h"
 
 namespace tavix::detail {
 

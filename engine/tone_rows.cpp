@@ -1,10 +1,10 @@
-#include "tone_rows.h"
+#include "engine/tone_rows.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "fast_pixel_functions.h"
-#include "pixel_io.h"
+#include "engine/fast_pixel_functions.h"
+#include "engine/pixel_io.h"
 
 namespace tavix {
 namespace {

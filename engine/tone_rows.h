@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "tone_table.h"
+#include "engine/tone_table.h"
 
 namespace tavix {
 

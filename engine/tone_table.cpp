@@ -2,13 +2,13 @@
 //
 // All colour-space work happens here 1025 times per frame while the three ramps are sampled;
 // mapping a pixel is then one weighted sum, one clamp, one truncation and three lerps.
-#include "tone_table.h"
+#include "engine/tone_table.h"
 
 #include <cmath>
 
-#include "controls.h"
-#include "fast_pixel_functions.h"
-#include "gradient_segment.h"
+#include "engine/controls.h"
+#include "engine/fast_pixel_functions.h"
+#include "engine/gradient_segment.h"
 
 namespace tavix {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "colour_types.h"
+#include "engine/colour_types.h"
 
 namespace tavix {
 

@@ -10,8 +10,8 @@ extern "C" {
 }
 #pragma GCC visibility pop
 
-#include "controls.h"
-#include "filter.h"
+#include "engine/controls.h"
+#include "frei0r/filter.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "filter.h"
+#include "frei0r/filter.h"
 
 #include <algorithm>
 #include <array>
@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "pixel_io.h"
-#include "tone_rows.h"
+#include "engine/pixel_io.h"
+#include "engine/tone_rows.h"
 
 namespace tavix::frei0r {
 namespace {

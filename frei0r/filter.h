@@ -17,8 +17,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "controls.h"
-#include "tone_table.h"
+#include "engine/controls.h"
+#include "engine/tone_table.h"
 
 namespace tavix::frei0r {
 

@@ -26,11 +26,11 @@
 #include <memory>
 #include <vector>
 
-#include "fast_pixel_functions.h"
-#include "fuzz_input.h"
-#include "pixel_functions.h"
-#include "tone_rows.h"
-#include "tone_table.h"
+#include "engine/fast_pixel_functions.h"
+#include "engine/pixel_functions.h"
+#include "engine/tone_rows.h"
+#include "engine/tone_table.h"
+#include "fuzz/fuzz_input.h"
 
 namespace tavix::fuzz {
 namespace {

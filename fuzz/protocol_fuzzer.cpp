@@ -22,9 +22,9 @@
 
 #include <dlfcn.h>
 
-#include "controls.h"
-#include "fuzz_input.h"
-#include "host_sim.h"
+#include "ae/host_sim/host_sim.h"
+#include "engine/controls.h"
+#include "fuzz/fuzz_input.h"
 
 namespace tavix::fuzz {
 namespace {

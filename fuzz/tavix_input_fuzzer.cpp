@@ -27,12 +27,12 @@
 
 #include <dlfcn.h>
 
-#include "effect.h"
-#include "failure.h"
-#include "frame_pattern.h"
-#include "fuzz_input.h"
-#include "image_io.h"
-#include "options.h"
+#include "fuzz/fuzz_input.h"
+#include "tavix/effect.h"
+#include "tavix/failure.h"
+#include "tavix/frame_pattern.h"
+#include "tavix/image_io.h"
+#include "tavix/options.h"
 
 namespace tavix::fuzz {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "ofxCore.h"
 #include "ofxProperty.h"
-#include "required_properties.h"
+#include "openfx/contract/required_properties.h"
 
 namespace tavix::ofx {
 

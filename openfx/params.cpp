@@ -1,12 +1,12 @@
-#include "params.h"
+#include "openfx/params.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
 
-#include "controls.h"
-#include "host_calls.h"
+#include "engine/controls.h"
+#include "openfx/host_calls.h"
 
 namespace tavix::ofx {
 namespace {

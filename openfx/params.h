@@ -3,10 +3,10 @@
 // Interpolation that the Tones choice leaves out, disabled and hidden).
 #pragma once
 
+#include "engine/tone_table.h"
 #include "ofxCore.h"
 #include "ofxParam.h"
-#include "suites.h"
-#include "tone_table.h"
+#include "openfx/suites.h"
 
 namespace tavix::ofx {
 

@@ -6,13 +6,13 @@
 #include <new>
 #include <string_view>
 
-#include "controls.h"
-#include "host_calls.h"
+#include "engine/controls.h"
 #include "ofxCore.h"
 #include "ofxImageEffect.h"
-#include "params.h"
-#include "render.h"
-#include "suites.h"
+#include "openfx/host_calls.h"
+#include "openfx/params.h"
+#include "openfx/render.h"
+#include "openfx/suites.h"
 
 namespace tavix::ofx {
 namespace {

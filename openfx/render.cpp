@@ -1,4 +1,4 @@
-#include "render.h"
+#include "openfx/render.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -6,12 +6,12 @@
 #include <cstring>
 #include <memory>
 
-#include "host_calls.h"
-#include "params.h"
-#include "pixel_io.h"
-#include "premultiplication.h"
-#include "tone_rows.h"
-#include "tone_table.h"
+#include "engine/pixel_io.h"
+#include "engine/premultiplication.h"
+#include "engine/tone_rows.h"
+#include "engine/tone_table.h"
+#include "openfx/host_calls.h"
+#include "openfx/params.h"
 
 namespace tavix::ofx {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "ofxCore.h"
 #include "ofxImageEffect.h"
-#include "suites.h"
+#include "openfx/suites.h"
 
 namespace tavix::ofx {
 

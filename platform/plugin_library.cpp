@@ -1,5 +1,5 @@
 // Run-time loading: LoadLibraryW/GetProcAddress on Windows, dlopen/dlsym elsewhere.
-#include "plugin_library.h"
+#include "platform/plugin_library.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "commands.h"
+#include "tavix/commands.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,16 +17,16 @@
 #include <thread>
 #include <utility>
 
-#include "controls.h"
-#include "cube_lut.h"
-#include "effect.h"
-#include "failure.h"
-#include "image_io.h"
-#include "output_file.h"
-#include "render_plan.h"
-#include "sdk_bridge.h"
-#include "test_chart.h"
-#include "version.h"
+#include "ae/sdk/sdk_bridge.h"
+#include "engine/controls.h"
+#include "tavix/cube_lut.h"
+#include "tavix/effect.h"
+#include "tavix/failure.h"
+#include "tavix/image_io.h"
+#include "tavix/output_file.h"
+#include "tavix/render_plan.h"
+#include "tavix/test_chart.h"
+#include "tavix/version.h"
 
 namespace tavix::cli {
 namespace {

@@ -1,7 +1,7 @@
 // The commands of the tool other than help. Each returns the process exit status or throws Failure.
 #pragma once
 
-#include "options.h"
+#include "tavix/options.h"
 
 namespace tavix::cli {
 

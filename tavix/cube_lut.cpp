@@ -1,10 +1,10 @@
-#include "cube_lut.h"
+#include "tavix/cube_lut.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 
-#include "failure.h"
+#include "tavix/failure.h"
 
 namespace tavix::cli {
 namespace {

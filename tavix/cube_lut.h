@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "image.h"
+#include "ae/host_sim/image.h"
 
 namespace tavix::cli {
 

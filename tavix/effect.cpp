@@ -1,4 +1,4 @@
-#include "effect.h"
+#include "tavix/effect.h"
 
 #include <unistd.h>
 
@@ -8,10 +8,10 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "ae_controls.h"
-#include "controls.h"
-#include "failure.h"
-#include "sdk_bridge.h"
+#include "ae/public/ae_controls.h"
+#include "ae/sdk/sdk_bridge.h"
+#include "engine/controls.h"
+#include "tavix/failure.h"
 
 namespace tavix::cli {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "controls.h"
-#include "host_sim.h"
-#include "image_io.h"
-#include "options.h"
+#include "ae/host_sim/host_sim.h"
+#include "engine/controls.h"
+#include "tavix/image_io.h"
+#include "tavix/options.h"
 
 namespace tavix::cli {
 

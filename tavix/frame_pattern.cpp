@@ -1,9 +1,9 @@
-#include "frame_pattern.h"
+#include "tavix/frame_pattern.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "failure.h"
+#include "tavix/failure.h"
 
 namespace tavix::cli {
 namespace {

@@ -5,8 +5,8 @@
 // the effect tones, one channel value at a time.
 #pragma once
 
-#include "image_file_common.h"
-#include "premultiplication.h"
+#include "engine/premultiplication.h"
+#include "tavix/image_file_common.h"
 
 namespace tavix::cli::image_files {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <type_traits>
 
-#include "image_io.h"
+#include "tavix/image_io.h"
 
 namespace tavix::cli::image_files {
 

@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
-#include "failure.h"
-#include "image_alpha.h"
-#include "image_file_common.h"
-#include "image_io.h"
+#include "tavix/failure.h"
+#include "tavix/image_alpha.h"
+#include "tavix/image_file_common.h"
+#include "tavix/image_io.h"
 
 namespace tavix::cli {
 namespace {

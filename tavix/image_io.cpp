@@ -1,6 +1,6 @@
 // How samples are stored at each depth. Files are read in image_input.cpp and written in
 // image_output.cpp; alpha between them is image_alpha.h.
-#include "image_io.h"
+#include "tavix/image_io.h"
 
 namespace tavix::cli {
 

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "image.h"
-#include "options.h"
+#include "ae/host_sim/image.h"
+#include "tavix/options.h"
 
 namespace tavix::cli {
 

@@ -16,11 +16,11 @@
 #include <string_view>
 #include <vector>
 
-#include "failure.h"
-#include "image_alpha.h"
-#include "image_file_common.h"
-#include "image_io.h"
-#include "output_file.h"
+#include "tavix/failure.h"
+#include "tavix/image_alpha.h"
+#include "tavix/image_file_common.h"
+#include "tavix/image_io.h"
+#include "tavix/output_file.h"
 
 namespace tavix::cli {
 namespace {

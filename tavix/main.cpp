@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "failure.h"
-#include "options.h"
-#include "output_file.h"
+#include "tavix/commands.h"
+#include "tavix/failure.h"
+#include "tavix/options.h"
+#include "tavix/output_file.h"
 
 namespace {
 

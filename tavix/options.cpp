@@ -1,4 +1,4 @@
-#include "options.h"
+#include "tavix/options.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <sstream>
 
-#include "controls.h"
-#include "cube_lut.h"
-#include "failure.h"
+#include "engine/controls.h"
+#include "tavix/cube_lut.h"
+#include "tavix/failure.h"
 
 namespace tavix::cli {
 namespace {

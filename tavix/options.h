@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "frame_pattern.h"
-#include "pixel_depth.h"
+#include "ae/host_sim/pixel_depth.h"
+#include "tavix/frame_pattern.h"
 
 namespace tavix::cli {
 

@@ -1,4 +1,4 @@
-#include "output_file.h"
+#include "tavix/output_file.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "failure.h"
+#include "tavix/failure.h"
 
 namespace tavix::cli {
 namespace {

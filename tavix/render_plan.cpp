@@ -1,4 +1,4 @@
-#include "render_plan.h"
+#include "tavix/render_plan.h"
 
 #include <sys/stat.h>
 
@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "failure.h"
+#include "tavix/failure.h"
 
 namespace tavix::cli {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "frame_pattern.h"
+#include "tavix/frame_pattern.h"
 
 namespace tavix::cli {
 

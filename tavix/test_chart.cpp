@@ -1,4 +1,4 @@
-#include "test_chart.h"
+#include "tavix/test_chart.h"
 
 #include <OpenImageIO/imagebuf.h>
 #include <OpenImageIO/imagebufalgo.h>
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "colour_conversions.h"
+#include "engine/colour_conversions.h"
 
 namespace tavix::cli {
 namespace {

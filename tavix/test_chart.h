@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "image_io.h"
+#include "tavix/image_io.h"
 
 namespace tavix::cli {
 

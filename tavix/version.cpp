@@ -1,4 +1,4 @@
-#include "version.h"
+#include "tavix/version.h"
 
 #include <cstdio>
 

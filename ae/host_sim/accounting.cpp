@@ -2,7 +2,7 @@
 // inject, and the balance of everything the effect took and must give back.
 #include <sstream>
 
-#include "host_state.h"
+#include "ae/host_sim/host_state.h"
 
 namespace tavix::host_sim {
 

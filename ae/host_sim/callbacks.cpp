@@ -1,7 +1,7 @@
 // The parameter and layer callbacks: the interact callbacks of in_data (parameter checkout and
 // checkin, add_param) and the smart-render callbacks (layer checkout at pre-render, input and
 // output worlds at render).
-#include "host_state.h"
+#include "ae/host_sim/host_state.h"
 
 namespace tavix::host_sim::internal {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "AE_PluginData.h"
 #include "SPBasic.h"
-#include "host_state.h"
+#include "ae/host_sim/host_state.h"
 
 namespace tavix::host_sim {
 namespace {

@@ -24,7 +24,7 @@
 #include "AE_Effect.h"
 #include "AE_EffectCBSuites.h"
 #include "AE_EffectPixelFormat.h"
-#include "image.h"
+#include "ae/host_sim/image.h"
 
 namespace tavix::host_sim {
 

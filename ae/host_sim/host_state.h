@@ -26,8 +26,8 @@
 #include "AE_EffectCBSuites.h"
 #include "AE_EffectPixelFormat.h"
 #include "SPBasic.h"
-#include "host_sim.h"
-#include "plugin_library.h"
+#include "ae/host_sim/host_sim.h"
+#include "platform/plugin_library.h"
 
 namespace tavix::host_sim {
 

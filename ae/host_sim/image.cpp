@@ -8,7 +8,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "image.h"
+#include "ae/host_sim/image.h"
 
 namespace tavix::host_sim {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "AE_Effect.h"
 #include "AE_EffectPixelFormat.h"
-#include "pixel_depth.h"
+#include "ae/host_sim/pixel_depth.h"
 
 namespace tavix::host_sim {
 

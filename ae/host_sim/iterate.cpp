@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "AE_EffectCBSuites.h"
-#include "host_state.h"
+#include "ae/host_sim/host_state.h"
 
 namespace tavix::host_sim::internal {
 namespace {

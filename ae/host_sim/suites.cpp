@@ -9,7 +9,7 @@
 #include "AE_EffectSuites.h"
 #include "AE_GeneralPlug.h"
 #include "SPBasic.h"
-#include "host_state.h"
+#include "ae/host_sim/host_state.h"
 
 namespace tavix::host_sim::internal {
 

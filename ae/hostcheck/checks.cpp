@@ -1,4 +1,4 @@
-#include "checks.h"
+#include "ae/hostcheck/checks.h"
 
 #include <algorithm>
 #include <array>
@@ -8,13 +8,13 @@
 #include <string>
 #include <utility>
 
-#include "ae_controls.h"
-#include "checksum.h"
-#include "host_sim.h"
-#include "memory_probe.h"
-#include "pipl.h"
-#include "pipl_reader.h"
-#include "plugin_file.h"
+#include "ae/host_sim/host_sim.h"
+#include "ae/hostcheck/checksum.h"
+#include "ae/hostcheck/memory_probe.h"
+#include "ae/hostcheck/plugin_file.h"
+#include "ae/pipl/pipl.h"
+#include "ae/pipl/pipl_reader.h"
+#include "ae/public/ae_controls.h"
 
 namespace tavix::hostcheck {
 namespace {

@@ -26,7 +26,7 @@
 
 #include <string>
 
-#include "report.h"
+#include "ae/hostcheck/report.h"
 
 namespace tavix::hostcheck {
 

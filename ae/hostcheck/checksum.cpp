@@ -1,4 +1,4 @@
-#include "checksum.h"
+#include "ae/hostcheck/checksum.h"
 
 namespace tavix::hostcheck {
 namespace {

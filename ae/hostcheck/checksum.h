@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host_sim.h"
+#include "ae/host_sim/host_sim.h"
 
 namespace tavix::hostcheck {
 

@@ -4,8 +4,8 @@
 #include <exception>
 #include <string>
 
-#include "checks.h"
-#include "report.h"
+#include "ae/hostcheck/checks.h"
+#include "ae/hostcheck/report.h"
 
 #ifdef _WIN32
 #include <fcntl.h>

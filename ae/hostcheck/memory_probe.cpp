@@ -1,4 +1,4 @@
-#include "memory_probe.h"
+#include "ae/hostcheck/memory_probe.h"
 
 #ifdef _WIN32
 #include <windows.h>

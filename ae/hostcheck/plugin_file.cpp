@@ -1,12 +1,12 @@
-#include "plugin_file.h"
+#include "ae/hostcheck/plugin_file.h"
 
 #include <cstring>
 #include <exception>
 #include <fstream>
 #include <iterator>
 
-#include "pipl.h"
-#include "plugin_library.h"
+#include "ae/pipl/pipl.h"
+#include "platform/plugin_library.h"
 
 #ifdef _WIN32
 #include <windows.h>

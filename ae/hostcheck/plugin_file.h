@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "checksum.h"
+#include "ae/hostcheck/checksum.h"
 
 namespace tavix::hostcheck {
 

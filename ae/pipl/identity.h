@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "AE_Effect.h"
-#include "controls.h"
+#include "engine/controls.h"
 
 namespace tavix::identity {
 

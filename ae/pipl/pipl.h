@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "identity.h"
+#include "ae/pipl/identity.h"
 
 namespace tavix::pipl {
 

@@ -4,7 +4,7 @@
 // compiler as resource "PiPL" 16000.
 #include <cstdint>
 
-#include "pipl.h"
+#include "ae/pipl/pipl.h"
 
 static_assert(sizeof(tavix::pipl::Bytes) == tavix::pipl::kSize && alignof(tavix::pipl::Bytes) == 1,
               "the section must hold the resource bytes only");

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pipl.h"
+#include "ae/pipl/pipl.h"
 
 namespace tavix::pipl {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "AE_Effect.h"
-#include "controls.h"
+#include "engine/controls.h"
 
 namespace tavix::ae {
 

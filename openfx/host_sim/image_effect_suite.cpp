@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: BSD-3-Clause
 //
 // The image effect suite: effects, their clips, and the images the clips hand out.
-#include "ofx_host.h"
-#include "property_sets.h"
-#include "suites.h"
+#include "openfx/host_sim/ofx_host.h"
+#include "openfx/host_sim/property_sets.h"
+#include "openfx/host_sim/suites.h"
 
 #include <memory>
 

@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
 //
 // The memory suite: blocks from the host's pool, counted while outstanding.
-#include "ofx_host.h"
-#include "suites.h"
+#include "openfx/host_sim/ofx_host.h"
+#include "openfx/host_sim/suites.h"
 
 #include <cstdlib>
 

@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
 //
 // The message suite: messages to the user, written to the standard error.
-#include "ofx_host.h"
-#include "suites.h"
+#include "openfx/host_sim/ofx_host.h"
+#include "openfx/host_sim/suites.h"
 
 #include <cstdarg>
 #include <cstdio>

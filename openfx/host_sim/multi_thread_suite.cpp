@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
 //
 // The multi-thread suite: the host's worker threads and mutexes.
-#include "ofx_host.h"
-#include "suites.h"
+#include "openfx/host_sim/ofx_host.h"
+#include "openfx/host_sim/suites.h"
 
 #include <mutex>
 #include <thread>

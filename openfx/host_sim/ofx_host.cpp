@@ -1,9 +1,9 @@
-#include "ofx_host.h"
+#include "openfx/host_sim/ofx_host.h"
 
 #include <stdexcept>
 
-#include "property_sets.h"
-#include "suites.h"
+#include "openfx/host_sim/property_sets.h"
+#include "openfx/host_sim/suites.h"
 
 namespace tavix::ofx_sim {
 namespace {

@@ -25,7 +25,7 @@
 
 #include "ofxCore.h"
 #include "ofxImageEffect.h"
-#include "plugin_library.h"
+#include "platform/plugin_library.h"
 
 namespace tavix::ofx_sim {
 

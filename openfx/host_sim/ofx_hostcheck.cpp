@@ -11,9 +11,9 @@
 #include <fstream>
 #include <string>
 
-#include "controls.h"
-#include "ofx_host.h"
-#include "scenes.h"
+#include "engine/controls.h"
+#include "openfx/host_sim/ofx_host.h"
+#include "openfx/host_sim/scenes.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: BSD-3-Clause
 //
 // The parameter suite: parameters defined on descriptors, and their values on instances.
-#include "ofx_host.h"
-#include "property_sets.h"
-#include "suites.h"
+#include "openfx/host_sim/ofx_host.h"
+#include "openfx/host_sim/property_sets.h"
+#include "openfx/host_sim/suites.h"
 
 #include <cstdarg>
 #include <memory>

@@ -3,7 +3,7 @@
 //
 // The property sets the simulated host serves, as the OpenFX standard 1.5 defines them. A test
 // holds this table against the standard's own tables where they are at hand.
-#include "property_sets.h"
+#include "openfx/host_sim/property_sets.h"
 
 #include <algorithm>
 

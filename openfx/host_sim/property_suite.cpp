@@ -13,9 +13,9 @@
 #include <type_traits>
 
 #include "ofxProperty.h"
-#include "ofx_host.h"
-#include "property_sets.h"
-#include "suites.h"
+#include "openfx/host_sim/ofx_host.h"
+#include "openfx/host_sim/property_sets.h"
+#include "openfx/host_sim/suites.h"
 
 namespace tavix::ofx_sim {
 namespace {

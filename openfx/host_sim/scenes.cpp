@@ -1,8 +1,8 @@
-#include "scenes.h"
+#include "openfx/host_sim/scenes.h"
 
 #include <cstring>
 
-#include "controls.h"
+#include "engine/controls.h"
 
 namespace tavix::ofx_sim {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "ofx_host.h"
-#include "tone_table.h"
+#include "engine/tone_table.h"
+#include "openfx/host_sim/ofx_host.h"
 
 namespace tavix::ofx_sim {
 

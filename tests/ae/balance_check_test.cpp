@@ -4,8 +4,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest-spi.h>
 
-#include "host_fixture.h"
-#include "misuse_stub.h"
+#include "tests/ae/host_fixture.h"
+#include "tests/ae/misuse_stub.h"
 
 namespace tavix::host_sim {
 namespace {

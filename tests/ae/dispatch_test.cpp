@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "host_fixture.h"
+#include "tests/ae/host_fixture.h"
 
 namespace tavix::host_sim {
 namespace {

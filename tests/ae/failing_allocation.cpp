@@ -1,4 +1,4 @@
-#include "failing_allocation.h"
+#include "tests/ae/failing_allocation.h"
 
 #include <dlfcn.h>
 

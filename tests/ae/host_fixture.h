@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "ae_controls.h"
-#include "host_sim.h"
-#include "params.h"
-#include "pixel_functions.h"
-#include "tone_table.h"
+#include "ae/host_sim/host_sim.h"
+#include "ae/params.h"
+#include "ae/public/ae_controls.h"
+#include "engine/pixel_functions.h"
+#include "engine/tone_table.h"
 
 namespace tavix::host_sim {
 

@@ -1,7 +1,7 @@
 // A plug-in that does nothing but what the host's accounting must catch: registered like any
 // effect, it commits the misuse chosen through StubSetMisuse in the command listed beside it
 // (misuse_stub.h), and otherwise gives back everything it takes.
-#include "misuse_stub.h"
+#include "tests/ae/misuse_stub.h"
 
 #include "AE_Effect.h"
 #include "AE_EffectCB.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host_fixture.h"
-#include "sdk_bridge.h"
+#include "ae/sdk/sdk_bridge.h"
+#include "tests/ae/host_fixture.h"
 
 namespace tavix::host_sim {
 namespace {

@@ -5,9 +5,9 @@
 #include <thread>
 #include <vector>
 
-#include "failing_allocation.h"
-#include "host_fixture.h"
-#include "render.h"
+#include "ae/render.h"
+#include "tests/ae/failing_allocation.h"
+#include "tests/ae/host_fixture.h"
 
 namespace tavix::host_sim {
 namespace {

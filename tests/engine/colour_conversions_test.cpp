@@ -1,6 +1,6 @@
 // The conversions at their thresholds, their clamps and the values that the truncated Lab
 // constants produce.
-#include "colour_conversions.h"
+#include "engine/colour_conversions.h"
 
 #include <gtest/gtest.h>
 

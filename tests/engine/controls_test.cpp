@@ -1,6 +1,6 @@
 // The effect's controls as every adapter reads them: which colours each Tones value uses, the
 // defaults, Flip, and choices read from typed text.
-#include "controls.h"
+#include "engine/controls.h"
 
 #include <gtest/gtest.h>
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "fast_pixel_functions.h"
-#include "pixel_functions.h"
-#include "pixel_io.h"
-#include "random.h"
-#include "tone_table.h"
+#include "engine/fast_pixel_functions.h"
+#include "engine/pixel_functions.h"
+#include "engine/pixel_io.h"
+#include "engine/tone_table.h"
+#include "tests/engine/random.h"
 
 namespace tavix {
 namespace {

@@ -1,6 +1,6 @@
 // The characteristic path of each interpolation mode between two stops, seen in the colours that
 // EvaluateSegment gives along the segment.
-#include "gradient_segment.h"
+#include "engine/gradient_segment.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The three per-pixel callbacks: reading and writing at each depth, the alpha rule, and the
 // source window with its clipping and signed row stride.
-#include "pixel_functions.h"
+#include "engine/pixel_functions.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <ostream>
 #include <vector>
 
-#include "tone_table.h"
+#include "engine/tone_table.h"
 
 namespace tavix {
 

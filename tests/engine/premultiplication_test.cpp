@@ -5,7 +5,7 @@
 // products agree with the 0..1 rule on every sample, its quotients differ from it exactly at the
 // halves, and on floats the rule gives the same bits in single precision as in double (the
 // OpenFX plug-in computes in double, tavix in single).
-#include "premultiplication.h"
+#include "engine/premultiplication.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "pixel_io.h"
-#include "random.h"
+#include "engine/pixel_io.h"
+#include "tests/engine/random.h"
 
 namespace tavix {
 namespace {

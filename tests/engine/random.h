@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "colour_types.h"
+#include "engine/colour_types.h"
 
 namespace tavix {
 

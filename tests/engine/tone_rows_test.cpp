@@ -2,7 +2,7 @@
 // exactly as the host's per-pixel path does, 0..65535 keeps the 8-bit rule at its own scale, rows
 // of an image are stepped by each image's own stride, and the row kernels of each vector unit
 // write the plain rows' bits.
-#include "tone_rows.h"
+#include "engine/tone_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "fast_pixel_functions.h"
-#include "pixel_functions.h"
-#include "random.h"
+#include "engine/fast_pixel_functions.h"
+#include "engine/pixel_functions.h"
+#include "tests/engine/random.h"
 
 namespace tavix {
 namespace {

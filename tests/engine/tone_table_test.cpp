@@ -1,5 +1,5 @@
 // Building the ramps for each Tones choice, and mapping colours through them.
-#include "tone_table.h"
+#include "engine/tone_table.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // otherwise the best unit, with a note.
 #include <gtest/gtest.h>
 
-#include "fast_pixel_functions.h"
+#include "engine/fast_pixel_functions.h"
 
 namespace tavix {
 namespace {

@@ -20,10 +20,10 @@
 #include <utility>
 #include <vector>
 
-#include "controls.h"
-#include "host_sim.h"
-#include "ofx_host.h"
-#include "tavix_process.h"
+#include "ae/host_sim/host_sim.h"
+#include "engine/controls.h"
+#include "openfx/host_sim/ofx_host.h"
+#include "tests/tavix/tavix_process.h"
 
 namespace tavix_test {
 namespace {

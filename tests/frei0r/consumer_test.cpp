@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "child_process.h"
+#include "tests/support/child_process.h"
 
 namespace frei0r_test {
 namespace {

@@ -1,7 +1,7 @@
 // Inside one frei0r instance: the tone table is built on the first frame and again only after a
 // parameter took a new value; a frame split over threads is toned as on one, in place or not;
 // the thread count follows the frame size and the environment's cap.
-#include "filter.h"
+#include "frei0r/filter.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "tone_rows.h"
+#include "engine/tone_rows.h"
 
 namespace frei0r_test {
 namespace {

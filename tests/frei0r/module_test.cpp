@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "pixel_functions.h"
-#include "tone_table.h"
+#include "engine/pixel_functions.h"
+#include "engine/tone_table.h"
 
 namespace frei0r_test {
 namespace {

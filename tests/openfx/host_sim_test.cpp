@@ -13,8 +13,8 @@
 #include <string>
 #include <tuple>
 
-#include "ofx_host.h"
-#include "property_sets.h"
+#include "openfx/host_sim/ofx_host.h"
+#include "openfx/host_sim/property_sets.h"
 
 namespace tavix::ofx_sim {
 namespace {

@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "controls.h"
-#include "ofx_host.h"
-#include "required_properties.h"
-#include "scenes.h"
-#include "tone_rows.h"
-#include "tone_table.h"
+#include "engine/controls.h"
+#include "engine/tone_rows.h"
+#include "engine/tone_table.h"
+#include "openfx/contract/required_properties.h"
+#include "openfx/host_sim/ofx_host.h"
+#include "openfx/host_sim/scenes.h"
 
 namespace tavix::ofx_sim {
 namespace {

@@ -1,4 +1,4 @@
-#include "file_images.h"
+#include "tests/tavix/file_images.h"
 
 #include <Imath/half.h>
 
@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include <type_traits>
 
-#include "pixel_depth.h"
-#include "pixel_functions.h"
+#include "ae/host_sim/pixel_depth.h"
+#include "engine/pixel_functions.h"
 
 namespace tavix_test {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tone_table.h"
+#include "engine/tone_table.h"
 
 namespace tavix_test {
 

@@ -2,9 +2,9 @@
 // (more than four channels, alpha after an extra channel, tiles), several batches of rows, a
 // narrow file read in one batch, sizes that cannot be read refused, and files written back under
 // both compression choices.
-#include "image_io.h"
+#include "tavix/image_io.h"
 
-#include "failure.h"
+#include "tavix/failure.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

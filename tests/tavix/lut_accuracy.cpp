@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "file_images.h"
-#include "lut_check.h"
-#include "tavix_process.h"
+#include "tests/tavix/file_images.h"
+#include "tests/tavix/lut_check.h"
+#include "tests/tavix/tavix_process.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "lut_check.h"
+#include "tests/tavix/lut_check.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "tavix_process.h"
+#include "tests/tavix/tavix_process.h"
 
 namespace tavix_test {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "file_images.h"
+#include "tests/tavix/file_images.h"
 
 namespace tavix_test {
 

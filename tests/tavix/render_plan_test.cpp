@@ -1,5 +1,5 @@
 // Frame patterns, frame ranges and the checks on a render's files, without running tavix.
-#include "render_plan.h"
+#include "tavix/render_plan.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "failure.h"
-#include "frame_pattern.h"
+#include "tavix/failure.h"
+#include "tavix/frame_pattern.h"
 
 namespace tavix::cli {
 namespace {

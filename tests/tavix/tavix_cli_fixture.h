@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "file_images.h"
-#include "tavix_process.h"
+#include "tests/tavix/file_images.h"
+#include "tests/tavix/tavix_process.h"
 
 namespace tavix_test {
 

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "AE_Effect.h"
-#include "tavix_process.h"
-#include "version.h"
+#include "tavix/version.h"
+#include "tests/tavix/tavix_process.h"
 
 namespace tavix_test {
 namespace {

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tavix_cli_fixture.h"
+#include "tests/tavix/tavix_cli_fixture.h"
 
 namespace tavix_test {
 namespace {

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "file_images.h"
-#include "lut_check.h"
-#include "tavix_process.h"
+#include "tests/tavix/file_images.h"
+#include "tests/tavix/lut_check.h"
+#include "tests/tavix/tavix_process.h"
 
 namespace tavix_test {
 namespace {

@@ -1,4 +1,4 @@
-#include "tavix_process.h"
+#include "tests/tavix/tavix_process.h"
 
 #include <gtest/gtest.h>
 

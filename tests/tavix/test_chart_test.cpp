@@ -3,7 +3,7 @@
 //
 // The test chart, which the demo and users tone, is the same image bit for bit from one version
 // to the next: its pixels are compared with a checksum taken from an earlier build.
-#include "test_chart.h"
+#include "tavix/test_chart.h"
 
 #include <gtest/gtest.h>
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "controls.h"
-#include "windows_test_support.h"
+#include "engine/controls.h"
+#include "tests/windows/windows_test_support.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <vector>
 
-#include "expected_pipl.h"
+#include "tests/ae/pipl/expected_pipl.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

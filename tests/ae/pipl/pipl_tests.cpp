@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "expected_pipl.h"
-#include "pipl.h"
-#include "pipl_reader.h"
+#include "ae/pipl/pipl.h"
+#include "ae/pipl/pipl_reader.h"
+#include "tests/ae/pipl/expected_pipl.h"
 
 namespace {
 
