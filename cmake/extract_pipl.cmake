@@ -5,7 +5,7 @@
 # The COFF assembler pads every section to a multiple of 4 bytes, so the section is longer than
 # the resource. The object states the resource's length in its `.pipl_size` section (a
 # little-endian 32-bit number, from the encoder); the bytes past that length must be zero padding.
-# The layout of the resource itself is read only by resources/pipl_reader.h.
+# The layout of the resource itself is read only by ae/pipl/pipl_reader.h.
 foreach(var OBJCOPY OBJECT OUTPUT)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "extract_pipl.cmake: ${var} is not set")

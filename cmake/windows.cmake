@@ -8,9 +8,9 @@
 #   windres compiles a generated .rc that names that file.
 # - Exactly two exports, undecorated, from cmake/QV_Tavix.def.
 # - Static runtime (set in the toolchain file), so only DLLs that ship with Windows are imported;
-#   host/runtime_reserve.cpp frees what that run-time would otherwise keep after an unload.
+#   platform/runtime_reserve.cpp frees what that run-time would otherwise keep after an unload.
 # - Every file we ship carries the standard version resource, filled from the effect's identity
-#   (tavix_version_resource below, resources/version_info.rc.in).
+#   (tavix_version_resource below, ae/pipl/version_info.rc.in).
 # - `cmake --install` puts the .aex into "Plug-ins/QV Tavix" under the install prefix, and the
 #   OpenFX bundle (install component "openfx", openfx/CMakeLists.txt) into OFX/Plugins/;
 #   installer.cmake makes the installer and the zip of it.
@@ -55,7 +55,7 @@ function(tavix_version_resource target file_name description)
   endif()
   cmake_path(GET file_name STEM internal_name)
   set(rc ${CMAKE_BINARY_DIR}/version_info/${target}.rc)
-  configure_file(${PROJECT_SOURCE_DIR}/resources/version_info.rc.in ${rc} @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/ae/pipl/version_info.rc.in ${rc} @ONLY)
   target_sources(${target} PRIVATE ${rc})
 endfunction()
 
@@ -65,7 +65,7 @@ tavix_version_resource(qv_tavix_ofx QV_Tavix.ofx
                        "${TAVIX_PRODUCT_NAME} effect plug-in for OpenFX hosts")
 target_sources(QV_Tavix PRIVATE ${CMAKE_CURRENT_LIST_DIR}/QV_Tavix.def)
 # Gives back the static C++ run-time's exception reserve when the host unloads the library.
-target_sources(QV_Tavix PRIVATE ${PROJECT_SOURCE_DIR}/host/runtime_reserve.cpp)
+target_sources(QV_Tavix PRIVATE ${PROJECT_SOURCE_DIR}/platform/runtime_reserve.cpp)
 target_link_libraries(QV_Tavix PRIVATE tavix_pipl_resource)
 # Release: no symbol table in the file users install.
 target_link_options(QV_Tavix PRIVATE $<$<CONFIG:Release>:-s>)

@@ -16,7 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
 part=${2:-all}
-tavix=${TAVIX:-build/release/tools/tavix/tavix}  # TAVIX=path times another build
+tavix=${TAVIX:-build/release/tavix/tavix}  # TAVIX=path times another build
 [ -x "$tavix" ] || { echo "build the release preset first: $tavix is missing" >&2; exit 1; }
 for p in libvips-tools frei0r-plugins time bc; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||

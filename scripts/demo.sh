@@ -11,5 +11,5 @@ install_missing_packages
 out="${1:-out/demo}"
 cmake --preset release >/dev/null
 cmake --build --preset release --target tavix QV_Tavix -j"$(nproc)"
-build/release/tools/tavix/tavix demo "$out"
+build/release/tavix/tavix demo "$out"
 echo "The demo pictures are in $out/ (contact-sheet.png shows them all)."

@@ -1,7 +1,7 @@
 // Stand-in for the host SDK's basic types. Only what this project uses is declared, except that
 // an enumeration holding a name it uses is declared whole, with every member and value the SDK's
 // has; sizes and field offsets match the host on 64-bit Windows (and 64-bit Linux) and are pinned
-// by static_asserts in host/sdk_layout_checks.cpp.
+// by static_asserts in ae/sdk_layout_checks.cpp.
 //
 // The stand-in mirrors the SDK's names and which header declares what, so that code compiling
 // against it compiles against the SDK's own headers too. It follows API 13.29. Names that exist

@@ -35,7 +35,7 @@ typedef struct _PF_ProgressInfo* PF_ProgPtr;
 // ---- Commands -------------------------------------------------------------------------------
 // Every enumeration below holds all the members the SDK's does, with the same values: an unnamed
 // enumeration's underlying type, and so how its members convert and which warnings they draw,
-// follows from all of its members (tests/sdk_standin checks them against the SDK's list).
+// follows from all of its members (tests/ae/sdk checks them against the SDK's list).
 enum {
   PF_Cmd_ABOUT = 0,
   PF_Cmd_GLOBAL_SETUP,                 // 1
