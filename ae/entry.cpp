@@ -10,7 +10,7 @@
 #include "ae/suite_cache.h"
 #include "engine/controls.h"
 
-namespace tavix::host {
+namespace tavix::ae {
 namespace {
 
 // Joins string literals at compile time into one NUL-terminated array.
@@ -27,24 +27,24 @@ constexpr std::array<char, (N + ...) - sizeof...(N) + 1> Concat(const char (&...
 }
 
 // The about text's format; its three %d are the major, minor and fix version numbers.
-constexpr auto kAboutFormat = Concat(identity::kDisplayName, " v%d.%d.%d - ", identity::kCategory,
-                                     "\r", controls::kEffectSummary);
+constexpr auto kAboutFormat = Concat(ae::identity::kDisplayName, " v%d.%d.%d - ",
+                                     ae::identity::kCategory, "\r", controls::kEffectSummary);
 static_assert(kAboutFormat.size() < sizeof(PF_OutData::return_msg));
 
 PF_Err About(PF_InData* in_data, PF_OutData* out_data) {
   SuiteCache suites(in_data->pica_basicP);
-  suites.Get<PF_ANSICallbacksSuite1>().sprintf(out_data->return_msg, kAboutFormat.data(),
-                                               identity::kVersionMajor, identity::kVersionMinor,
-                                               identity::kVersionFix);
+  suites.Get<PF_ANSICallbacksSuite1>().sprintf(
+      out_data->return_msg, kAboutFormat.data(), ae::identity::kVersionMajor,
+      ae::identity::kVersionMinor, ae::identity::kVersionFix);
   return PF_Err_NONE;
 }
 
 // Reports the identity's version and flag words. The PiPL resource carries the same flag words
 // (both read identity.h); the host refuses the effect if they differ.
 PF_Err GlobalSetup(PF_OutData* out_data) {
-  out_data->my_version = identity::kMyVersion;
-  out_data->out_flags = identity::kOutFlags;
-  out_data->out_flags2 = identity::kOutFlags2;
+  out_data->my_version = ae::identity::kMyVersion;
+  out_data->out_flags = ae::identity::kOutFlags;
+  out_data->out_flags2 = ae::identity::kOutFlags2;
   return PF_Err_NONE;
 }
 
@@ -73,14 +73,14 @@ PF_Err Dispatch(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDe
 }
 
 }  // namespace
-}  // namespace tavix::host
+}  // namespace tavix::ae
 
 extern "C" PF_Err PluginDataEntryFunction2(PF_PluginDataPtr inPtr,
                                            PF_PluginDataCB2 inPluginDataCallBackPtr,
                                            SPBasicSuite* /*inSPBasicSuitePtr*/,
                                            const char* /*inHostName*/,
                                            const char* /*inHostVersion*/) {
-  namespace id = tavix::identity;
+  namespace id = tavix::ae::identity;
   const auto text = [](const char* s) { return reinterpret_cast<const A_u_char*>(s); };
   try {
     return inPluginDataCallBackPtr(inPtr, text(id::kDisplayName), text(id::kMatchName),
@@ -97,7 +97,7 @@ extern "C" PF_Err PluginDataEntryFunction2(PF_PluginDataPtr inPtr,
 extern "C" PF_Err EffectMain(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,
                              PF_ParamDef* params[], PF_LayerDef* output, void* extra) {
   try {
-    return tavix::host::Dispatch(cmd, in_data, out_data, params, output, extra);
+    return tavix::ae::Dispatch(cmd, in_data, out_data, params, output, extra);
   } catch (const PF_Err err) {
     // A missing suite throws its error code; it is the command's result.
     return err;

@@ -14,7 +14,7 @@
 #include "ae/suite_cache.h"
 #include "engine/controls.h"
 
-namespace tavix::host {
+namespace tavix::ae {
 namespace {
 
 namespace ctl = tavix::controls;
@@ -197,4 +197,4 @@ ToneValues ReadToneValues(const PF_ParamDef* const params[]) {
   return values;
 }
 
-}  // namespace tavix::host
+}  // namespace tavix::ae

@@ -8,7 +8,7 @@
 #include "ae/public/ae_controls.h"
 #include "engine/controls.h"
 
-namespace tavix::host {
+namespace tavix::ae {
 
 using ae::kParamCount;
 using ae::kParamInput;
@@ -33,4 +33,4 @@ PF_Err UpdateParamsUI(PF_InData* in_data, PF_ParamDef* params[]);
 // The engine's values from the parameters, indexed by parameter index.
 ToneValues ReadToneValues(const PF_ParamDef* const params[]);
 
-}  // namespace tavix::host
+}  // namespace tavix::ae

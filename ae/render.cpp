@@ -16,7 +16,7 @@
 #include "ae/suite_cache.h"
 #include "engine/pixel_functions.h"
 
-namespace tavix::host {
+namespace tavix::ae {
 namespace {
 
 // The engine's pixels are declared without host headers but laid out exactly like the host's,
@@ -283,4 +283,4 @@ PF_Err SmartRender(PF_InData* in_data, PF_SmartRenderExtra* extra) {
   return IterateWithToneTable(in_data, *table, output, output);
 }
 
-}  // namespace tavix::host
+}  // namespace tavix::ae

@@ -6,7 +6,7 @@
 #include "AE_Effect.h"
 #include "engine/tone_table.h"
 
-namespace tavix::host {
+namespace tavix::ae {
 
 // What SmartPreRender hands the host as pre-render data and SmartRender reads back: the input
 // rectangle the host granted at pre-render. Freed by DeletePreRenderRecord.
@@ -39,4 +39,4 @@ PF_Err SmartRender(PF_InData* in_data, PF_SmartRenderExtra* extra);
 // double precision, limited to 1 .. INT32_MAX.
 A_long DownsampledExtent(A_long extent, PF_RationalScale downsample);
 
-}  // namespace tavix::host
+}  // namespace tavix::ae

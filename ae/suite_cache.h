@@ -18,7 +18,7 @@
 #include "AE_GeneralPlug.h"
 #include "SPBasic.h"
 
-namespace tavix::host {
+namespace tavix::ae {
 
 // Name and version by which each suite is acquired. `kSlot` marks the suites kept in a SuiteCache.
 template <class Suite>
@@ -162,4 +162,4 @@ class ScopedSuite {
   const Suite* suite_ = nullptr;
 };
 
-}  // namespace tavix::host
+}  // namespace tavix::ae

@@ -52,7 +52,7 @@
 
 namespace {
 
-namespace th = tavix::host_sim;
+namespace th = tavix::ae::host_sim;
 using tavix::ae::ParamOf;
 
 constexpr int kWidth = 3840;

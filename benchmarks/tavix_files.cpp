@@ -22,9 +22,9 @@ namespace tavix::bench {
 namespace {
 
 namespace fs = std::filesystem;
+using ae::host_sim::Depth;
+using ae::host_sim::Image;
 using cli::Compression;
-using host_sim::Depth;
-using host_sim::Image;
 
 constexpr int kWidth = 3840, kHeight = 2160;
 
@@ -44,7 +44,7 @@ Image PictureImage(Depth depth) {
       const double b = std::clamp(0.8 - 0.6 * u * v + n, 0.0, top);
       const double corner = std::hypot(u - 1, v - 1);
       const double a = std::clamp((corner - 0.1) / 0.2, 0.0, 1.0);
-      const double full = host_sim::FullScale(depth);
+      const double full = ae::host_sim::FullScale(depth);
       image.Set(x, y, {a * full, r * full, g * full, b * full});
     }
   }

@@ -29,7 +29,7 @@
 namespace tavix::fuzz {
 namespace {
 
-namespace hs = tavix::host_sim;
+namespace hs = tavix::ae::host_sim;
 namespace ctl = tavix::controls;
 
 constexpr const ctl::Control& kTones = ctl::ControlOf("tones");
@@ -331,7 +331,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  namespace hs = tavix::host_sim;
+  namespace hs = tavix::ae::host_sim;
   tavix::fuzz::FuzzInput in(data, size);
   hs::HostOptions options;
   options.threads = 1 + static_cast<int>(in.Below(3));

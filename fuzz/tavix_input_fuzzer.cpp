@@ -132,16 +132,16 @@ cli::Effect& TheEffect() {
 void ImageFile(FuzzInput& in) {
   static const char* const kExtensions[] = {".png", ".tif", ".exr"};
   const char* extension = kExtensions[in.Below(3)];
-  std::optional<host_sim::Depth> depth;
+  std::optional<ae::host_sim::Depth> depth;
   switch (in.Below(4)) {
     case 1:
-      depth = host_sim::Depth::U8;
+      depth = ae::host_sim::Depth::U8;
       break;
     case 2:
-      depth = host_sim::Depth::U16;
+      depth = ae::host_sim::Depth::U16;
       break;
     case 3:
-      depth = host_sim::Depth::Float;
+      depth = ae::host_sim::Depth::Float;
       break;
     default:
       break;

@@ -13,7 +13,7 @@
 #include "ofxProperty.h"
 #include "openfx/contract/required_properties.h"
 
-namespace tavix::ofx {
+namespace tavix::openfx {
 
 struct HostFailure {
   OfxStatus status;
@@ -85,4 +85,4 @@ class Properties {
   OfxPropertySetHandle handle_;
 };
 
-}  // namespace tavix::ofx
+}  // namespace tavix::openfx

@@ -8,7 +8,7 @@
 #include "engine/controls.h"
 #include "openfx/host_calls.h"
 
-namespace tavix::ofx {
+namespace tavix::openfx {
 namespace {
 
 namespace ctl = tavix::controls;
@@ -185,4 +185,4 @@ void ParamChanged(const Suites& suites, OfxParamSetHandle set, const char* name,
   if (control->field == ctl::Field::Tones) ShowUsedControls(suites, set, time);
 }
 
-}  // namespace tavix::ofx
+}  // namespace tavix::openfx

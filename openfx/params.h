@@ -8,7 +8,7 @@
 #include "ofxParam.h"
 #include "openfx/suites.h"
 
-namespace tavix::ofx {
+namespace tavix::openfx {
 
 // Each throws HostFailure when a host call it needs fails (host_calls.h).
 
@@ -27,4 +27,4 @@ void ShowUsedControls(const Suites& suites, OfxParamSetHandle set, OfxTime time)
 // Tones changes which controls are shown. Other names ask nothing.
 void ParamChanged(const Suites& suites, OfxParamSetHandle set, const char* name, OfxTime time);
 
-}  // namespace tavix::ofx
+}  // namespace tavix::openfx

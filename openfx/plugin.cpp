@@ -14,7 +14,7 @@
 #include "openfx/render.h"
 #include "openfx/suites.h"
 
-namespace tavix::ofx {
+namespace tavix::openfx {
 namespace {
 
 namespace ctl = tavix::controls;
@@ -218,7 +218,7 @@ OfxPlugin g_plugin = {
 };
 
 }  // namespace
-}  // namespace tavix::ofx
+}  // namespace tavix::openfx
 
 // The two entry points are exported here, whatever OfxExport a header set defines (the published
 // headers make it plain `extern` outside Windows, which hidden visibility would keep inside the
@@ -234,5 +234,5 @@ TAVIX_OFX_ENTRY_POINT int OfxGetNumberOfPlugins(void) {
 }
 
 TAVIX_OFX_ENTRY_POINT OfxPlugin* OfxGetPlugin(int nth) {
-  return nth == 0 ? &tavix::ofx::g_plugin : nullptr;
+  return nth == 0 ? &tavix::openfx::g_plugin : nullptr;
 }

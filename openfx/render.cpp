@@ -13,7 +13,7 @@
 #include "openfx/host_calls.h"
 #include "openfx/params.h"
 
-namespace tavix::ofx {
+namespace tavix::openfx {
 namespace {
 
 // An image fetched from a clip, released on every path.
@@ -230,4 +230,4 @@ void Render(const Suites& suites, OfxImageEffectHandle effect, OfxPropertySetHan
   Check(suites.threads->multiThread(RenderBand, threads, &job));
 }
 
-}  // namespace tavix::ofx
+}  // namespace tavix::openfx

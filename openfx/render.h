@@ -6,9 +6,9 @@
 #include "ofxImageEffect.h"
 #include "openfx/suites.h"
 
-namespace tavix::ofx {
+namespace tavix::openfx {
 
 // Throws HostFailure when it cannot render (kOfxStatErrImageFormat for images it cannot take).
 void Render(const Suites& suites, OfxImageEffectHandle effect, OfxPropertySetHandle in_args);
 
-}  // namespace tavix::ofx
+}  // namespace tavix::openfx

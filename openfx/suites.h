@@ -8,7 +8,7 @@
 #include "ofxParam.h"
 #include "ofxProperty.h"
 
-namespace tavix::ofx {
+namespace tavix::openfx {
 
 struct Suites {
   const OfxPropertySuiteV1* property = nullptr;         // required
@@ -17,4 +17,4 @@ struct Suites {
   const OfxMultiThreadSuiteV1* threads = nullptr;       // optional: without it, one thread renders
 };
 
-}  // namespace tavix::ofx
+}  // namespace tavix::openfx

@@ -9,7 +9,7 @@
 #include <dlfcn.h>
 #endif
 
-namespace tavix::host_sim {
+namespace tavix::platform {
 
 #ifdef _WIN32
 
@@ -65,4 +65,4 @@ PluginLibrary::AnyFunction PluginLibrary::FindAny(const char* name) const {
 
 #endif
 
-}  // namespace tavix::host_sim
+}  // namespace tavix::platform

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace tavix::host_sim {
+namespace tavix::platform {
 
 class PluginLibrary {
  public:
@@ -28,4 +28,4 @@ class PluginLibrary {
   void* handle_ = nullptr;
 };
 
-}  // namespace tavix::host_sim
+}  // namespace tavix::platform

@@ -209,7 +209,7 @@ std::string ParamText(Effect& effect, int index) {
 // The effect's settings as the loaded plug-in holds them (after --flip), for a LUT's title:
 // "QV Tavix: Tones Pentone, Highlights #ffffff, ..., Blend w. Original 0%".
 std::string SettingsTitle(Effect& effect) {
-  host_sim::Host& host = effect.host();
+  ae::host_sim::Host& host = effect.host();
   std::string title = host.registration().name + ":";
   for (int i = 1; i < host.param_count(); ++i) {
     const PF_ParamDef& def = host.param(i).def;
@@ -327,8 +327,8 @@ int RunLut(const Options& options) {
 
 int RunInfo(const Options& options) {
   Effect effect = LoadEffect(options);
-  host_sim::Host& host = effect.host();
-  const host_sim::Registration& reg = host.registration();
+  ae::host_sim::Host& host = effect.host();
+  const ae::host_sim::Registration& reg = host.registration();
   const PF_OutData& setup = effect.global_setup();
   const auto kind = static_cast<std::uint32_t>(reg.kind);
   const char kind_text[] = {static_cast<char>(kind >> 24), static_cast<char>(kind >> 16),

@@ -9,8 +9,8 @@
 namespace tavix::cli {
 namespace {
 
-using host_sim::Depth;
-using host_sim::Image;
+using ae::host_sim::Depth;
+using ae::host_sim::Image;
 
 // A title is one line in double quotes: quotes and control characters become spaces.
 std::string TitleText(const std::string& title) {

@@ -47,7 +47,7 @@ std::string DefaultPluginPath() {
 }
 
 Effect::Effect(const std::string& plugin_path, int threads) {
-  host_sim::HostOptions options;
+  ae::host_sim::HostOptions options;
   options.threads = threads;
   std::error_code error;
   const fs::file_status status = fs::status(plugin_path, error);
@@ -63,7 +63,7 @@ Effect::Effect(const std::string& plugin_path, int threads) {
   const std::string path =
       plugin_path.find('/') == std::string::npos ? "./" + plugin_path : plugin_path;
   try {
-    host_ = std::make_unique<host_sim::Host>(path, options);
+    host_ = std::make_unique<ae::host_sim::Host>(path, options);
   } catch (const std::exception& e) {
     throw Failure("cannot load the plug-in " + Quoted(plugin_path) + ": " + e.what());
   }
@@ -155,7 +155,7 @@ Image Effect::Render(const Image& input, RenderPath path) {
   if (path == RenderPath::Legacy) {
     err = host_->LegacyRender(input, output);
   } else {
-    const host_sim::SmartRenderResult result = host_->SmartRender(input, output);
+    const ae::host_sim::SmartRenderResult result = host_->SmartRender(input, output);
     err = result.pre_render_err ? result.pre_render_err : result.render_err;
     if (!err && !result.rendered) err = PF_Err_INTERNAL_STRUCT_DAMAGED;
   }

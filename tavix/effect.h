@@ -36,12 +36,12 @@ class Effect {
   // into. Throws Failure.
   Image Render(const Image& input, RenderPath path);
 
-  host_sim::Host& host() { return *host_; }
+  ae::host_sim::Host& host() { return *host_; }
   // What global setup wrote: version and flags.
   const PF_OutData& global_setup() const { return global_setup_; }
 
  private:
-  std::unique_ptr<host_sim::Host> host_;
+  std::unique_ptr<ae::host_sim::Host> host_;
   PF_OutData global_setup_{};
 };
 

@@ -41,7 +41,8 @@ inline OIIO::TypeDesc TypeOf(Depth depth) {
 }
 // 16-bit file value (0..65535) <-> host value (0..full scale, 32768), rounded to nearest. Neither
 // direction ever meets a tie except w = 16384 -> 32767.5, which rounds up.
-constexpr std::uint32_t kHostFull16 = static_cast<std::uint32_t>(host_sim::FullScale(Depth::U16));
+constexpr std::uint32_t kHostFull16 =
+    static_cast<std::uint32_t>(ae::host_sim::FullScale(Depth::U16));
 constexpr std::uint32_t kFileFull16 = 65535;
 constexpr std::uint16_t FileToHost16(std::uint32_t v) {
   return static_cast<std::uint16_t>((v * kHostFull16 + kFileFull16 / 2) / kFileFull16);
@@ -60,7 +61,7 @@ using Channel = std::conditional_t<depth == Depth::U8, std::uint8_t,
 
 // The host's full scale for a depth, as an integer.
 template <Depth depth>
-constexpr std::uint32_t kFull = static_cast<std::uint32_t>(host_sim::FullScale(depth));
+constexpr std::uint32_t kFull = static_cast<std::uint32_t>(ae::host_sim::FullScale(depth));
 
 // Some format libraries (libpng among them) print their own error text to stderr before
 // OpenImageIO reports the same error; while one of these lives, stderr goes to /dev/null so the

@@ -103,7 +103,7 @@ ChannelPlan PlanChannels(int channels, int red, int green, int blue, int alpha) 
 template <Depth depth>
 void ToHostOrder(Image& image, int y0, int y1, const ChannelPlan& plan, bool associated) {
   using T = Channel<depth>;
-  const auto full = static_cast<T>(host_sim::FullScale(depth));
+  const auto full = static_cast<T>(ae::host_sim::FullScale(depth));
   const auto from_file = [](T v) {
     if constexpr (depth == Depth::U16) {
       return FileToHost16(v);
@@ -275,7 +275,7 @@ std::string SizeOf(const OIIO::ImageSpec& image_spec) {
 std::uint64_t CheckSize(const std::string& path, const OIIO::ImageSpec& image_spec,
                         Depth image_depth, std::uint64_t max_pixels) {
   const std::string size = SizeOf(image_spec);
-  if (static_cast<std::int64_t>(image_spec.width) * host_sim::PixelSize(image_depth) >
+  if (static_cast<std::int64_t>(image_spec.width) * ae::host_sim::PixelSize(image_depth) >
       std::numeric_limits<std::int32_t>::max()) {
     throw Unreadable(path, "its rows (" + size + " pixels) are too long for the host's images");
   }
@@ -284,7 +284,7 @@ std::uint64_t CheckSize(const std::string& path, const OIIO::ImageSpec& image_sp
   const auto addressable = static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max());
   if (pixels > addressable / static_cast<std::uint64_t>(image_spec.nchannels) /
                    static_cast<std::uint64_t>(
-                       std::max<int>(host_sim::ChannelSize(image_depth), sizeof(float)))) {
+                       std::max<int>(ae::host_sim::ChannelSize(image_depth), sizeof(float)))) {
     throw Unreadable(path, size + " pixels of " + std::to_string(image_spec.nchannels) +
                                " channels are too many to hold");
   }

@@ -27,7 +27,7 @@ namespace tavix::cli {
 // How a file stores its samples.
 enum class SampleType { U8, U16, Half, Float };
 
-using host_sim::Image;
+using ae::host_sim::Image;
 
 // An image file as read: its pixels, how the file held them, and what an output made from it
 // keeps: the other channels and what the file says about itself.

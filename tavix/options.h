@@ -15,7 +15,7 @@ namespace tavix::cli {
 
 enum class Command { Render, Ramp, Lut, Info, Demo, Version, Help };
 enum class RenderPath { Smart, Legacy };
-using host_sim::Depth;
+using ae::host_sim::Depth;
 
 // How hard image files are compressed when written (--compression): Fast for the quickest write
 // (PNG deflate level 1 with the Sub row filter, OpenEXR RLE, TIFF uncompressed), Small for

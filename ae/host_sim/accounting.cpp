@@ -4,7 +4,7 @@
 
 #include "ae/host_sim/host_state.h"
 
-namespace tavix::host_sim {
+namespace tavix::ae::host_sim {
 
 // ---- Records ------------------------------------------------------------------------------------
 
@@ -83,4 +83,4 @@ std::string Host::Imbalance() const {
   return out.str();
 }
 
-}  // namespace tavix::host_sim
+}  // namespace tavix::ae::host_sim

@@ -3,7 +3,7 @@
 // output worlds at render).
 #include "ae/host_sim/host_state.h"
 
-namespace tavix::host_sim::internal {
+namespace tavix::ae::host_sim::internal {
 namespace {
 
 // ---- Interact callbacks -------------------------------------------------------------------------
@@ -237,4 +237,4 @@ PF_SmartRenderCallbacks SmartRenderCallbacks() {
   return {&CheckoutLayerPixels, &CheckinLayerPixels, &CheckoutOutput};
 }
 
-}  // namespace tavix::host_sim::internal
+}  // namespace tavix::ae::host_sim::internal

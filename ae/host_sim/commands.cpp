@@ -11,7 +11,7 @@
 #include "SPBasic.h"
 #include "ae/host_sim/host_state.h"
 
-namespace tavix::host_sim {
+namespace tavix::ae::host_sim {
 namespace {
 
 using internal::CallContext;
@@ -256,7 +256,7 @@ Host::Host(const std::string& plugin_path, HostOptions options)
     : state_(std::make_unique<State>()) {
   State& s = *state_;
   s.options = options;
-  s.library = std::make_unique<PluginLibrary>(plugin_path);
+  s.library = std::make_unique<platform::PluginLibrary>(plugin_path);
   s.effect_main = s.library->Find<internal::EffectMainFn>("EffectMain");
   auto entry = s.library->Find<PluginDataEntryFn>("PluginDataEntryFunction2");
   if (s.effect_main == nullptr || entry == nullptr) {
@@ -390,4 +390,4 @@ void Host::SetFloat(int index, double value) {
   ParamOfType(*state_, index, PF_Param_FLOAT_SLIDER).u.fs_d.value = value;
 }
 
-}  // namespace tavix::host_sim
+}  // namespace tavix::ae::host_sim

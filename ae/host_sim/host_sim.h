@@ -26,7 +26,7 @@
 #include "AE_EffectPixelFormat.h"
 #include "ae/host_sim/image.h"
 
-namespace tavix::host_sim {
+namespace tavix::ae::host_sim {
 
 // ---- Faults -------------------------------------------------------------------------------------
 
@@ -250,4 +250,4 @@ class Host {
   std::unique_ptr<State> state_;
 };
 
-}  // namespace tavix::host_sim
+}  // namespace tavix::ae::host_sim

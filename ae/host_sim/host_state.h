@@ -29,7 +29,7 @@
 #include "ae/host_sim/host_sim.h"
 #include "platform/plugin_library.h"
 
-namespace tavix::host_sim {
+namespace tavix::ae::host_sim {
 
 namespace internal {
 
@@ -159,7 +159,7 @@ struct Host::State {
   };
 
   HostOptions options;
-  std::unique_ptr<PluginLibrary> library;
+  std::unique_ptr<platform::PluginLibrary> library;
   internal::EffectMainFn effect_main = nullptr;
   Registration registration;
 
@@ -258,4 +258,4 @@ auto Serve(CallContext* call, const char* what, Body&& body,
 }
 
 }  // namespace internal
-}  // namespace tavix::host_sim
+}  // namespace tavix::ae::host_sim

@@ -10,7 +10,7 @@
 
 #include "ae/host_sim/image.h"
 
-namespace tavix::host_sim {
+namespace tavix::ae::host_sim {
 namespace {
 
 // `words` 8-byte words, zeroed or left as they come; throws std::bad_alloc when there is not room.
@@ -330,4 +330,4 @@ Image PatternImage(Depth depth, int width, int height, std::uint32_t seed, int r
   return image;
 }
 
-}  // namespace tavix::host_sim
+}  // namespace tavix::ae::host_sim

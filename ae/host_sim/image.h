@@ -10,7 +10,7 @@
 #include "AE_EffectPixelFormat.h"
 #include "ae/host_sim/pixel_depth.h"
 
-namespace tavix::host_sim {
+namespace tavix::ae::host_sim {
 
 // One pixel's channels as stored: 0 to FullScale(depth) for 8 and 16-bit, any float.
 struct Pixel {
@@ -86,4 +86,4 @@ class Image {
 Image PatternImage(Depth depth, int width, int height, std::uint32_t seed, int row_padding = 0,
                    bool bottom_up = false);
 
-}  // namespace tavix::host_sim
+}  // namespace tavix::ae::host_sim

@@ -9,7 +9,7 @@
 #include "AE_EffectCBSuites.h"
 #include "ae/host_sim/host_state.h"
 
-namespace tavix::host_sim::internal {
+namespace tavix::ae::host_sim::internal {
 namespace {
 
 // Checks an iterate call's arguments and counts it, under the lock: a misused call is refused
@@ -171,9 +171,9 @@ PF_Err IterateFloat(PF_InData* in_data, A_long, A_long, PF_EffectWorld* src, con
   return Iterate<PF_PixelFloat>(Depth::Float, in_data, src, area, refcon, fn, dst);
 }
 
-}  // namespace tavix::host_sim::internal
+}  // namespace tavix::ae::host_sim::internal
 
-namespace tavix::host_sim {
+namespace tavix::ae::host_sim {
 namespace {
 
 // One iterate call outside any command, with a call of its own: in_data carries nothing but
@@ -202,4 +202,4 @@ PF_Err Host::Iterate(const Image& src, Image& dst, void* refcon, PF_IteratePixel
   return IterateOnItsOwn(state_.get(), &internal::IterateFloat, src, dst, refcon, fn);
 }
 
-}  // namespace tavix::host_sim
+}  // namespace tavix::ae::host_sim

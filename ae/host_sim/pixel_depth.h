@@ -3,7 +3,7 @@
 // blue; 16-bit channels are full at 32768, not 65535.
 #pragma once
 
-namespace tavix::host_sim {
+namespace tavix::ae::host_sim {
 
 enum class Depth { U8, U16, Float };
 
@@ -27,4 +27,4 @@ constexpr const char* DepthName(Depth depth) {
   return depth == Depth::U8 ? "8-bit" : depth == Depth::U16 ? "16-bit" : "float";
 }
 
-}  // namespace tavix::host_sim
+}  // namespace tavix::ae::host_sim

@@ -11,7 +11,7 @@
 #include "SPBasic.h"
 #include "ae/host_sim/host_state.h"
 
-namespace tavix::host_sim::internal {
+namespace tavix::ae::host_sim::internal {
 
 thread_local CallContext* t_call = nullptr;
 
@@ -320,4 +320,4 @@ SPBasicSuite* BasicSuite() {
   return &basic;
 }
 
-}  // namespace tavix::host_sim::internal
+}  // namespace tavix::ae::host_sim::internal

@@ -16,10 +16,10 @@
 #include "ae/pipl/pipl_reader.h"
 #include "ae/public/ae_controls.h"
 
-namespace tavix::hostcheck {
+namespace tavix::ae::hostcheck {
 namespace {
 
-namespace th = tavix::host_sim;
+namespace th = tavix::ae::host_sim;
 using ae::kParamCount;
 using ae::ParamOf;
 
@@ -109,7 +109,7 @@ void CheckLibrary(const LoadedPlugin& plugin, Report& report) {
   report.Check(plugin.effect_main, "export EffectMain");
   report.Check(plugin.plugin_data_entry, "export PluginDataEntryFunction2");
 
-  const Bytes expected(tavix::pipl::kPiPL.begin(), tavix::pipl::kPiPL.end());
+  const Bytes expected(tavix::ae::pipl::kPiPL.begin(), tavix::ae::pipl::kPiPL.end());
   if (!plugin.pipl) {
     report.Check(false, "pipl " + plugin.problem);
   } else {
@@ -145,9 +145,9 @@ void CheckGlobalSetup(const LoadedPlugin& plugin, th::Host& host, Report& report
   if (plugin.pipl) {
     std::string problem;
     std::optional<std::uint32_t> glo, gl2;
-    if (const auto resource = tavix::pipl::ReadPiPL(*plugin.pipl, problem)) {
-      glo = resource->Word(tavix::pipl::FourCC("eGLO"));
-      gl2 = resource->Word(tavix::pipl::FourCC("eGL2"));
+    if (const auto resource = tavix::ae::pipl::ReadPiPL(*plugin.pipl, problem)) {
+      glo = resource->Word(tavix::ae::pipl::FourCC("eGLO"));
+      gl2 = resource->Word(tavix::ae::pipl::FourCC("eGL2"));
     }
     // A missing word stands in as the complement of GlobalSetup's, which never matches.
     report.Check(glo.value_or(~out_flags) == out_flags && gl2.value_or(~out_flags2) == out_flags2,
@@ -288,4 +288,4 @@ int RunLoadUnload(const std::string& plugin_path, int cycles, Report& report) {
   return report.failures() == 0 ? 0 : 1;
 }
 
-}  // namespace tavix::hostcheck
+}  // namespace tavix::ae::hostcheck

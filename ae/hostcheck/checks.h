@@ -28,7 +28,7 @@
 
 #include "ae/hostcheck/report.h"
 
-namespace tavix::hostcheck {
+namespace tavix::ae::hostcheck {
 
 // Loads the plug-in at `plugin_path`, checks its exports, PiPL and setup and renders every input
 // with every parameter set: 0 when every check passed, 1 when one failed, 2 when the plug-in
@@ -39,4 +39,4 @@ int Run(const std::string& plugin_path, Report& report);
 // else 1.
 int RunLoadUnload(const std::string& plugin_path, int cycles, Report& report);
 
-}  // namespace tavix::hostcheck
+}  // namespace tavix::ae::hostcheck

@@ -1,6 +1,6 @@
 #include "ae/hostcheck/checksum.h"
 
-namespace tavix::hostcheck {
+namespace tavix::ae::hostcheck {
 namespace {
 
 class Fnv1a64 {
@@ -34,7 +34,7 @@ std::uint64_t Checksum(const Bytes& bytes) {
   return h.value();
 }
 
-std::uint64_t Checksum(const host_sim::Image& image) {
+std::uint64_t Checksum(const ae::host_sim::Image& image) {
   Fnv1a64 h;
   const auto row_size =
       static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.pixel_size());
@@ -44,4 +44,4 @@ std::uint64_t Checksum(const host_sim::Image& image) {
   return h.value();
 }
 
-}  // namespace tavix::hostcheck
+}  // namespace tavix::ae::hostcheck

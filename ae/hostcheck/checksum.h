@@ -8,7 +8,7 @@
 
 #include "ae/host_sim/host_sim.h"
 
-namespace tavix::hostcheck {
+namespace tavix::ae::hostcheck {
 
 using Bytes = std::vector<unsigned char>;
 
@@ -18,6 +18,6 @@ std::string Hex(std::uint64_t value, int digits);
 // FNV-1a 64 of the bytes.
 std::uint64_t Checksum(const Bytes& bytes);
 // FNV-1a 64 of an image's pixels row by row, without row padding.
-std::uint64_t Checksum(const host_sim::Image& image);
+std::uint64_t Checksum(const ae::host_sim::Image& image);
 
-}  // namespace tavix::hostcheck
+}  // namespace tavix::ae::hostcheck

@@ -12,9 +12,9 @@
 #include <io.h>
 #endif
 
-using tavix::hostcheck::Report;
-using tavix::hostcheck::Run;
-using tavix::hostcheck::RunLoadUnload;
+using tavix::ae::hostcheck::Report;
+using tavix::ae::hostcheck::Run;
+using tavix::ae::hostcheck::RunLoadUnload;
 
 int main(int argc, char** argv) {
   const bool load_unload = argc >= 2 && std::string(argv[1]) == "--load-unload";

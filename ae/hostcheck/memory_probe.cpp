@@ -12,7 +12,7 @@
 #include <fstream>
 #endif
 
-namespace tavix::hostcheck {
+namespace tavix::ae::hostcheck {
 
 std::uint64_t ResidentKiB() {
 #ifdef _WIN32
@@ -42,4 +42,4 @@ bool StillLoaded(const std::string& path) {
 #endif
 }
 
-}  // namespace tavix::hostcheck
+}  // namespace tavix::ae::hostcheck

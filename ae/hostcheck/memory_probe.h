@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace tavix::hostcheck {
+namespace tavix::ae::hostcheck {
 
 // The process's resident memory in KiB, 0 when it cannot be read.
 std::uint64_t ResidentKiB();
@@ -27,4 +27,4 @@ inline constexpr bool kResidentMemoryComparable = true;
 inline constexpr bool kResidentMemoryComparable = true;
 #endif
 
-}  // namespace tavix::hostcheck
+}  // namespace tavix::ae::hostcheck

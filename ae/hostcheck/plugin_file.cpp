@@ -14,20 +14,20 @@
 #include <elf.h>
 #endif
 
-namespace tavix::hostcheck {
+namespace tavix::ae::hostcheck {
 namespace {
 
-namespace th = tavix::host_sim;
+namespace th = tavix::ae::host_sim;
 
 #ifdef _WIN32
 
 // The PiPL resource as the host application finds it: type "PiPL", id 16000, US English.
-std::optional<Bytes> ReadPipl(const th::PluginLibrary& library, const std::string& /*path*/,
+std::optional<Bytes> ReadPipl(const platform::PluginLibrary& library, const std::string& /*path*/,
                               std::string& problem) {
   const auto module = static_cast<HMODULE>(library.native_handle());
-  HRSRC resource = FindResourceExA(module, tavix::pipl::kResourceType,
-                                   MAKEINTRESOURCEA(tavix::pipl::kResourceId),
-                                   static_cast<WORD>(tavix::pipl::kResourceLanguage));
+  HRSRC resource = FindResourceExA(module, tavix::ae::pipl::kResourceType,
+                                   MAKEINTRESOURCEA(tavix::ae::pipl::kResourceId),
+                                   static_cast<WORD>(tavix::ae::pipl::kResourceLanguage));
   if (resource == nullptr) {
     problem = "FindResourceEx error " + std::to_string(GetLastError());
     return std::nullopt;
@@ -77,7 +77,7 @@ std::optional<Bytes> ElfSection(const std::string& path, const std::string& name
 }
 
 // On Linux the library carries the same bytes in its .pipl section.
-std::optional<Bytes> ReadPipl(const th::PluginLibrary& /*library*/, const std::string& path,
+std::optional<Bytes> ReadPipl(const platform::PluginLibrary& /*library*/, const std::string& path,
                               std::string& problem) {
   std::optional<Bytes> pipl = ElfSection(path, ".pipl");
   if (!pipl) problem = "no .pipl section";
@@ -91,7 +91,7 @@ std::optional<Bytes> ReadPipl(const th::PluginLibrary& /*library*/, const std::s
 LoadedPlugin LoadPlugin(const std::string& path) {
   LoadedPlugin plugin;
   try {
-    const th::PluginLibrary library(path);
+    const platform::PluginLibrary library(path);
     plugin.loaded = true;
     plugin.effect_main = library.Find<void (*)()>("EffectMain") != nullptr;
     plugin.plugin_data_entry = library.Find<void (*)()>("PluginDataEntryFunction2") != nullptr;
@@ -102,4 +102,4 @@ LoadedPlugin LoadPlugin(const std::string& path) {
   return plugin;
 }
 
-}  // namespace tavix::hostcheck
+}  // namespace tavix::ae::hostcheck

@@ -8,7 +8,7 @@
 
 #include "ae/hostcheck/checksum.h"
 
-namespace tavix::hostcheck {
+namespace tavix::ae::hostcheck {
 
 // Loads the library a second time, independently of the simulation, to look up the two exports
 // and the PiPL as the host application does.
@@ -23,4 +23,4 @@ struct LoadedPlugin {
 // Loads the library at `path` a second time, independently of the host simulation.
 LoadedPlugin LoadPlugin(const std::string& path);
 
-}  // namespace tavix::hostcheck
+}  // namespace tavix::ae::hostcheck

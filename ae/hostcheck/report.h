@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace tavix::hostcheck {
+namespace tavix::ae::hostcheck {
 
 class Report {
  public:
@@ -21,4 +21,4 @@ class Report {
   int failures_ = 0;
 };
 
-}  // namespace tavix::hostcheck
+}  // namespace tavix::ae::hostcheck

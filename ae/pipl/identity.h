@@ -11,7 +11,7 @@
 #include "AE_Effect.h"
 #include "engine/controls.h"
 
-namespace tavix::identity {
+namespace tavix::ae::identity {
 
 // The effect's name and version are the engine's, which every adapter shows.
 inline constexpr auto& kDisplayName = controls::kEffectName;
@@ -55,4 +55,4 @@ inline constexpr A_long kOutFlags2 =
     PF_OutFlag2_FLOAT_COLOR_AWARE | PF_OutFlag2_SUPPORTS_THREADED_RENDERING;
 static_assert(kOutFlags2 == 0x08001408);
 
-}  // namespace tavix::identity
+}  // namespace tavix::ae::identity

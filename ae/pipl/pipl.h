@@ -18,7 +18,7 @@
 
 #include "ae/pipl/identity.h"
 
-namespace tavix::pipl {
+namespace tavix::ae::pipl {
 
 constexpr std::uint32_t FourCC(std::string_view code) {
   return std::uint32_t{static_cast<unsigned char>(code[0])} << 24 |
@@ -50,10 +50,10 @@ inline constexpr int kResourceLanguage = 1033;
 // The resource's size: the header, then each property's header and its data as occupied.
 inline constexpr std::size_t kSize =
     kHeaderSize + kPropertyCount * kPropertyHeaderSize + 4 /* kind */ +
-    PascalSize(identity::kDisplayName) + PascalSize(identity::kCategory) +
-    CStringSize(identity::kEntryPointName) + 4 /* ePVR */ + 4 /* eSVR */ + 4 /* eVER */ +
-    4 /* eINF */ + 4 /* eGLO */ + 4 /* eGL2 */ + PascalSize(identity::kMatchName) + 4 /* aeFL */ +
-    PascalSize(identity::kSupportUrl);
+    PascalSize(ae::identity::kDisplayName) + PascalSize(ae::identity::kCategory) +
+    CStringSize(ae::identity::kEntryPointName) + 4 /* ePVR */ + 4 /* eSVR */ + 4 /* eVER */ +
+    4 /* eINF */ + 4 /* eGLO */ + 4 /* eGL2 */ + PascalSize(ae::identity::kMatchName) +
+    4 /* aeFL */ + PascalSize(ae::identity::kSupportUrl);
 
 using Bytes = std::array<unsigned char, kSize>;
 
@@ -129,10 +129,10 @@ class Writer {
 
 }  // namespace detail
 
-static_assert(std::string_view(identity::kDisplayName).size() <= 255 &&
-                  std::string_view(identity::kCategory).size() <= 255 &&
-                  std::string_view(identity::kMatchName).size() <= 255 &&
-                  std::string_view(identity::kSupportUrl).size() <= 255,
+static_assert(std::string_view(ae::identity::kDisplayName).size() <= 255 &&
+                  std::string_view(ae::identity::kCategory).size() <= 255 &&
+                  std::string_view(ae::identity::kMatchName).size() <= 255 &&
+                  std::string_view(ae::identity::kSupportUrl).size() <= 255,
               "Pascal strings hold at most 255 characters");
 
 // The complete resource: the header and the kPropertyCount properties in the host's order.
@@ -161,4 +161,4 @@ constexpr Bytes EncodePiPL() {
 
 inline constexpr Bytes kPiPL = EncodePiPL();
 
-}  // namespace tavix::pipl
+}  // namespace tavix::ae::pipl

@@ -11,7 +11,7 @@
 
 #include "ae/pipl/pipl.h"
 
-namespace tavix::pipl {
+namespace tavix::ae::pipl {
 
 struct Property {
   std::uint32_t vendor = 0;  // as FourCC gives it: FourCC("8BIM")
@@ -83,4 +83,4 @@ inline std::optional<Resource> ReadPiPL(std::span<const unsigned char> bytes,
   return resource;
 }
 
-}  // namespace tavix::pipl
+}  // namespace tavix::ae::pipl

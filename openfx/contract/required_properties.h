@@ -15,7 +15,7 @@
 #include "ofxImageEffect.h"
 #include "ofxParam.h"
 
-namespace tavix::ofx {
+namespace tavix::openfx {
 
 inline constexpr std::string_view kRequiredProperties[] = {
     kOfxImageEffectPropSupportedContexts,     // where the effect may be used
@@ -31,4 +31,4 @@ constexpr bool IsRequiredProperty(std::string_view name) {
          std::end(kRequiredProperties);
 }
 
-}  // namespace tavix::ofx
+}  // namespace tavix::openfx

@@ -10,7 +10,7 @@
 
 #include "ofxImageEffect.h"
 
-namespace tavix::ofx_sim {
+namespace tavix::openfx::host_sim {
 namespace {
 
 Effect* EffectOf(OfxImageEffectHandle h) {
@@ -136,4 +136,4 @@ const OfxImageEffectSuiteV1 kImageEffectSuite = {
     ImageMemoryHandleOnly,
 };
 
-}  // namespace tavix::ofx_sim
+}  // namespace tavix::openfx::host_sim

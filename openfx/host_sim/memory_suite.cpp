@@ -9,7 +9,7 @@
 
 #include "ofxMemory.h"
 
-namespace tavix::ofx_sim {
+namespace tavix::openfx::host_sim {
 namespace {
 
 OfxStatus MemoryAlloc(void*, size_t bytes, void** data) {
@@ -30,4 +30,4 @@ OfxStatus MemoryFree(void* data) {
 
 const OfxMemorySuiteV1 kMemorySuite = {MemoryAlloc, MemoryFree};
 
-}  // namespace tavix::ofx_sim
+}  // namespace tavix::openfx::host_sim

@@ -10,7 +10,7 @@
 
 #include "ofxMessage.h"
 
-namespace tavix::ofx_sim {
+namespace tavix::openfx::host_sim {
 namespace {
 
 OfxStatus Message(void*, const char* type, const char* id, const char* format, ...) {
@@ -28,4 +28,4 @@ OfxStatus Message(void*, const char* type, const char* id, const char* format, .
 
 const OfxMessageSuiteV1 kMessageSuite = {Message};
 
-}  // namespace tavix::ofx_sim
+}  // namespace tavix::openfx::host_sim

@@ -11,7 +11,7 @@
 
 #include "ofxMultiThread.h"
 
-namespace tavix::ofx_sim {
+namespace tavix::openfx::host_sim {
 namespace {
 
 thread_local unsigned int t_index = 0;
@@ -90,4 +90,4 @@ const OfxMultiThreadSuiteV1 kMultiThreadSuite = {
     MutexTryLock,
 };
 
-}  // namespace tavix::ofx_sim
+}  // namespace tavix::openfx::host_sim

@@ -5,7 +5,7 @@
 #include "openfx/host_sim/property_sets.h"
 #include "openfx/host_sim/suites.h"
 
-namespace tavix::ofx_sim {
+namespace tavix::openfx::host_sim {
 namespace {
 
 Host* g_host = nullptr;
@@ -244,4 +244,4 @@ OfxStatus Host::ClipPreferences(Effect& instance, PropertySet& out) {
   return Action(kOfxImageEffectActionGetClipPreferences, &instance, nullptr, &out);
 }
 
-}  // namespace tavix::ofx_sim
+}  // namespace tavix::openfx::host_sim

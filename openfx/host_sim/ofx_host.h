@@ -27,7 +27,7 @@
 #include "ofxImageEffect.h"
 #include "platform/plugin_library.h"
 
-namespace tavix::ofx_sim {
+namespace tavix::openfx::host_sim {
 
 struct Property {
   std::vector<std::string> strings;
@@ -177,7 +177,7 @@ class Host {
   std::atomic<long> memory_{0};
 
  private:
-  host_sim::PluginLibrary library_;
+  platform::PluginLibrary library_;
   bool minimal_ = false;
   mutable std::mutex mutex_;  // guards refusals_ and failed_property_
   std::vector<std::string> refusals_;
@@ -193,4 +193,4 @@ class Host {
   std::atomic<bool> failed_{false};
 };
 
-}  // namespace tavix::ofx_sim
+}  // namespace tavix::openfx::host_sim

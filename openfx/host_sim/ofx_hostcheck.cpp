@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace tavix::ofx_sim;
+using namespace tavix::openfx::host_sim;
 
 int Check(const std::string& binary, std::ofstream& report) {
   Host host(binary);

@@ -11,7 +11,7 @@
 
 #include "ofxParam.h"
 
-namespace tavix::ofx_sim {
+namespace tavix::openfx::host_sim {
 namespace {
 
 ParamSet* SetOf(OfxParamSetHandle h) {
@@ -191,4 +191,4 @@ const OfxParameterSuiteV1 kParameterSuite = {
     ParamEditBegin,   ParamEditEnd,
 };
 
-}  // namespace tavix::ofx_sim
+}  // namespace tavix::openfx::host_sim

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace tavix::ofx_sim {
+namespace tavix::openfx::host_sim {
 namespace {
 
 // clang-format off
@@ -305,4 +305,4 @@ bool IsListedValue(const PropertyRule& rule, std::string_view value) {
   return false;
 }
 
-}  // namespace tavix::ofx_sim
+}  // namespace tavix::openfx::host_sim

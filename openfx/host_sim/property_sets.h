@@ -11,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-namespace tavix::ofx_sim {
+namespace tavix::openfx::host_sim {
 
 enum class Writer { Host, PlugIn, Both };
 
@@ -47,4 +47,4 @@ bool TakesType(const PropertyRule& rule, std::string_view suite_type);
 // Whether `value` is one the property lists; any value when it lists none.
 bool IsListedValue(const PropertyRule& rule, std::string_view value);
 
-}  // namespace tavix::ofx_sim
+}  // namespace tavix::openfx::host_sim

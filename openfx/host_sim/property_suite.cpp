@@ -17,7 +17,7 @@
 #include "openfx/host_sim/property_sets.h"
 #include "openfx/host_sim/suites.h"
 
-namespace tavix::ofx_sim {
+namespace tavix::openfx::host_sim {
 namespace {
 
 constexpr std::string_view kString = "string";
@@ -187,4 +187,4 @@ const OfxPropertySuiteV1 kPropertySuite = {
     GetN<int>,         PropReset,           PropGetDimension,
 };
 
-}  // namespace tavix::ofx_sim
+}  // namespace tavix::openfx::host_sim

@@ -4,7 +4,7 @@
 
 #include "engine/controls.h"
 
-namespace tavix::ofx_sim {
+namespace tavix::openfx::host_sim {
 namespace {
 
 namespace ctl = tavix::controls;
@@ -84,4 +84,4 @@ std::uint64_t Hash(const Frame& frame) {
   return h;
 }
 
-}  // namespace tavix::ofx_sim
+}  // namespace tavix::openfx::host_sim

@@ -7,7 +7,7 @@
 #include "engine/tone_table.h"
 #include "openfx/host_sim/ofx_host.h"
 
-namespace tavix::ofx_sim {
+namespace tavix::openfx::host_sim {
 
 // Fills every sample of the frame's bounds from `seed`: bytes and shorts over their whole range,
 // floats from -0.25 to 1.25 with every tenth alpha 0.
@@ -21,4 +21,4 @@ ToneValues LookValues();
 // FNV-1a of the frame's storage.
 std::uint64_t Hash(const Frame& frame);
 
-}  // namespace tavix::ofx_sim
+}  // namespace tavix::openfx::host_sim

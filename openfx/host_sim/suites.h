@@ -12,7 +12,7 @@
 #include "ofxParam.h"
 #include "ofxProperty.h"
 
-namespace tavix::ofx_sim {
+namespace tavix::openfx::host_sim {
 
 extern const OfxPropertySuiteV1 kPropertySuite;
 extern const OfxParameterSuiteV1 kParameterSuite;
@@ -21,4 +21,4 @@ extern const OfxMultiThreadSuiteV1 kMultiThreadSuite;
 extern const OfxMemorySuiteV1 kMemorySuite;
 extern const OfxMessageSuiteV1 kMessageSuite;
 
-}  // namespace tavix::ofx_sim
+}  // namespace tavix::openfx::host_sim

@@ -7,7 +7,7 @@
 #include "tests/ae/host_fixture.h"
 #include "tests/ae/misuse_stub.h"
 
-namespace tavix::host_sim {
+namespace tavix::ae::host_sim {
 namespace {
 
 using stub::Misuse;
@@ -102,4 +102,4 @@ INSTANTIATE_TEST_SUITE_P(EachMisuse, MisuseTest, ::testing::ValuesIn(kMisuses),
                          [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
-}  // namespace tavix::host_sim
+}  // namespace tavix::ae::host_sim

@@ -5,7 +5,7 @@
 
 #include "tests/ae/host_fixture.h"
 
-namespace tavix::host_sim {
+namespace tavix::ae::host_sim {
 namespace {
 
 PF_OutData PatternOutData() {
@@ -118,4 +118,4 @@ INSTANTIATE_TEST_SUITE_P(AllOthers, UnhandledCommandTest, ::testing::ValuesIn(Un
                          });
 
 }  // namespace
-}  // namespace tavix::host_sim
+}  // namespace tavix::ae::host_sim

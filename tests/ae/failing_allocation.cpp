@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace tavix::host_sim {
+namespace tavix::ae::host_sim {
 namespace {
 
 // Per thread: the size to fail (0: none) and whether it failed. Only the thread that sends the
@@ -44,19 +44,19 @@ bool FailingAllocation::failed() const {
   return t_failed;
 }
 
-}  // namespace tavix::host_sim
+}  // namespace tavix::ae::host_sim
 
 // Both non-throwing forms: plain, and for over-aligned types such as the tone table.
 void* operator new(std::size_t size, const std::nothrow_t& tag) noexcept {
   using Function = void* (*)(std::size_t, const std::nothrow_t&) noexcept;
-  static const Function next = tavix::host_sim::Next<Function>("_ZnwmRKSt9nothrow_t");
-  return tavix::host_sim::FailNow(size) ? nullptr : next(size, tag);
+  static const Function next = tavix::ae::host_sim::Next<Function>("_ZnwmRKSt9nothrow_t");
+  return tavix::ae::host_sim::FailNow(size) ? nullptr : next(size, tag);
 }
 
 void* operator new(std::size_t size, std::align_val_t alignment,
                    const std::nothrow_t& tag) noexcept {
   using Function = void* (*)(std::size_t, std::align_val_t, const std::nothrow_t&) noexcept;
   static const Function next =
-      tavix::host_sim::Next<Function>("_ZnwmSt11align_val_tRKSt9nothrow_t");
-  return tavix::host_sim::FailNow(size) ? nullptr : next(size, alignment, tag);
+      tavix::ae::host_sim::Next<Function>("_ZnwmSt11align_val_tRKSt9nothrow_t");
+  return tavix::ae::host_sim::FailNow(size) ? nullptr : next(size, alignment, tag);
 }

@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-namespace tavix::host_sim {
+namespace tavix::ae::host_sim {
 
 // While it lives, the first non-throwing allocation of exactly `size` bytes made on this thread
 // returns null. `failed()` tells whether that happened.
@@ -21,4 +21,4 @@ class FailingAllocation {
   bool failed() const;
 };
 
-}  // namespace tavix::host_sim
+}  // namespace tavix::ae::host_sim

@@ -12,7 +12,7 @@
 
 #include "tests/ae/host_fixture.h"
 
-namespace tavix::host_sim {
+namespace tavix::ae::host_sim {
 namespace {
 
 // The code the failing call returns: a plain host error the effect neither makes nor expects.
@@ -253,7 +253,7 @@ TEST_F(FaultSweep, EveryHostCallOfEveryCommandFailsOnceWithTheResultItsRuleNames
           break;
         case Command::ParamsSetup:
           if (expected.output == Output::Untouched) {
-            EXPECT_LT(run.param_count, host::kParamCount);
+            EXPECT_LT(run.param_count, ae::kParamCount);
             EXPECT_EQ(run.num_params, 1);  // as the host set it: one parameter, the layer
             SetUp();                       // back to the full set
           } else {
@@ -289,4 +289,4 @@ TEST_F(FaultSweep, EveryHostCallOfEveryCommandFailsOnceWithTheResultItsRuleNames
 }
 
 }  // namespace
-}  // namespace tavix::host_sim
+}  // namespace tavix::ae::host_sim

@@ -16,7 +16,7 @@
 #include "engine/pixel_functions.h"
 #include "engine/tone_table.h"
 
-namespace tavix::host_sim {
+namespace tavix::ae::host_sim {
 
 // Every acquired suite released, every checkout checked in, every reference disposed.
 #define EXPECT_BALANCED(host) EXPECT_EQ((host).Imbalance(), "")
@@ -40,7 +40,7 @@ class HostTest : public ::testing::Test {
     EXPECT_BALANCED(host_);
     ASSERT_EQ(host_.ParamsSetup(), PF_Err_NONE);
     EXPECT_BALANCED(host_);
-    ASSERT_EQ(host_.param_count(), host::kParamCount);
+    ASSERT_EQ(host_.param_count(), ae::kParamCount);
   }
 
   Host host_;
@@ -144,4 +144,4 @@ inline ::testing::AssertionResult SameImage(const Image& actual, const Image& ex
   return ::testing::AssertionFailure() << "images differ";
 }
 
-}  // namespace tavix::host_sim
+}  // namespace tavix::ae::host_sim

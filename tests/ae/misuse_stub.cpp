@@ -12,7 +12,7 @@
 
 namespace {
 
-using tavix::host_sim::stub::Misuse;
+using tavix::ae::host_sim::stub::Misuse;
 
 Misuse g_misuse = Misuse::kNone;
 

@@ -2,7 +2,7 @@
 // simulation's accounting can be seen to catch each one.
 #pragma once
 
-namespace tavix::host_sim::stub {
+namespace tavix::ae::host_sim::stub {
 
 enum class Misuse : int {
   kNone,                        // balanced: everything taken is given back
@@ -24,4 +24,4 @@ enum class Misuse : int {
 using SetMisuseFn = void (*)(Misuse);
 inline constexpr char kSetMisuseName[] = "StubSetMisuse";
 
-}  // namespace tavix::host_sim::stub
+}  // namespace tavix::ae::host_sim::stub

@@ -8,7 +8,7 @@
 #include "ae/sdk/sdk_bridge.h"
 #include "tests/ae/host_fixture.h"
 
-namespace tavix::host_sim {
+namespace tavix::ae::host_sim {
 namespace {
 
 // ---- Definitions --------------------------------------------------------------------------------
@@ -350,4 +350,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
-}  // namespace tavix::host_sim
+}  // namespace tavix::ae::host_sim

@@ -9,7 +9,7 @@
 #include "tests/ae/failing_allocation.h"
 #include "tests/ae/host_fixture.h"
 
-namespace tavix::host_sim {
+namespace tavix::ae::host_sim {
 namespace {
 
 struct Look {
@@ -306,7 +306,7 @@ TEST_F(SmartFaultTest, OutputCheckoutWithoutAWorldFailsAfterCheckingInTheInput) 
 }
 
 TEST_F(SmartFaultTest, PreRenderRecordThatCannotBeAllocatedFailsThePreRender) {
-  const FailingAllocation no_record(sizeof(host::PreRenderRecord));
+  const FailingAllocation no_record(sizeof(ae::PreRenderRecord));
   const SmartRenderResult r = Render();
   ASSERT_TRUE(no_record.failed());
   EXPECT_EQ(r.pre_render_err, PF_Err_INTERNAL_STRUCT_DAMAGED);
@@ -561,4 +561,4 @@ INSTANTIATE_TEST_SUITE_P(EachDepth, HostIterateTest, ::testing::ValuesIn(kDepths
                          [](const auto& p) { return DepthLabel(p.param); });
 
 }  // namespace
-}  // namespace tavix::host_sim
+}  // namespace tavix::ae::host_sim

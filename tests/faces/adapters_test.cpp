@@ -28,7 +28,7 @@
 namespace tavix_test {
 namespace {
 
-namespace th = tavix::host_sim;
+namespace th = tavix::ae::host_sim;
 
 // One control as every face should offer it. Defaults are written as tavix takes them: a
 // choice's keyword, a colour as #rrggbb, a percentage as a number, "-" for a button.
@@ -345,7 +345,7 @@ std::vector<unsigned char> Frei0rRender(const char* keyword, double value) {
 }
 
 std::vector<unsigned char> OpenFxRender(const char* keyword, double value) {
-  namespace os = tavix::ofx_sim;
+  namespace os = tavix::openfx::host_sim;
   std::vector<unsigned char> rgba;
   os::Host host(TAVIX_OFX_BINARY);
   EXPECT_EQ(host.Load(), kOfxStatOK);

@@ -16,7 +16,7 @@
 #include "openfx/host_sim/ofx_host.h"
 #include "openfx/host_sim/property_sets.h"
 
-namespace tavix::ofx_sim {
+namespace tavix::openfx::host_sim {
 namespace {
 
 namespace fs = std::filesystem;
@@ -162,4 +162,4 @@ TEST(OfxHostSim, MinimalHostLeavesOptionalPropertiesOut) {
 }
 
 }  // namespace
-}  // namespace tavix::ofx_sim
+}  // namespace tavix::openfx::host_sim

@@ -18,7 +18,7 @@
 #include "openfx/host_sim/ofx_host.h"
 #include "openfx/host_sim/scenes.h"
 
-namespace tavix::ofx_sim {
+namespace tavix::openfx::host_sim {
 namespace {
 
 namespace ctl = tavix::controls;
@@ -507,7 +507,7 @@ TEST(OpenFx, FaultSweepEveryHostCallFailsOnce) {
     EXPECT_TRUE(host.failed()) << n;
     EXPECT_TRUE(status != kOfxStatOK || right) << "call " << n << " failed unnoticed";
     const std::string written = host.failed_property();
-    if (!written.empty() && ofx::IsRequiredProperty(written)) {
+    if (!written.empty() && openfx::IsRequiredProperty(written)) {
       ++required_writes;
       EXPECT_NE(status, kOfxStatOK) << "call " << n << ": required " << written << " left out";
     } else if (!written.empty()) {
@@ -527,4 +527,4 @@ TEST(OpenFx, FaultSweepEveryHostCallFailsOnce) {
 }
 
 }  // namespace
-}  // namespace tavix::ofx_sim
+}  // namespace tavix::openfx::host_sim

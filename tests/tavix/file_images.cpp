@@ -73,7 +73,7 @@ void Widen(const std::vector<T>& typed, std::vector<double>& samples) {
 // (full at 32768) and back: the nearest value each way. TavixCli.SixteenBitSamples pins literal
 // values of both directions.
 constexpr double kFileFull16 = 65535.0;
-constexpr double kHostFull16 = tavix::host_sim::FullScale(tavix::host_sim::Depth::U16);
+constexpr double kHostFull16 = tavix::ae::host_sim::FullScale(tavix::ae::host_sim::Depth::U16);
 
 std::uint16_t HostValue(double file_sample) {
   return static_cast<std::uint16_t>(std::lround(file_sample / kFileFull16 * kHostFull16));

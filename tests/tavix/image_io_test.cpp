@@ -104,12 +104,12 @@ TEST_P(ImageLayouts, ReadIntoTheHostsOrderAndWrittenBack) {
   const std::string input = (dir_ / ("in" + std::string(layout.extension))).string();
   WriteLayout(input, layout);
 
-  const ImageFile file = ReadImage(input, host_sim::Depth::Float);
+  const ImageFile file = ReadImage(input, ae::host_sim::Depth::Float);
   EXPECT_EQ(file.has_alpha, layout.alpha >= 0);
-  const double full = host_sim::FullScale(file.image.depth());
+  const double full = ae::host_sim::FullScale(file.image.depth());
   for (int y = 0; y < layout.height; ++y) {
     for (int x = 0; x < layout.width; ++x) {
-      const host_sim::Pixel p = file.image.Get(x, y);
+      const ae::host_sim::Pixel p = file.image.Get(x, y);
       const double got[4] = {p.alpha, p.red, p.green, p.blue};
       for (int c = 0; c < 4; ++c) {
         // Relative: colour divided by a small alpha grows, and half samples carry their error.

@@ -14,8 +14,8 @@
 
 namespace {
 
-using tavix::pipl::FourCC;
-using tavix::pipl::kPiPL;
+using tavix::ae::pipl::FourCC;
+using tavix::ae::pipl::kPiPL;
 using tavix::pipl_test::kExpectedPiPL;
 
 TEST(Pipl, EncodesEveryByteAsExpected) {
@@ -32,13 +32,13 @@ TEST(Pipl, LengthFieldsChainThePropertiesToTheEnd) {
   const char* const keys[] = {"kind", "name", "catg", "8664", "ePVR", "eSVR", "eVER",
                               "eINF", "eGLO", "eGL2", "eMNA", "aeFL", "eURL"};
   std::string problem;
-  const auto resource = tavix::pipl::ReadPiPL(kPiPL, problem);
+  const auto resource = tavix::ae::pipl::ReadPiPL(kPiPL, problem);
   ASSERT_TRUE(resource) << problem;
   EXPECT_EQ(resource->version, 1u);
   EXPECT_EQ(resource->resource_version, 0u);
   ASSERT_EQ(resource->properties.size(), std::size(keys));
   for (std::size_t i = 0; i < std::size(keys); ++i) {
-    const tavix::pipl::Property& p = resource->properties[i];
+    const tavix::ae::pipl::Property& p = resource->properties[i];
     EXPECT_EQ(p.vendor, FourCC("8BIM")) << keys[i];
     EXPECT_EQ(p.key, FourCC(keys[i])) << keys[i];
     EXPECT_EQ(p.id, 0u) << keys[i];
@@ -48,7 +48,7 @@ TEST(Pipl, LengthFieldsChainThePropertiesToTheEnd) {
 
 TEST(PiplReader, ReadsTheFlagWordsGlobalSetupReports) {
   std::string problem;
-  const auto resource = tavix::pipl::ReadPiPL(kExpectedPiPL, problem);
+  const auto resource = tavix::ae::pipl::ReadPiPL(kExpectedPiPL, problem);
   ASSERT_TRUE(resource) << problem;
   EXPECT_EQ(resource->Word(FourCC("eGLO")), 0x04000000u);
   EXPECT_EQ(resource->Word(FourCC("eGL2")), 0x08001408u);
@@ -64,7 +64,7 @@ TEST(PiplReader, LeavesBytesAfterTheLastPropertyUnread) {
   std::vector<unsigned char> padded(kExpectedPiPL.begin(), kExpectedPiPL.end());
   padded.resize(padded.size() + 2, 0);
   std::string problem;
-  const auto resource = tavix::pipl::ReadPiPL(padded, problem);
+  const auto resource = tavix::ae::pipl::ReadPiPL(padded, problem);
   ASSERT_TRUE(resource) << problem;
   EXPECT_EQ(resource->size, kExpectedPiPL.size());
   EXPECT_EQ(resource->properties.size(), 13u);
@@ -96,7 +96,7 @@ TEST(PiplReader, RefusesWhatRunsPastTheEnd) {
       for (int i = 0; i < 4; ++i) bytes[c.length_at + i] = (c.length >> (8 * i)) & 0xFF;
     }
     std::string problem;
-    EXPECT_FALSE(tavix::pipl::ReadPiPL(bytes, problem));
+    EXPECT_FALSE(tavix::ae::pipl::ReadPiPL(bytes, problem));
     EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
   }
 }
