@@ -17,8 +17,6 @@
 namespace tavix::ae::hostcheck {
 namespace {
 
-namespace th = tavix::ae::host_sim;
-
 #ifdef _WIN32
 
 // The PiPL resource as the host application finds it: type "PiPL", id 16000, US English.
