@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "ae/host_sim/host_sim.h"
-#include "ae/params.h"
 #include "ae/public/ae_controls.h"
 #include "engine/pixel_functions.h"
 #include "engine/tone_table.h"
