@@ -68,7 +68,7 @@ double FromBits(std::uint64_t bits) {
 // The byte that MapColor and PixelFunc8 give one channel (lane 1 to 3) at Blend 0 for a scaled
 // luminance u = y * 1024 in interval k: the lerp, then the 8-bit writing rule.
 int ByteAt(const RampInterval& interval, int k, int lane, double u) {
-  return detail::ToByte(interval.start[lane] + interval.step[lane] * (u - k));
+  return ToByte(interval.start[lane] + interval.step[lane] * (u - k));
 }
 
 // Where in interval k, whose u runs from `first` to `last`, a channel's byte steps from `from`
@@ -280,9 +280,9 @@ struct LumaTerms8 {
 constexpr LumaTerms8 kLuma8x1024 = [] {
   LumaTerms8 t{};
   for (int v = 0; v < 256; ++v) {
-    t.r[v] = kLumaRed * detail::kByteToUnit[v] * kIntervals;
-    t.g[v] = kLumaGreen * detail::kByteToUnit[v] * kIntervals;
-    t.b[v] = kLumaBlue * detail::kByteToUnit[v] * kIntervals;
+    t.r[v] = kLumaRed * kByteToUnit[v] * kIntervals;
+    t.g[v] = kLumaGreen * kByteToUnit[v] * kIntervals;
+    t.b[v] = kLumaBlue * kByteToUnit[v] * kIntervals;
   }
   return t;
 }();

@@ -8,10 +8,6 @@
 namespace tavix {
 namespace {
 
-using detail::Depth16;
-using detail::Depth8;
-using detail::DepthFloat;
-
 template <typename Depth>
 std::int32_t TonePixel(void* refcon, std::int32_t x, std::int32_t y,
                        const typename Depth::Pixel* in, typename Depth::Pixel* out) {

@@ -9,7 +9,10 @@
 #include "engine/pixel_functions.h"
 #include "engine/tone_table.h"
 
-namespace tavix::detail {
+namespace tavix {
+
+// The channel encodings of each pixel depth, for the engine and every face that reads or writes
+// pixels.
 
 // 0 below 0, 1 above 1; a channel that is not a number is written as 0 rather than converted
 // to an integer (which would be undefined).
@@ -61,14 +64,6 @@ struct DepthFloat {
   static float Write(double v) { return static_cast<float>(v); }
 };
 
-// The toned colour of one input colour, given on the 0..1 scale: MapColor, then the alpha rule.
-// Only a positive alpha keeps the colour: zero, negative and NaN give transparent black.
-inline Rgba TonedColour(const ToneTable& table, double r, double g, double b, double a) {
-  Rgba c = MapColor(table, r, g, b, a);
-  if (!(c.a > 0.0)) c = Rgba{0.0, 0.0, 0.0, 0.0};
-  return c;
-}
-
 // v / 255.0 for every byte, worked out once by the compiler. Constant evaluation rounds each
 // quotient exactly as the run-time division does, so reading through the table gives the same
 // bits while sparing four divisions per pixel.
@@ -80,6 +75,17 @@ inline constexpr std::array<double, 256> kByteToUnit = [] {
 
 inline double Depth8::Read(std::uint8_t v) {
   return kByteToUnit[v];
+}
+
+// The pixel functions' own helpers.
+namespace detail {
+
+// The toned colour of one input colour, given on the 0..1 scale: MapColor, then the alpha rule.
+// Only a positive alpha keeps the colour: zero, negative and NaN give transparent black.
+inline Rgba TonedColour(const ToneTable& table, double r, double g, double b, double a) {
+  Rgba c = MapColor(table, r, g, b, a);
+  if (!(c.a > 0.0)) c = Rgba{0.0, 0.0, 0.0, 0.0};
+  return c;
 }
 
 // The source image's pixel for output position (x, y): the one at (x - offset_x, y - offset_y),
@@ -107,4 +113,5 @@ Pixel FetchInput(const ToneTable& table, std::int32_t x, std::int32_t y, const P
   return FetchThroughWindow<Pixel>(table, x, y);
 }
 
-}  // namespace tavix::detail
+}  // namespace detail
+}  // namespace tavix

@@ -71,13 +71,13 @@ void ToneRowPlain(const ToneTable& table, PixelFormat format, const void* in, vo
   const Channels ch = ChannelsOf(format.layout);
   switch (format.type) {
     case SampleType::U8:
-      return ToneRowOf<detail::Depth8>(table, ch, in, out, count);
+      return ToneRowOf<Depth8>(table, ch, in, out, count);
     case SampleType::U16Host:
-      return ToneRowOf<detail::Depth16>(table, ch, in, out, count);
+      return ToneRowOf<Depth16>(table, ch, in, out, count);
     case SampleType::U16Full:
-      return ToneRowOf<detail::Depth16Full>(table, ch, in, out, count);
+      return ToneRowOf<Depth16Full>(table, ch, in, out, count);
     case SampleType::F32:
-      return ToneRowOf<detail::DepthFloat>(table, ch, in, out, count);
+      return ToneRowOf<DepthFloat>(table, ch, in, out, count);
   }
 }
 

@@ -111,11 +111,11 @@ void Premultiplication(void* row, std::size_t count, bool divide) {
 void Premultiplication(SampleType type, void* row, std::size_t count, bool divide) {
   switch (type) {
     case SampleType::U8:
-      return Premultiplication<detail::Depth8>(row, count, divide);
+      return Premultiplication<Depth8>(row, count, divide);
     case SampleType::U16Full:
-      return Premultiplication<detail::Depth16Full>(row, count, divide);
+      return Premultiplication<Depth16Full>(row, count, divide);
     case SampleType::F32:
-      return Premultiplication<detail::DepthFloat>(row, count, divide);
+      return Premultiplication<DepthFloat>(row, count, divide);
     case SampleType::U16Host:
       break;
   }

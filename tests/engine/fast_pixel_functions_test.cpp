@@ -298,7 +298,7 @@ TEST(FastPixelFunctions, SourceWindowsAsPlain) {
 int PlainByte(const ToneTable& table, int lane, double u) {
   const Rgb c = table.mode == ToneMode::Solid ? Rgb{table.solid_r, table.solid_g, table.solid_b}
                                               : LookUpRamps(table, u * 0x1p-10);
-  return detail::ToByte(lane == 1 ? c.r : lane == 2 ? c.g : c.b);
+  return ToByte(lane == 1 ? c.r : lane == 2 ? c.g : c.b);
 }
 
 // The 8-bit Blend 0 steps of every ramp interval against the plain lookup. The plain byte is a
