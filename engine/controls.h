@@ -373,10 +373,10 @@ constexpr double CleanUnit(const PercentRange& range, double unit) {
 // A control colour's channel: its byte on the 0..1 scale, and a 0..1 value back to a byte by the
 // 8-bit writing rule (clamped, not a number as 0, rounded half up), as pixels are read and written.
 inline double UnitOfByte(std::uint8_t byte) {
-  return detail::kByteToUnit[byte];
+  return kByteToUnit[byte];
 }
 inline std::uint8_t ByteOfUnit(double unit) {
-  return detail::ToByte(unit);
+  return ToByte(unit);
 }
 // A control colour from channels on the 0..1 scale, each by ByteOfUnit; alpha 255.
 inline PackedColor ColourOfUnits(double red, double green, double blue) {

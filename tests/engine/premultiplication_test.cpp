@@ -25,7 +25,7 @@ namespace {
 std::uint32_t ThroughUnit(std::uint32_t v, std::uint32_t a, std::uint32_t full, bool divide) {
   const double unit_v = v / static_cast<double>(full), unit_a = a / static_cast<double>(full);
   const double result = divide ? Unpremultiplied(unit_v, unit_a) : Premultiplied(unit_v, unit_a);
-  return static_cast<std::uint32_t>(static_cast<int>(detail::Clamp01(result) * full + 0.5));
+  return static_cast<std::uint32_t>(static_cast<int>(Clamp01(result) * full + 0.5));
 }
 
 TEST(Premultiplication, IntegerProductsEqualTheUnitRuleOnEverySample) {
