@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The library's two exported functions, with C linkage: registration and the command entry.
 #pragma once
 

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The effect's controls as After Effects parameters: their definitions, the Flip button and the
 // rule that greys out and hides the colours the current Tones choice does not use. Every control
 // is a row of the engine's table (controls.h), whose ae_index is its parameter index and id; the

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The render drivers: the older single-call render and the two-phase smart render. Each call
 // builds its own tone table, runs the host's iterate suite of the output's depth over the output
 // with the engine's pixel function, and frees the table before returning.

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Pins the host's record layouts on 64-bit targets: every size and every field offset that this
 // plug-in or the host simulation relies on. A mismatch here means the library would not be
 // binary-compatible with the host.

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Access to host suites through the PICA basic suite, for the length of one command.
 //
 // SuiteCache: the suites a command may need, each acquired on first use and kept; all that were

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Cost of building a tone table for each interpolation mode, and of toning a 3840x2160 frame at
 // each depth the way the host's iterate suites drive the callbacks: one call per pixel through a
 // function pointer. Each case times its passes in turn over the same frame, on one thread: the

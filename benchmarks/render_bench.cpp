@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Whole renders of a 3840x2160 frame through the plug-in library, loaded and driven by the host
 // simulation, beside the references they are judged against, at each depth:
 //

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // tavix render on 4K files, stage by stage, beside OpenImageIO reading and writing the same files.
 #pragma once
 

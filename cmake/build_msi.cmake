@@ -1,3 +1,5 @@
+# Copyright 2026 the QV Tavix contributors
+# SPDX-License-Identifier: BSD-3-Clause
 # Makes the Windows installer: fills in cmake/QV_Tavix.wxs.in and compiles it with wixl, then
 # moves the removal of an older version to the start of the install with msibuild. Run as
 #   cmake -DSETTINGS=<build>/installer/msi_settings.cmake [-DVERSION=... -DAEX=... -DOUTPUT=...]

@@ -1,3 +1,5 @@
+# Copyright 2026 the QV Tavix contributors
+# SPDX-License-Identifier: BSD-3-Clause
 # Writes the PiPL bytes of the `.pipl` section of one object file to OUTPUT, exactly as the
 # encoder laid them out:
 #   cmake -DOBJCOPY=<objcopy> -DOBJECT=<object file> -DOUTPUT=<pipl.bin> -P extract_pipl.cmake

@@ -1,3 +1,5 @@
+# Copyright 2026 the QV Tavix contributors
+# SPDX-License-Identifier: BSD-3-Clause
 # The Linux install tree and its Debian package. Included from the top level after the targets
 # exist; the Windows build installs its .aex instead (cmake/windows.cmake).
 #

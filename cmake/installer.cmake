@@ -1,3 +1,5 @@
+# Copyright 2026 the QV Tavix contributors
+# SPDX-License-Identifier: BSD-3-Clause
 # What Windows users download, made by the windows preset from the .aex (included from
 # cmake/windows.cmake):
 #

@@ -1,3 +1,5 @@
+# Copyright 2026 the QV Tavix contributors
+# SPDX-License-Identifier: BSD-3-Clause
 # Cross-compiles for 64-bit Windows with MinGW-w64 (Debian's g++-mingw-w64-x86-64 and
 # binutils-mingw-w64-x86-64), e.g. `cmake --preset windows`.
 #

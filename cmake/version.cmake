@@ -1,3 +1,5 @@
+# Copyright 2026 the QV Tavix contributors
+# SPDX-License-Identifier: BSD-3-Clause
 # The project's version and the names the Windows files and installer carry are the effect's own:
 # read from the engine's description of the effect, which every adapter shows and the plug-in
 # packs into my_version, so there is one place to change them. Included before project(); sets

@@ -1,3 +1,5 @@
+# Copyright 2026 the QV Tavix contributors
+# SPDX-License-Identifier: BSD-3-Clause
 # The Windows form of the plug-in: QV_Tavix.aex for 64-bit Windows, built from the same sources
 # as the Linux library with the MinGW-w64 toolchain (cmake/mingw-w64-x86_64.cmake). Included
 # from the top level after the targets exist; does nothing for other systems.

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The colour-space conversions used while sampling the tone ramps. They run 1025 times per frame,
 // never per pixel, so they favour plain, bit-reproducible arithmetic over speed: every sum is
 // evaluated left to right as written below, and the constants are the truncated decimals that

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // sRGB transfer function, sRGB <-> CIE L*a*b* (D65) and RGB <-> HSV, on doubles.
 //
 // The constants are truncated decimals and are used exactly as written (0.2068966 rather than

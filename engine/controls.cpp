@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Reading a typed choice: keywords are compared without regard to ASCII case.
 #include "engine/controls.h"
 

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The effect as every adapter presents it: its name and version, and its controls as one ordered
 // table (kControls) of rows that give everything an adapter needs: kind, keyword, displayed name,
 // explanation, default, range, choices, the field of ToneValues the control sets and its stable

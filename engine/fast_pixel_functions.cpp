@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The fast siblings of the pixel functions. They do the plain functions' arithmetic, operation for
 // operation, so every output bit is the same, but on a whole colour at a time and with every
 // per-render decision taken once:

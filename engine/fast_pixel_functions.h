@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The fast siblings of the pixel functions: what they need prepared in the tone table, and their
 // choice by vector unit. Engine-internal; ChoosePixelFunc8 and its siblings in pixel_functions.h
 // are the public face.

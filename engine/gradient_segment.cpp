@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The six ways of travelling between two colour stops. Everything that depends only on the two
 // ends (transfer functions, Lab coordinates, hue angles and the direction of hue travel) is
 // settled once in PrecomputeSegment; EvaluateSegment then only interpolates.

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // One stretch of the tone ramp between two adjacent colour stops, prepared once in the space of
 // its interpolation mode and then evaluated at each ramp sample that falls in it.
 #pragma once

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The per-pixel callbacks. One body, instantiated for each depth with the depth's reading and
 // writing rule (pixel_io.h).
 #include "engine/pixel_functions.h"

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The per-pixel callbacks handed to the host's iterate suites, one per pixel depth. Each reads one
 // input pixel (from the iterator, or through the table's source window), tones it with MapColor,
 // applies the alpha rule and writes the output pixel.

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Reading and writing pixels, shared by the plain pixel functions and their fast siblings so that
 // both read the same input pixel and convert channels with the same arithmetic.
 #pragma once

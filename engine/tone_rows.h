@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Toning runs of pixels where the caller owns the loop over the image (the frei0r module, the
 // OpenFX plug-in, LUT grids), in the layouts those callers hand over. A host that calls once per
 // pixel uses the pixel functions instead (pixel_functions.h); both write the same bits for the

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Building the tone table once per render, and mapping one colour through it.
 //
 // All colour-space work happens here 1025 times per frame while the three ramps are sampled;

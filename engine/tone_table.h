@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The per-render record that the pixel functions read: the Tones choice, the Solid colour, the
 // blend factor, an optional source window and three ramps sampled at 1025 luminance values.
 // Written once by BuildToneTable (and, for the window, by the smart-render driver) before any

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The frei0r entry points of qv_tavix.so. Each forwards to the filter; nothing here throws, keeps
 // state between instances or trusts a pointer it was not given.
 #include <cstdint>

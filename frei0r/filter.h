@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The effect as a frei0r filter. An instance serves one frame size and holds the parameter
 // values the host last set, already made valid, and the tone table built from them; the table is
 // rebuilt on the first frame after a value changed. Frames are RGBA8888 with straight alpha,

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // engine_fuzzer: the tone engine on any input. Any nine parameter values (any integer for the
 // popups, any colours, any double for Blend including NaN and infinities) build a tone table;
 // pixels of any value at the three depths are then toned through it, read from the iterator or

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Reads values from a fuzzer's input bytes, front to back. Once the bytes run out every read gives
 // zero, so any input, however short, decodes to a complete case.
 #pragma once

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // protocol_fuzzer: the plug-in library, loaded by the host simulation, driven through any
 // sequence of commands: any parameter values, request rectangles, downsample factors (zero and
 // negative included), image sizes, row strides and pixel depths, with host failures injected

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The driver of a fuzz target outside the fuzz build: feeds every file named on the command line,
 // and every file in every folder named there, to LLVMFuzzerTestOneInput once, so that the corpus
 // kept in the repository (and every crash ever found, which is kept in it) runs as a regression

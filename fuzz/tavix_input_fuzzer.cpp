@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // tavix_input_fuzzer: what the tavix command reads from outside. An input is one of
 // - a command line: NUL-separated arguments for the option parser, and every frame pattern in
 //   them expanded as the tool would;

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The binary contract with OpenFX hosts, checked when the plug-in is compiled: the layout of the
 // records and the position of every suite function the two sides exchange, and the strings and
 // numbers by which they name actions, properties and states. The published API fixes all of

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The effect's controls as OpenFX parameters: defined from the controls table while describing,
 // read into ToneValues for a render, and kept as the effect keeps them (Flip, and the colours and
 // Interpolation that the Tones choice leaves out, disabled and hidden).

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The OpenFX plug-in: its record, the two exported functions, and the actions. The effect is
 // described once from the controls table (params.cpp) and renders through the engine's row
 // functions (render.cpp).

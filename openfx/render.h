@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The render action: the output image's render window toned from the source image, on the host's
 // threads.
 #pragma once

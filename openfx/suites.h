@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The host's suites as the plug-in fetched them when it was loaded. Written by the load and
 // unload actions alone, around every other action; only read in between, from any thread.
 #pragma once

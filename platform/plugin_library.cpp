@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Run-time loading: LoadLibraryW/GetProcAddress on Windows, dlopen/dlsym elsewhere.
 #include "platform/plugin_library.h"
 

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Loads the plug-in library at run time and looks up its exported functions by name.
 #pragma once
 

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# Copyright 2026 the QV Tavix contributors
+# SPDX-License-Identifier: BSD-3-Clause
 # tavix render on 4K files beside peer tools doing comparable work on the same files, each run
 # as a whole command, as a user would:
 #   8-bit RGBA PNG: libvips, luminance then a 256-entry RGB lookup (three vips commands);

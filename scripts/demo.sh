@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# Copyright 2026 the QV Tavix contributors
+# SPDX-License-Identifier: BSD-3-Clause
 # Installs what is missing (Debian, as root), builds the plug-in and tavix in the release preset,
 # and renders the demo: a test chart generated in code, toned through the real plug-in library
 # with each Tones choice, and a contact sheet of the results.

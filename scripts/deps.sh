@@ -1,3 +1,5 @@
+# Copyright 2026 the QV Tavix contributors
+# SPDX-License-Identifier: BSD-3-Clause
 # Debian packages the project needs; sourced by the other scripts.
 TAVIX_PACKAGES=(
   build-essential cmake clang-format dpkg-dev

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# Copyright 2026 the QV Tavix contributors
+# SPDX-License-Identifier: BSD-3-Clause
 # Installs what is missing (Debian, as root), then configures, builds and runs every test in the
 # release preset (valgrind included), under AddressSanitizer + UndefinedBehaviorSanitizer and
 # under ThreadSanitizer, and finally runs each libFuzzer target for TAVIX_FUZZ_SECONDS (60) in the

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 #include "tavix/commands.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The commands of the tool other than help. Each returns the process exit status or throws Failure.
 #pragma once
 

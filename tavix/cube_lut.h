@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // 3D LUTs in the .cube format that grading tools and libraries read: a title, LUT_3D_SIZE N, the
 // domain 0 to 1 on each axis, then N^3 lines "r g b", red varying fastest, then green, then blue.
 //

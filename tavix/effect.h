@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The plug-in as the tool uses it: loaded and registered by the host simulation, its parameters set
 // from the command line (checked against the definitions the plug-in itself added), and images
 // rendered through the host's legacy or smart render protocol.

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The tool's errors: a message for the user, printed as "tavix: <message>", and the exit status
 // that goes with it.
 #pragma once

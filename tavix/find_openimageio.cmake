@@ -1,3 +1,5 @@
+# Copyright 2026 the QV Tavix contributors
+# SPDX-License-Identifier: BSD-3-Clause
 # Finds OpenImageIO's CMake package and drops the include folders its imported target names but
 # this machine lacks (Debian's names OpenCV's headers, which only OpenImageIO's own OpenCV
 # support needs). Sets OpenImageIO_FOUND.

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Frame patterns in file names: a run of '#' (one digit each, "####" -> 0042) or a printf-style
 // "%04d" / "%d", or "%4d" as ffmpeg takes it (zero-padded like "%04d"). A name holds at most one
 // pattern; frame numbers are never negative and run up to the largest signed 64-bit number.

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Image files through OpenImageIO, decoded straight into the host's images and encoded straight
 // from them, with no copy of the pixels in between.
 //

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // tavix: tones image files and sequences from the command line through the QV Tavix plug-in,
 // loaded and driven by the host simulation exactly as the host application would.
 //

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The command line: `tavix COMMAND [ARGS] [OPTIONS]`. Parsing checks the form of every value;
 // whether a value is one the effect accepts (a Tones choice, a Blend percentage) is checked
 // later against the parameter definitions the loaded plug-in reports.

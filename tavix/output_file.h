@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The one way the tool puts a file in place. An output that exists under its final name is
 // always whole: its bytes go to a temporary file beside it, every write is checked, the file is
 // flushed to disk and closed, and only then renamed over the final name, after which the folder

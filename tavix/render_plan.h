@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The files of one `tavix render`: an input and an output, or one pair per frame of a sequence.
 // The pairs are formed on demand, so a range of any length costs no memory.
 #pragma once

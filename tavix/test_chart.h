@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Pictures made in code: the grey ramp the ramp swatch is rendered from, the demo's test chart,
 // and the contact sheet that lays rendered charts side by side.
 #pragma once

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The versions tavix reports: its own, the plug-in's (as the library packs it into my_version at
 // global setup) and OpenImageIO's.
 #pragma once

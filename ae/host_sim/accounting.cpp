@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // What the host kept account of: the records of what the effect did, the faults it was asked to
 // inject, and the balance of everything the effect took and must give back.
 #include <sstream>

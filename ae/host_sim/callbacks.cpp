@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The parameter and layer callbacks: the interact callbacks of in_data (parameter checkout and
 // checkin, add_param) and the smart-render callbacks (layer checkout at pre-render, input and
 // output worlds at render).

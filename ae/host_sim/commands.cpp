@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The command driver: loading and registration, the per-call records each command is sent with,
 // the commands themselves (smart render as its pre-render and render pair, over a layer the host
 // downsamples), and the stored parameter values.

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // A simulation of the host application for an effect plug-in, used by the end-to-end tests, the
 // command-line renderer, the Windows check and the benchmarks. It loads the plug-in library at run
 // time, registers it, and then plays the host application: it fills the per-call records, serves

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The simulation's own state and the pieces its source files share; not for users of the
 // simulation.
 //

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Host-owned images at the three pixel depths, with any row stride.
 #include <algorithm>
 #include <cmath>

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Images owned by the host: pixels at one depth with any row layout, and the host world over
 // them that the effect is handed.
 #pragma once

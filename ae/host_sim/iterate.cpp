@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The iterate suites: the pixel function runs once per output pixel, rows spread over the host's
 // threads, the first error stopping the rest. Host::Iterate calls them outside any command.
 #include <algorithm>

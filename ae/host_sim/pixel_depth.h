@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The host's three pixel depths and the facts about each that the simulation, the tools and the
 // tests share: channel size, full-scale value and name. Channels are stored alpha, red, green,
 // blue; 16-bit channels are full at 32768, not 65535.

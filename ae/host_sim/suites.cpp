@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The suites the host serves: the PICA basic suite that hands them out, and the ANSI, parameter
 // utility, world and AEGP suites the effect uses. Every slot the effect has no business calling
 // records a misuse.

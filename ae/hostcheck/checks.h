@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // tavix_hostcheck loads the effect plug-in the way the host does and writes a report of what it
 // found and rendered, one line per item, so that two builds of the plug-in (the Linux library
 // and the Windows .aex, run under Windows or Wine) can be compared line by line.

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The checksums and hexadecimal numbers of the report: the same on every platform.
 #pragma once
 

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // tavix_hostcheck's command line (checks.h says what it checks) and the report's output.
 #include <cstdio>
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // What the load and unload cycles watch: the process's resident memory and whether a library is
 // still mapped.
 #pragma once

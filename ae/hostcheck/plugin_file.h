@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The plug-in as the operating system's loader sees it: its two exports, and its PiPL as the host
 // application finds it (on Windows the "PiPL" resource 16000, language 1033, through the
 // resource API; elsewhere the library's ".pipl" section).

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The report: one line per item, "FAILED " before a check that did not pass.
 #pragma once
 

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The effect's identity and capabilities as After Effects sees them: the one place its match name,
 // kind, API version and flag words live, beside the display name, maker and version, which are
 // the engine's (controls.h: every adapter shows them, and cmake/version.cmake reads the version

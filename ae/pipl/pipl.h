@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The effect's PiPL resource, encoded at compile time from the identity constants, byte for byte
 // as the host's PiPL compiler lays it out for 64-bit Windows:
 //

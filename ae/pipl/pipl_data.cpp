@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The PiPL resource bytes as data in a section of their own, ".pipl", holding exactly the
 // resource and nothing else. On Linux the section travels inside the library; the Windows build
 // copies it out of this object (objcopy --only-section=.pipl) and hands it to the resource

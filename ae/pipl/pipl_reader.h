@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Reading a PiPL resource back, in the layout that pipl.h encodes: the one reader of that layout,
 // used by the tests and tools that check what a build carries.
 #pragma once

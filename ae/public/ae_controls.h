@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The effect's controls as After Effects parameters, for whoever drives the plug-in as the host
 // does (tavix, hostcheck, the tests and benchmarks): each row of the engine's table (controls.h)
 // is the parameter at its ae_index, of the type of its kind, after the host's input layer.

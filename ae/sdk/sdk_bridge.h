@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // What differs between the SDK releases this project builds against (API 13.28 and 13.29, and
 // the stand-in, which follows 13.29), bridged in this one place.
 #pragma once

@@ -1,3 +1,5 @@
+# Copyright 2026 the QV Tavix contributors
+# SPDX-License-Identifier: BSD-3-Clause
 # Run by cpack after it has made the Debian package (CPACK_POST_BUILD_SCRIPTS). CPack gives any
 # package with a shared object under /usr/lib a postinst and a postrm that run ldconfig; these
 # libraries are only ever loaded by path, so the scripts are not needed, and a postrm keeps a

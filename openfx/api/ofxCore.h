@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 /* The core of the OpenFX API (version 1.4) as QV Tavix uses it: the plug-in record and its two
    exported functions, the host record and its suite fetcher, the generic actions and properties,
    the status codes and the geometry types. Names, values and layouts are the published API's;

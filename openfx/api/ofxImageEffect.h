@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 /* The image effect API of OpenFX 1.4: the plug-in API name, its actions, contexts, clips and
    images, and the image effect suite, version 1, whose function pointer order is the binary
    contract with every host. */

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 /* The memory suite of the OpenFX API, version 1: memory from the host's pool. */
 #ifndef _ofxMemory_h_
 #define _ofxMemory_h_

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 /* The message suite of the OpenFX API, version 1: messages to the user. */
 #ifndef _ofxMessage_h_
 #define _ofxMessage_h_

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 /* The multi-thread suite of the OpenFX API, version 1: the host's own worker threads. */
 #ifndef _ofxMultiThread_h_
 #define _ofxMultiThread_h_

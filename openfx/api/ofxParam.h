@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 /* The parameter suite of the OpenFX API, version 1: defining parameters while describing, and
    reading and writing their values on an instance. The order of the function pointers is the
    binary contract with every host. */

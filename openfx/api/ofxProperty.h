@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 /* The property suite of the OpenFX API, version 1: typed get and set of the host's property
    sets. The order of the function pointers is the binary contract with every host. */
 #ifndef _ofxProperty_h_

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // A small OpenFX host for the tests and the Windows check: it loads an OpenFX plug-in binary
 // through its two exported functions, serves the property, parameter, image effect, memory,
 // multi-thread and message suites, and holds the descriptors, instances, clips and images the

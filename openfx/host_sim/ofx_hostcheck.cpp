@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // tavix_ofx_hostcheck --params <plug-in binary>: prints the parameters of a new instance as a
 // host lists them (hidden ones marked), with their script names and values.
 //

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // What the OpenFX tests and the Windows check render: input frames of pseudo-random samples and
 // one look with every control away from its default.
 #pragma once

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The accounting every plug-in test trusts: EXPECT_BALANCED fires, with its own message, for each
 // way a plug-in can fail to give back what it took or use a callback wrongly, committed on
 // purpose by a stub plug-in (misuse_stub.cpp) loaded through the same host simulation.

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Registration, command dispatch, the about text and the global flags.
 #include <cstring>
 #include <string>

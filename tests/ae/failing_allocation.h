@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Allocation failure for the effect's non-throwing allocations (its pre-render record and its
 // tone tables), which the host has no say in. The test program replaces the global non-throwing
 // `operator new` (plain and aligned); the plug-in library, loaded into this process, binds its

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The full fault sweep. Every command is run once normally while the host records every call the
 // effect makes into it (suite acquisitions and releases, callbacks, checkouts, suite functions);
 // then once more per recorded call, with that one call failing. Each rerun must give the result

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Shared set-up of the end-to-end tests: a freshly loaded plug-in per test, this effect's controls
 // by keyword, the engine applied directly as the reference for rendered pixels, and the balance
 // check after every command.

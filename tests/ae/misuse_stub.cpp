@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // A plug-in that does nothing but what the host's accounting must catch: registered like any
 // effect, it commits the misuse chosen through StubSetMisuse in the command listed beside it
 // (misuse_stub.h), and otherwise gives back everything it takes.

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The misuses the stub plug-in (misuse_stub.cpp) commits on demand, so that the host
 // simulation's accounting can be seen to catch each one.
 #pragma once

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The nine parameter definitions, the Flip button and the interface rule of the Tones choice.
 #include <cstring>
 #include <map>

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Legacy and smart render at the three depths, compared pixel for pixel with the engine applied
 // directly, and the render drivers' geometry and failure paths.
 #include <algorithm>

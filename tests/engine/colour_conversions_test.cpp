@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The conversions at their thresholds, their clamps and the values that the truncated Lab
 // constants produce.
 #include "engine/colour_conversions.h"

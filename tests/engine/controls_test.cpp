@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The effect's controls as every adapter reads them: which colours each Tones value uses, the
 // defaults, Flip, and choices read from typed text.
 #include "engine/controls.h"

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The fast pixel functions against the plain ones, bit for bit: every Tones and Interpolation
 // choice (and values outside the lists), blends 0, 37 % and 100 %, inputs covering each depth's
 // range and its special values, and source windows of several offsets and sizes in images

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The characteristic path of each interpolation mode between two stops, seen in the colours that
 // EvaluateSegment gives along the segment.
 #include "engine/gradient_segment.h"

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The three per-pixel callbacks: reading and writing at each depth, the alpha rule, and the
 // source window with its clipping and signed row stride.
 #include "engine/pixel_functions.h"

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // A fixed pseudo-random sequence for the engine tests (splitmix64), the same on every platform.
 #pragma once
 

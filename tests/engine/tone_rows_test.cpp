@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Toning runs of pixels against the pixel functions: every layout and sample type reads and writes
 // exactly as the host's per-pixel path does, 0..65535 keeps the 8-bit rule at its own scale, rows
 // of an image are stepped by each image's own stride, and the row kernels of each vector unit

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Building the ramps for each Tones choice, and mapping colours through them.
 #include "engine/tone_table.h"
 

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The effect's three faces offer the same controls with the same defaults: the After Effects
 // parameters (ParamsSetup through the host simulation), the frei0r parameters
 // (f0r_get_param_info and the values of a new instance) and tavix's effect options (`tavix help

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // qv_tavix.so in frei0r hosts this project did not write: ffmpeg's frei0r filter and MLT's melt
 // tone PNG files, and every pixel they write must equal what `tavix render` writes for the same
 // file and settings through the After Effects plug-in at 8 bits. Frames hold transparent and

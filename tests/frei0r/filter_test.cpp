@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Inside one frei0r instance: the tone table is built on the first frame and again only after a
 // parameter took a new value; a frame split over threads is toned as on one, in place or not;
 // the thread count follows the frame size and the environment's cap.

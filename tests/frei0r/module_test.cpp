@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // qv_tavix.so loaded with dlopen and driven through its f0r_* entry points as a frei0r host
 // would: its info, its parameters, their defaults and how odd values are read, many instances
 // at once, odd frame sizes, and every pixel against the engine's own 8-bit pixel function.

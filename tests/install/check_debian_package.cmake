@@ -1,3 +1,5 @@
+# Copyright 2026 the QV Tavix contributors
+# SPDX-License-Identifier: BSD-3-Clause
 # The Debian package: `cpack -G DEB` from the build makes one .deb whose metadata names the
 # package, its version (the plug-in's own, as the packed tavix reports it), its maintainer and
 # its runtime dependencies (OpenImageIO's library among them), and whose files, unpacked into a

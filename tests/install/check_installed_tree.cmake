@@ -1,3 +1,5 @@
+# Copyright 2026 the QV Tavix contributors
+# SPDX-License-Identifier: BSD-3-Clause
 # The Linux install tree: `cmake --install` into a fresh prefix puts exactly the expected files
 # there; moved elsewhere as a whole, its tavix finds its plug-in with no --plugin, no PATH and no
 # environment, from an unrelated working folder, and renders the same file as the build tree's

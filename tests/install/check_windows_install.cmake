@@ -1,3 +1,5 @@
+# Copyright 2026 the QV Tavix contributors
+# SPDX-License-Identifier: BSD-3-Clause
 # `cmake --install` of the Windows build puts QV_Tavix.aex into "Plug-ins/QV Tavix" under the
 # prefix, the Win64 OpenFX bundle into OFX/Plugins/, and the README with its pictures, the licence
 # and the third-party notices beside those folders, nothing else; the zip that `cpack` makes of

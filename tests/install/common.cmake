@@ -1,3 +1,5 @@
+# Copyright 2026 the QV Tavix contributors
+# SPDX-License-Identifier: BSD-3-Clause
 # Helpers of the install and package checks, which run as `cmake -P` scripts.
 
 # run(<prefix> COMMAND ...): runs the command with an empty environment apart from the

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The OpenFX plug-in QV_Tavix.ofx, loaded from its bundle by the project's OpenFX host
 // simulation and driven through load, describe, describe in context, create instance, parameter
 // changes, render, destroy and unload.

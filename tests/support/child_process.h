@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Running another program as a child process (posix_spawnp, no shell) with its output kept, and
 // the scratch folder a test works in. Shared by the tests that drive tavix, ffmpeg and melt.
 #pragma once

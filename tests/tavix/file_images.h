@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Image files for the end-to-end tests: made with OpenImageIO, read back as stored, and the
 // pixels tavix must write for them, computed with the engine's pixel functions.
 #pragma once

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // tavix's image files in the process: channel layouts that the end-to-end tests do not make
 // (more than four channels, alpha after an extra channel, tiles), several batches of rows, a
 // narrow file read in one batch, sizes that cannot be read refused, and files written back under

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // lut_accuracy [SIZE...]: what a LUT exported by `tavix lut` costs against the plug-in, for each
 // size (default 17 33 65 129), each look and both interpolations a grading tool offers.
 //

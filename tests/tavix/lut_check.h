@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Checking `tavix lut` with consumers this project did not write: ffmpeg's lut3d filter and
 // OpenColorIO's ocioconvert each apply an exported .cube file to an 8-bit image, and their
 // results are compared with a trilinear or tetrahedral interpolation of the grid that

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Frame patterns, frame ranges and the checks on a render's files, without running tavix.
 #include "tavix/render_plan.h"
 

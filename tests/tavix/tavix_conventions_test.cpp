@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // tavix as a command-line tool: help in general and per command, the version report, the exit
 // statuses, and listings on stdout only.
 #include <OpenImageIO/oiioversion.h>

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // `tavix lut` end to end: the .cube file holds exactly the grid that `tavix render` gives at the
 // grid colours; ffmpeg and OpenColorIO, which this project did not write, read it as intended
 // (their results are a trilinear or tetrahedral interpolation of that grid, to within their own

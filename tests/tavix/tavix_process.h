@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Running the built tavix binary as a child process, and a file-size limit for the programs the
 // tests start.
 #pragma once

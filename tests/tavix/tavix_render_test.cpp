@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // End-to-end tests of tavix render on one file: formats and depths, alpha, channels by name, what
 // the file says, write settings, 16-bit files, the effect options, and the render paths and
 // threads.

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Checks of the Windows installer that the windows preset makes (cmake/installer.cmake): what it
 // says about itself, read back with msiinfo (msitools), and, under Wine, each in a new prefix of
 // its own, where it installs the plug-in and the OpenFX bundle, that the installed plug-in renders

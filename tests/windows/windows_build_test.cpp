@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Checks of the Windows build (the `windows` preset, cross-compiled with MinGW-w64), run from the
 // Linux build: the .aex is installable as it is (it imports only DLLs that ship with Windows and
 // exports exactly the two entry points), under Wine it renders bit for bit what the Linux

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 #include "tests/windows/windows_test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // What the checks of the Windows build share: finding that build's files, running commands, and
 // Wine prefixes of their own. The Windows build describes itself in tavix_windows_build.txt
 // (cmake/windows.cmake); the tools' paths come from tests/windows/CMakeLists.txt.

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Stand-in for the host SDK's basic types. Only what this project uses is declared, except that
 // an enumeration holding a name it uses is declared whole, with every member and value the SDK's
 // has; sizes and field offsets match the host on 64-bit Windows (and 64-bit Linux) and are pinned

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Stand-in for the host SDK's effect interface: per-call records, parameter definitions,
 // pixels and worlds, smart-render records, commands, errors and flags. As in the SDK, the pixel
 // formats are in AE_EffectPixelFormat.h, the suites in AE_EffectCBSuites.h, AE_EffectSuites.h

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Stand-in for the PF callback suites used here: ANSI, the three iterate suites and World. A
 // suite is a record of function pointers called by position, so every slot before the last one
 // used is kept; slots never called carry a placeholder type.

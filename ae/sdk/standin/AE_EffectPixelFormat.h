@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Stand-in for the host SDK's pixel formats: the codes PF_GetPixelFormat reports for a world.
 #pragma once
 

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Stand-in for the AEGP suites used to hide controls in the Effect Controls panel. A record is
 // named after its own generation, which is not the version number it is acquired by: "AEGP
 // Stream Suite" version 11 is AEGP_StreamSuite6, "AEGP Dynamic Stream Suite" version 5 is

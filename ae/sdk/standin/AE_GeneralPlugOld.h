@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Stand-in for the earlier generations of AEGP suites that hosts still serve. The SDK's header has
 // no include guard and is included by AE_GeneralPlug.h at its end, so a source that includes it
 // as well declares every old suite twice and does not build against the SDK. The stand-in turns

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Stand-in for the host SDK's registration interface: what PluginDataEntryFunction2 receives.
 #pragma once
 

@@ -1,3 +1,5 @@
+# Copyright 2026 the QV Tavix contributors
+# SPDX-License-Identifier: BSD-3-Clause
 # A plug-in library must export exactly its entry points. Expects NM and LIBRARY; EXPECTED, the
 # sorted names separated by ',', defaults to the After Effects plug-in's two.
 if(NOT DEFINED EXPECTED)

@@ -1,3 +1,5 @@
+# Copyright 2026 the QV Tavix contributors
+# SPDX-License-Identifier: BSD-3-Clause
 # Copies the ".pipl" section out of the effect library and compares it with the expected bytes.
 # Expects OBJCOPY, LIBRARY, OUT and CHECKER.
 execute_process(

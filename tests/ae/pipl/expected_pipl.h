@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The effect's PiPL resource written out byte by byte, as the host's PiPL compiler lays it out
 // for 64-bit Windows. Four-character codes read reversed ("MIB8" is vendor "8BIM"), numbers are
 // little-endian, and each property is vendor, key, id 0, length, then data padded to 4 bytes.

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Compares a file holding the library's ".pipl" section with the expected resource bytes.
 // Usage: pipl_section_check <file>. Exit status 0 when they are identical.
 #include <cstddef>

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // The compile-time PiPL encoder against the resource written out by hand, and the reader that
 // the tools check built libraries with.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+# Copyright 2026 the QV Tavix contributors
+# SPDX-License-Identifier: BSD-3-Clause
 # Compiles small sources against the stand-in: each header on its own, each header with what the
 # SDK's own copy includes and nothing more, and the includes that the SDK's headers refuse.
 # -DCOMPILER, -DSTANDIN (the stand-in's folder), -DWORK (a scratch folder).

@@ -1,3 +1,5 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
 // Stand-in for the PICA basic suite, through which every other suite is acquired. Lives in SP/
 // as in the SDK, whose include folders are Headers, Headers/SP and Headers/adobesdk.
 #pragma once
