@@ -221,10 +221,13 @@ constexpr const Control* FindControl(std::string_view keyword) {
   return nullptr;
 }
 // The row with the keyword; in a constant expression, a keyword of no row does not compile.
+// (No comparison of a row's address with null: under GCC's sanitizers that is no constant
+// expression.)
 constexpr const Control& ControlOf(std::string_view keyword) {
-  const Control* control = FindControl(keyword);
-  if (control == nullptr) throw "no control has this keyword";
-  return *control;
+  for (const Control& control : kControls) {
+    if (keyword == control.name.keyword) return control;
+  }
+  throw "no control has this keyword";
 }
 
 // The row with After Effects parameter index `ae_index`, 1 to kControlCount; null for others.
