@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "engine/controls.h"
@@ -24,6 +25,13 @@
 #include "engine/pixel_functions.h"
 #include "engine/tone_rows.h"
 #include "engine/tone_table.h"
+
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define TAVIX_BENCH_AVX2_FLOOR 1
+#else
+#define TAVIX_BENCH_AVX2_FLOOR 0
+#endif
 
 namespace tavix {
 namespace {
@@ -360,6 +368,196 @@ BENCHMARK(BM_FloorLookups)
     ->Iterations(7)
     ->Unit(benchmark::kMillisecond);
 
+// The same row loop with the arithmetic removed, as the row kernels run it with AVX2: four pixels
+// side by side, read and widened to doubles lane by lane, their luminance scaled to the ramp and
+// clamped, its whole part picking each pixel's ramp interval, the interval's start colour loaded
+// lane by lane as the kernels load it, and written back, truncated to the sample type, with each
+// pixel's alpha. What is left out: the reading rule's division, the lerp (the step loads and
+// their multiply-add), the blend, and the writing rule's rounding and clamp.
+struct IndexFloorFigures {
+  std::string name;
+  double copy_ns, index_ns;
+};
+std::vector<IndexFloorFigures>& IndexFloorTable() {
+  static std::vector<IndexFloorFigures> table;
+  return table;
+}
+
+#if TAVIX_BENCH_AVX2_FLOOR
+// Compiled for AVX2 in this block alone, as the engine compiles its AVX2 kernels.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+// The ramp's start colour of four lanes of scaled luminance, one channel.
+inline __m256d StartLanes(const RampInterval* intervals, __m128i k, int channel) {
+  alignas(16) std::int32_t at[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(at), k);
+  return _mm256_set_pd(intervals[at[3]].start[channel], intervals[at[2]].start[channel],
+                       intervals[at[1]].start[channel], intervals[at[0]].start[channel]);
+}
+
+// Scaled luminance, clamped to the ramp (NaN reads as 0), truncated to the interval's index.
+inline __m128i IntervalLanes(__m256d r, __m256d g, __m256d b, double unit) {
+  const double n = kRampSamples - 1;
+  const __m256d u =
+      _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(g, _mm256_set1_pd(kLumaGreen * n * unit)),
+                                  _mm256_mul_pd(r, _mm256_set1_pd(kLumaRed * n * unit))),
+                    _mm256_mul_pd(b, _mm256_set1_pd(kLumaBlue * n * unit)));
+  const __m256d clamped = _mm256_min_pd(_mm256_max_pd(u, _mm256_setzero_pd()), _mm256_set1_pd(n));
+  return _mm256_cvttpd_epi32(clamped);
+}
+
+// Four lanes of floats, or of whole samples as 32-bit words, as doubles.
+template <typename Sample>
+inline __m256d WideLanes(__m128 lanes) {
+  if constexpr (std::is_same_v<Sample, float>) {
+    return _mm256_cvtps_pd(lanes);
+  } else {
+    return _mm256_cvtepi32_pd(_mm_castps_si128(lanes));
+  }
+}
+
+template <typename Sample>
+void RampIndexRow(const RampInterval* intervals, double full, const unsigned char* src,
+                  unsigned char* dst) {
+  static_assert(kWidth % 4 == 0);
+  const __m256d scale = _mm256_set1_pd(full);
+  for (int x = 0; x < kWidth; x += 4, src += 16 * sizeof(Sample), dst += 16 * sizeof(Sample)) {
+    if constexpr (std::is_same_v<Sample, std::uint8_t>) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+      const __m128i byte = _mm_set1_epi32(0xFF);
+      const __m128i k =
+          IntervalLanes(_mm256_cvtepi32_pd(_mm_and_si128(v, byte)),
+                        _mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(v, 8), byte)),
+                        _mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(v, 16), byte)), 1.0 / full);
+      const auto channel = [&](int c, int shift) {
+        return _mm_slli_epi32(
+            _mm256_cvttpd_epi32(_mm256_mul_pd(StartLanes(intervals, k, c), scale)), shift);
+      };
+      const __m128i out = _mm_or_si128(
+          _mm_or_si128(channel(1, 0), channel(2, 8)),
+          _mm_or_si128(channel(3, 16),
+                       _mm_and_si128(v, _mm_set1_epi32(static_cast<int>(0xFF000000u)))));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out);
+    } else {
+      // Four pixels' channels transposed into four lanes each, as 32-bit words or floats.
+      __m128 c[4];
+      if constexpr (std::is_same_v<Sample, float>) {
+        for (int i = 0; i < 4; ++i)
+          c[i] = _mm_loadu_ps(reinterpret_cast<const float*>(src) + 4 * i);
+      } else {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i p01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        const __m128i p23 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+        c[0] = _mm_castsi128_ps(_mm_unpacklo_epi16(p01, zero));
+        c[1] = _mm_castsi128_ps(_mm_unpackhi_epi16(p01, zero));
+        c[2] = _mm_castsi128_ps(_mm_unpacklo_epi16(p23, zero));
+        c[3] = _mm_castsi128_ps(_mm_unpackhi_epi16(p23, zero));
+      }
+      _MM_TRANSPOSE4_PS(c[0], c[1], c[2], c[3]);
+      const __m128i k = IntervalLanes(WideLanes<Sample>(c[0]), WideLanes<Sample>(c[1]),
+                                      WideLanes<Sample>(c[2]), 1.0 / full);
+      for (int i = 0; i < 3; ++i) {
+        const __m256d v = _mm256_mul_pd(StartLanes(intervals, k, i + 1), scale);
+        if constexpr (std::is_same_v<Sample, float>) {
+          c[i] = _mm256_cvtpd_ps(v);
+        } else {
+          c[i] = _mm_castsi128_ps(_mm256_cvttpd_epi32(v));
+        }
+      }
+      _MM_TRANSPOSE4_PS(c[0], c[1], c[2], c[3]);
+      if constexpr (std::is_same_v<Sample, float>) {
+        for (int i = 0; i < 4; ++i) _mm_storeu_ps(reinterpret_cast<float*>(dst) + 4 * i, c[i]);
+      } else {
+        // Whole samples below 2^16: packed back to words without saturating.
+        const auto words = [](__m128 a, __m128 b) {
+          const __m128i low = _mm_set1_epi32(0xFFFF);
+          return _mm_packus_epi32(_mm_and_si128(_mm_castps_si128(a), low),
+                                  _mm_and_si128(_mm_castps_si128(b), low));
+        };
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), words(c[0], c[1]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), words(c[2], c[3]));
+      }
+    }
+  }
+}
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif  // TAVIX_BENCH_AVX2_FLOOR
+
+// Arguments: sample type (index into kRowTypes), noise (1) or smooth (0). Needs AVX2.
+void BM_FloorIndex(benchmark::State& state) {
+#if TAVIX_BENCH_AVX2_FLOOR
+  if (!HasAvx2()) {
+    state.SkipWithError("the floor loop is written for AVX2, which this processor lacks");
+    return;
+  }
+  const RowType& row_type = kRowTypes[state.range(0)];
+  const bool noise = state.range(1) != 0;
+  auto table = std::make_unique<ToneTable>();
+  BuildToneTable(PentoneValues(InterpolationMode::Hcl, 0.0), *table);
+  const PixelFormat format{row_type.type, ChannelLayout::Rgba};
+  const std::size_t row_bytes = BytesPerPixel(format) * kWidth;
+  const std::vector<unsigned char> in = MakeRgbaFrame(row_type.type, noise);
+  std::vector<unsigned char> out(in.size());
+  const auto row = [&](std::size_t y) {
+    const unsigned char* src = &in[y * row_bytes];
+    unsigned char* dst = &out[y * row_bytes];
+    switch (row_type.type) {
+      case SampleType::U8:
+        RampIndexRow<std::uint8_t>(table->ramp_intervals, 255.0, src, dst);
+        break;
+      case SampleType::U16Host:
+        RampIndexRow<std::uint16_t>(table->ramp_intervals, 32768.0, src, dst);
+        break;
+      case SampleType::U16Full:
+        RampIndexRow<std::uint16_t>(table->ramp_intervals, 65535.0, src, dst);
+        break;
+      case SampleType::F32:
+        RampIndexRow<float>(table->ramp_intervals, 1.0, src, dst);
+        break;
+    }
+  };
+  std::vector<double> copy_s, index_s;
+  for (auto _ : state) {
+    copy_s.push_back(TimedRows(
+        [&](std::size_t y) { std::memcpy(&out[y * row_bytes], &in[y * row_bytes], row_bytes); }));
+    index_s.push_back(TimedRows(row));
+  }
+  const double ns_per_pixel = 1e9 / (double{kWidth} * kHeight);
+  IndexFloorFigures f{std::string(row_type.name) + (noise ? ", noise" : ", smooth"),
+                      Median(copy_s) * ns_per_pixel, Median(index_s) * ns_per_pixel};
+  state.counters["index/copy"] = f.index_ns / f.copy_ns;
+  IndexFloorTable().push_back(f);
+#else
+  state.SkipWithError("the floor loop is written for AVX2, which this build lacks");
+#endif
+}
+BENCHMARK(BM_FloorIndex)
+    ->ArgNames({"type", "noise"})
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 0}})
+    ->Iterations(7)
+    ->Unit(benchmark::kMillisecond);
+
+void PrintIndexFloorTable() {
+  if (IndexFloorTable().empty()) return;
+  std::printf(
+      "\nThe row loop with the arithmetic removed (AVX2, four pixels side by side: read, "
+      "luminance, ramp interval, its start colour loaded, written; no lerp, blend or writing "
+      "rule), one thread, ns per pixel:\n");
+  std::printf("| %-32s | %7s | %9s | %14s |\n", "frame", "memcpy", "index", "index/memcpy");
+  for (const IndexFloorFigures& f : IndexFloorTable()) {
+    std::printf("| %-32s | %7.2f | %9.2f | %14.2f |\n", f.name.c_str(), f.copy_ns, f.index_ns,
+                f.index_ns / f.copy_ns);
+  }
+}
+
 void PrintFloorTable() {
   if (FloorTable().empty()) return;
   std::printf(
@@ -407,5 +605,6 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   tavix::PrintRowTable();
   tavix::PrintFloorTable();
+  tavix::PrintIndexFloorTable();
   return 0;
 }
