@@ -40,11 +40,14 @@ constexpr const ctl::Control& kBlend = ctl::ControlOf("blend");
 // The colours hold consecutive parameters, Highlights first.
 constexpr int kFirstColour = ctl::ColourControlOf(ctl::Stop::Highlights).ae_index;
 static_assert([] {
-  for (int i = 0; i < ctl::kStopCount; ++i) {
-    const ctl::Control* control = ctl::ControlAtAeIndex(kFirstColour + i);
-    if (control == nullptr || control->kind != ctl::Kind::Colour) return false;
+  // Looked up row by row: comparing a row's address with null is no constant expression under
+  // GCC's sanitizers.
+  int colours = 0;
+  for (const ctl::Control& control : ctl::kControls) {
+    const int at = control.ae_index - kFirstColour;
+    if (at >= 0 && at < ctl::kStopCount && control.kind == ctl::Kind::Colour) ++colours;
   }
-  return true;
+  return colours == ctl::kStopCount;
 }());
 
 const char* const kPluginPath = TAVIX_PLUGIN_PATH;
