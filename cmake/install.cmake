@@ -9,6 +9,7 @@
 #   share/doc/qv-tavix/              README.md and the pictures it shows, LICENSE,
 #                                    THIRD-PARTY-NOTICES.md, copyright (DEP-5), changelog
 #   share/man/man1/tavix.1.gz        tavix's manual page, made from its help (help2man)
+#   share/lintian/overrides/qv-tavix why the package's OpenFX bundle lies under /usr/OFX
 #
 # Nothing in the tree names its prefix, so `cmake --install build/release --prefix ~/.local`
 # and the package's /usr give the same files, and an installed tree may be moved as a whole.
@@ -34,6 +35,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
               ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES.md ${CMAKE_CURRENT_LIST_DIR}/debian/copyright
         DESTINATION ${TAVIX_INSTALL_DOC_DIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images DESTINATION ${TAVIX_INSTALL_DOC_DIR}/docs)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides DESTINATION share/lintian/overrides
+        RENAME qv-tavix)
 
 # The changelog a Debian package carries, and tavix's manual page made from its --help and the
 # project's version (help2man, in scripts/deps.sh; not from --version, whose text names this

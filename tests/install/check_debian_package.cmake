@@ -6,7 +6,8 @@
 # folder (never installed on this machine), make a working tavix. It carries its copyright,
 # changelog, licence, third-party notices and tavix's manual page, no maintainer scripts (a
 # postrm would keep a removed package in dpkg's "config-files" state), and lintian, where it is
-# installed, finds no error in it.
+# installed, finds no error and no warning in it (the one folder it would warn about, /usr/OFX,
+# is where OpenFX hosts look, and the package says so in its overrides).
 # Expects BUILD_DIR, WORK and LSAN_SUPPRESSIONS.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 
@@ -28,7 +29,8 @@ expect_in("${listing_OUT}" " ./usr/bin/tavix\n" " ./usr/lib/qv-tavix/QV_Tavix.so
           " ./usr/share/doc/qv-tavix/README.md\n" " ./usr/share/doc/qv-tavix/copyright\n"
           " ./usr/share/doc/qv-tavix/LICENSE\n"
           " ./usr/share/doc/qv-tavix/THIRD-PARTY-NOTICES.md\n"
-          " ./usr/share/doc/qv-tavix/changelog.gz\n" " ./usr/share/man/man1/tavix.1.gz\n")
+          " ./usr/share/doc/qv-tavix/changelog.gz\n" " ./usr/share/man/man1/tavix.1.gz\n"
+          " ./usr/share/lintian/overrides/qv-tavix\n")
 run(control COMMAND dpkg-deb -I ${debs})
 foreach(script preinst postinst prerm postrm)
   if(control_OUT MATCHES " ${script} ")
@@ -39,8 +41,8 @@ find_program(LINTIAN lintian)
 if(LINTIAN)
   execute_process(COMMAND ${LINTIAN} --no-tag-display-limit ${debs}
                   OUTPUT_VARIABLE lintian_out ERROR_VARIABLE lintian_err)
-  if(lintian_out MATCHES "(^|\n)E: ")
-    message(FATAL_ERROR "lintian reports errors:\n${lintian_out}")
+  if(lintian_out MATCHES "(^|\n)[EW]: ")
+    message(FATAL_ERROR "lintian reports errors or warnings:\n${lintian_out}")
   endif()
 else()
   message(STATUS "lintian not found: the package is not checked with it")

@@ -29,6 +29,7 @@ set(expected
   share/doc/qv-tavix/copyright
   share/doc/qv-tavix/docs/images/contact-sheet.png
   share/doc/qv-tavix/docs/images/ramp.png
+  share/lintian/overrides/qv-tavix
   share/man/man1/tavix.1.gz)
 if(FREI0R_MODULE)
   list(APPEND expected lib/frei0r-1/${FREI0R_MODULE})
