@@ -28,11 +28,15 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Runs "$@" RUNS times; prints "median-seconds peak-KiB".
+# Runs "$@" RUNS times; prints "median-seconds peak-KiB". A failed run is reported, and fails.
 measure() {
-  local times=() peak=0 line
+  local times=() peak=0 out line
   for ((i = 0; i < runs; i++)); do
-    line=$(/usr/bin/time -f '%e %M' "$@" 2>&1 >/dev/null | tail -1)
+    if ! out=$(/usr/bin/time -f '%e %M' "$@" 2>&1 >/dev/null); then
+      printf 'failed: %s\n%s\n' "$*" "$out" >&2
+      return 1
+    fi
+    line=$(tail -1 <<<"$out")
     times+=("${line% *}")
     ((${line#* } > peak)) && peak=${line#* }
   done
@@ -64,14 +68,19 @@ row() {  # name, "seconds KiB", reference "seconds KiB"
 
 echo "4K files, median of $runs runs; peak = largest resident memory of any run."
 printf '%-34s %10s %12s %8s\n' "command" "wall" "peak" "ratio"
-vips=$(measure bash -c vips_pipeline)
+local vips png colormap exr small info
+vips=$(measure bash -c vips_pipeline) || exit 1
+png=$(measure "$tavix" render "$work/in.png" "$work/out.png" --tones pentone) || exit 1
+colormap=$(measure oiiotool "$work/in.exr" --colormap inferno -o "$work/oiio.exr") || exit 1
+exr=$(measure "$tavix" render "$work/in.exr" "$work/out.exr" --tones pentone) || exit 1
+small=$(measure "$tavix" render "$work/in.exr" "$work/small.exr" --tones pentone \
+  --compression small) || exit 1
+info=$(measure "$tavix" info) || exit 1
 row "libvips: luminance + RGB lookup" "$vips" "$vips"
-row "tavix render png (pentone)" "$(measure "$tavix" render "$work/in.png" "$work/out.png" --tones pentone)" "$vips"
-colormap=$(measure oiiotool "$work/in.exr" --colormap inferno -o "$work/oiio.exr")
+row "tavix render png (pentone)" "$png" "$vips"
 row "oiiotool --colormap exr" "$colormap" "$colormap"
-row "tavix render exr (pentone)" "$(measure "$tavix" render "$work/in.exr" "$work/out.exr" --tones pentone)" "$colormap"
-row "tavix render exr --compression small" "$(measure "$tavix" render "$work/in.exr" "$work/small.exr" --tones pentone --compression small)" "$colormap"
-info=$(measure "$tavix" info)
+row "tavix render exr (pentone)" "$exr" "$colormap"
+row "tavix render exr --compression small" "$small" "$colormap"
 printf '%-34s %10s %8.0f MiB\n' "tavix info (libraries, no image)" "" "$((${info#* } / 1024))"
 printf 'decoded frame: png %d MiB, exr %d MiB; files: png in %s out %s, exr in %s out %s small %s\n' \
   $((3840 * 2160 * 4 / 1048576)) $((3840 * 2160 * 16 / 1048576)) \
@@ -82,15 +91,22 @@ printf 'decoded frame: png %d MiB, exr %d MiB; files: png in %s out %s, exr in %
 
 # ffmpeg with one frei0r filter (or none) on FRAMES frames of 1080p testsrc2; prints
 # "seconds peak-KiB".
-frei0r_dirs="$PWD/$(dirname "$tavix")/../../frei0r:/usr/lib/frei0r-1"
+# The module of the same build as tavix (build/<preset>/frei0r/), then frei0r's own filters.
+frei0r_dirs="$PWD/$(dirname "$tavix")/../frei0r:/usr/lib/frei0r-1"
+[ -f "$(dirname "$tavix")/../frei0r/qv_tavix.so" ] ||
+  { echo "no frei0r module beside $tavix: build the release preset first" >&2; exit 1; }
 ours="frei0r=filter_name=qv_tavix:filter_params=pentone|#ffffff|#e6d2b4|#b48250|#503c28|#000000|hcl|n|0"
 ffmpeg_run() {  # frames, filter ("" for none), [cap on the module's threads]; "wall cpu KiB"
-  local vf=format=rgba line
+  local vf=format=rgba out wall user sys kib
   [ -n "$2" ] && vf="$vf,$2"
-  line=$(FREI0R_PATH=$frei0r_dirs TAVIX_FREI0R_THREADS=${3:-} /usr/bin/time -f '%e %U %S %M' \
+  # A run that fails (a filter not found, say) stops the script rather than timing the error.
+  if ! out=$(FREI0R_PATH=$frei0r_dirs TAVIX_FREI0R_THREADS=${3:-} /usr/bin/time -f '%e %U %S %M' \
     ffmpeg -hide_banner -loglevel error -nostdin -f lavfi -i "testsrc2=size=1920x1080:rate=25" \
-    -frames:v "$1" -vf "$vf" -f null - 2>&1 | tail -1)
-  read -r wall user sys kib <<<"$line"
+    -frames:v "$1" -vf "$vf" -f null - 2>&1); then
+    printf 'ffmpeg failed with -vf %s:\n%s\n' "$vf" "$out" >&2
+    return 1
+  fi
+  read -r wall user sys kib <<<"$(tail -1 <<<"$out")"
   echo "$wall $(echo "$user + $sys" | bc -l) $kib"
 }
 
@@ -101,10 +117,11 @@ ffmpeg_part() {
     "frei0r=filter_name=tint0r:filter_params=#000000|#ffffff|0.25" "$ours" "$ours")
   local caps=("" "" "" 1 "")
   local -A walls=() cpus=()
-  local i f wall cpu kib frames=150
+  local i f out wall cpu kib frames=150
   for ((i = 0; i < runs; i++)); do
     for f in "${!names[@]}"; do
-      read -r wall cpu kib <<<"$(ffmpeg_run "$frames" "${filters[$f]}" "${caps[$f]}")"
+      out=$(ffmpeg_run "$frames" "${filters[$f]}" "${caps[$f]}") || exit 1
+      read -r wall cpu kib <<<"$out"
       walls[$f]+="$wall "
       cpus[$f]+="$cpu "
     done
@@ -134,8 +151,8 @@ ffmpeg_part() {
       "$(echo "$ac / $invert_cpu" | bc -l)"
   done
   local short long
-  short=$(ffmpeg_run 30 "$ours")
-  long=$(ffmpeg_run 300 "$ours")
+  short=$(ffmpeg_run 30 "$ours") || exit 1
+  long=$(ffmpeg_run 300 "$ours") || exit 1
   printf 'ours, peak resident memory: 30 frames %d MiB, 300 frames %d MiB\n' \
     $((${short##* } / 1024)) $((${long##* } / 1024))
 }
