@@ -201,8 +201,13 @@ void Update(Instance& instance, const std::uint32_t* in, std::uint32_t* out) {
 }
 
 unsigned FrameThreads(std::uint32_t width, std::uint32_t height) {
-  if (std::uint64_t{width} * height < (std::uint64_t{1} << 20) || height < 2) return 1;
+  const std::uint64_t pixels = std::uint64_t{width} * height;
+  if (pixels < (std::uint64_t{1} << 20) || height < 2) return 1;
+  // One band to each half megapixel, to the nearest: thinner bands cost more to start and join
+  // than they save.
+  const std::uint64_t bands = (pixels + (std::uint64_t{1} << 18)) >> 19;
   unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  threads = static_cast<unsigned>(std::min<std::uint64_t>(threads, bands));
   if (const char* cap = std::getenv("TAVIX_FREI0R_THREADS")) {
     char* end = nullptr;
     const unsigned long value = std::strtoul(cap, &end, 10);

@@ -90,9 +90,9 @@ void GetParam(const Instance& instance, void* param, int index);
 void Update(Instance& instance, const std::uint32_t* in, std::uint32_t* out);
 
 // How many threads tone a frame of this size: one below a megapixel, where starting threads
-// costs more than they save; otherwise the machine's processors, at most the value of the
-// environment variable TAVIX_FREI0R_THREADS where that is a whole number from 1 up, and at most
-// one per row.
+// costs more than they save; otherwise one to each half megapixel (to the nearest), at most the
+// machine's processors, at most the value of the environment variable TAVIX_FREI0R_THREADS where
+// that is a whole number from 1 up, and at most one per row.
 unsigned FrameThreads(std::uint32_t width, std::uint32_t height);
 
 // Tones a frame with the instance's current table, its rows split into `threads` bands of

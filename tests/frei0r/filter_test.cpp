@@ -124,14 +124,16 @@ TEST(Filter, ThreadsFollowTheFrameSizeAndTheCap) {
     }
     return f0r::FrameThreads(width, height);
   };
-  EXPECT_EQ(threads(nullptr, 1024, 1023), 1u);  // just below a megapixel
-  EXPECT_EQ(threads(nullptr, 1920, 1080), processors);
+  EXPECT_EQ(threads(nullptr, 1024, 1023), 1u);                        // just below a megapixel
+  EXPECT_EQ(threads(nullptr, 1024, 1024), std::min(processors, 2u));  // a megapixel
+  EXPECT_EQ(threads(nullptr, 1920, 1080), std::min(processors, 4u));  // 3.96 half megapixels
+  EXPECT_EQ(threads(nullptr, 3840, 2160), std::min(processors, 16u));
   EXPECT_EQ(threads(nullptr, 1u << 20, 1), 1u);  // one row
   EXPECT_EQ(threads("1", 3840, 2160), 1u);
   EXPECT_EQ(threads("2", 3840, 2160), std::min(processors, 2u));
-  EXPECT_EQ(threads("1000", 3840, 2160), processors);
+  EXPECT_EQ(threads("1000", 3840, 2160), std::min(processors, 16u));
   for (const char* ignored : {"", "0", "-2", "two", "3x"}) {
-    EXPECT_EQ(threads(ignored, 3840, 2160), processors) << '"' << ignored << '"';
+    EXPECT_EQ(threads(ignored, 3840, 2160), std::min(processors, 16u)) << '"' << ignored << '"';
   }
   unsetenv("TAVIX_FREI0R_THREADS");
 }
