@@ -6,10 +6,12 @@
 #ifndef _ofxImageEffect_h_
 #define _ofxImageEffect_h_
 
+/* What the standard's header includes, bar the interact API, which nothing here uses. */
 #include "ofxCore.h"
+#include "ofxMemory.h"
+#include "ofxMessage.h"
 #include "ofxMultiThread.h"
 #include "ofxParam.h"
-#include "ofxProperty.h"
 
 #ifdef __cplusplus
 extern "C" {
