@@ -17,7 +17,7 @@ extern "C" {
 
 /* As published: plain `extern` outside Windows, so a plug-in built with hidden visibility exports
    its entry points itself. */
-#if defined(WIN32) || defined(WIN64)
+#if defined(_WIN32)
 #define OfxExport extern __declspec(dllexport)
 #else
 #define OfxExport extern
