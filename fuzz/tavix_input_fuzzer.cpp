@@ -16,6 +16,7 @@
 // input, a frame name the pattern's text around the number.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -65,7 +66,10 @@ void AsTheTool(const char* what, Body&& body) {
     body();
   } catch (const cli::Failure& failure) {
     const std::string message = failure.what();
-    Check(!message.empty() && message.find('\n') == std::string::npos,
+    const bool one_line = std::none_of(message.begin(), message.end(), [](char c) {
+      return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
+    Check(!message.empty() && one_line,
           std::string(what) + ": a message that is not one line: " + message);
   } catch (const std::exception& e) {
     Fail(std::string(what) + ": " + e.what());

@@ -27,28 +27,37 @@ class UsageError : public Failure {
   using Failure::Failure;
 };
 
-// 'text' in single quotes, for messages: a path or an argument as the user gave it, with control
-// characters written as escapes (\n, \t, \r, \xNN) so that every message stays one line.
-inline std::string Quoted(const std::string& text) {
+// `text` with control characters written as escapes (\n, \t, \r, \xNN), for any text in a
+// message that comes from outside (a path, an argument, a name read from a file), so that every
+// message stays one line.
+inline std::string Escaped(const std::string& text) {
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string quoted = "'";
+  std::string escaped;
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '\n') {
-      quoted += "\\n";
+      escaped += "\\n";
     } else if (c == '\t') {
-      quoted += "\\t";
+      escaped += "\\t";
     } else if (c == '\r') {
-      quoted += "\\r";
+      escaped += "\\r";
     } else if (byte < 0x20 || byte == 0x7f) {
-      quoted += "\\x";
-      quoted += kHex[byte >> 4];
-      quoted += kHex[byte & 15];
+      escaped += "\\x";
+      escaped += kHex[byte >> 4];
+      escaped += kHex[byte & 15];
     } else {
-      quoted += c;
+      escaped += c;
     }
   }
-  return quoted + "'";
+  return escaped;
+}
+
+// 'text' in single quotes and escaped, for messages: a path or an argument as the user gave it.
+inline std::string Quoted(const std::string& text) {
+  std::string quoted(1, '\'');  // not "'" + ...: GCC 12 then warns of an overlap that is none
+  quoted += Escaped(text);
+  quoted += '\'';
+  return quoted;
 }
 
 }  // namespace tavix::cli

@@ -210,6 +210,10 @@ const BadCase kBadInput[] = {
      {"render", "@luma.exr", "@out.exr"},
      "its colour is luminance and chroma (Y, RY, BY)",
      kFailure},
+    {"ChannelNamesOfTheFileAreEscaped",
+     {"render", "@odd-names.exr", "@out.exr"},
+     "none of its channels (W\\x01, X\\nY, Z\\r) is R, G and B, or Y",
+     kFailure},
     {"ReadOnlyOutput",
      {"render", "@in.png", "@read-only.png"},
      "cannot write '@read-only.png': the file there is read-only",
@@ -233,6 +237,8 @@ TEST_P(BadInput, OneLineItsExitStatusAndNothingLost) {
   std::filesystem::create_directory(dir.path() / "folder.cube");
   ASSERT_EQ(link((dir / "in.png").c_str(), (dir / "link.png").c_str()), 0);
   WriteFile(dir / "luma.exr", PatternFile(3, 3, 3, TypeDesc::HALF, 4), {"Y", "RY", "BY"});
+  WriteFile(dir / "odd-names.exr", PatternFile(3, 3, 3, TypeDesc::HALF, 4),
+            {"X\nY", "Z\r", "W\x01"});
   WriteBytes(dir / "read-only.png", "earlier");
   std::filesystem::permissions(dir / "read-only.png", std::filesystem::perms(0444));
   ASSERT_EQ(mkfifo((dir / "sub/pipe").c_str(), 0600), 0);  // in a folder: no one reads it here
