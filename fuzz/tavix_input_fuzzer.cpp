@@ -76,8 +76,8 @@ void AsTheTool(const char* what, Body&& body) {
   }
 }
 
-void CheckFrameNames(const cli::FramePattern& pattern, int first, int last) {
-  for (const int frame : {first, last}) {
+void CheckFrameNames(const cli::FramePattern& pattern, std::int64_t first, std::int64_t last) {
+  for (const std::int64_t frame : {first, last}) {
     const std::string name = cli::FrameName(pattern, frame);
     Check(name.size() >= pattern.prefix.size() + pattern.suffix.size() &&
               name.compare(0, pattern.prefix.size(), pattern.prefix) == 0 &&
