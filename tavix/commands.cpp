@@ -85,7 +85,7 @@ class Progress {
     if (!written.dropped_channels.empty() && !warned_dropped_) {
       std::string names;
       for (const std::string& name : written.dropped_channels) {
-        names.append(names.empty() ? "" : ", ").append(Escaped(name));
+        names.append(names.empty() ? "" : ", ").append(name);
       }
       Line("warning: " + Quoted(path) + " cannot hold the channels " + names +
            (sequence_ ? "; they are left out of every frame" : "; they are left out"));
@@ -112,7 +112,7 @@ class Progress {
   void Line(const std::string& text) {
     if (drawn_) Print("\n");
     drawn_ = false;
-    Print("tavix: " + text + "\n");
+    Print("tavix: " + Escaped(text) + "\n");
   }
 
   std::uint64_t total_, done_ = 0;

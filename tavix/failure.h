@@ -14,22 +14,8 @@ inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;  // reading, writing, loading the plug-in or rendering failed
 inline constexpr int kExitUsage = 2;    // the command line is wrong
 
-// A failure to do what was asked: exit status kExitFailure.
-class Failure : public std::runtime_error {
- public:
-  explicit Failure(const std::string& message) : std::runtime_error(message) {}
-};
-
-// A command line that cannot be run as given (an unknown option, a value out of range, an output
-// that would overwrite an input): exit status kExitUsage.
-class UsageError : public Failure {
- public:
-  using Failure::Failure;
-};
-
-// `text` with control characters written as escapes (\n, \t, \r, \xNN), for any text in a
-// message that comes from outside (a path, an argument, a name read from a file), so that every
-// message stays one line.
+// `text` with control characters written as escapes (\n, \t, \r, \xNN), so that a message
+// holding text from outside stays one line.
 inline std::string Escaped(const std::string& text) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string escaped;
@@ -51,6 +37,20 @@ inline std::string Escaped(const std::string& text) {
   }
   return escaped;
 }
+
+// A failure to do what was asked: exit status kExitFailure. Its message is escaped, so that
+// text from outside quoted in it (a name read from a file, a library's error) keeps it one line.
+class Failure : public std::runtime_error {
+ public:
+  explicit Failure(const std::string& message) : std::runtime_error(Escaped(message)) {}
+};
+
+// A command line that cannot be run as given (an unknown option, a value out of range, an output
+// that would overwrite an input): exit status kExitUsage.
+class UsageError : public Failure {
+ public:
+  using Failure::Failure;
+};
 
 // 'text' in single quotes and escaped, for messages: a path or an argument as the user gave it.
 inline std::string Quoted(const std::string& text) {

@@ -14,16 +14,14 @@
 #include <string>
 #include <type_traits>
 
-#include "tavix/failure.h"
 #include "tavix/image_io.h"
 
 namespace tavix::cli::image_files {
 
-// The first line of a library's error text, escaped: the text may quote the file.
 inline std::string FirstLine(std::string text) {
   const std::size_t newline = text.find('\n');
   if (newline != std::string::npos) text.resize(newline);
-  return text.empty() ? "unknown error" : Escaped(text);
+  return text.empty() ? "unknown error" : text;
 }
 inline OIIO::TypeDesc TypeOf(SampleType type) {
   switch (type) {

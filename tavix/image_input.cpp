@@ -233,7 +233,7 @@ ColourChannels FindColourChannels(const std::string& path, const OIIO::ImageSpec
     if (red < 0) {
       std::string names;
       for (int c = 0; c < image_spec.nchannels; ++c) {
-        names.append(c ? ", " : "").append(Escaped(std::string(image_spec.channel_name(c))));
+        names.append(c ? ", " : "").append(image_spec.channel_name(c));
       }
       throw Unreadable(path, "none of its channels (" + names + ") is R, G and B, or Y");
     }
