@@ -92,9 +92,8 @@ printf 'decoded frame: png %d MiB, exr %d MiB; files: png in %s out %s, exr in %
 # ffmpeg with one frei0r filter (or none) on FRAMES frames of 1080p testsrc2; prints
 # "seconds peak-KiB".
 # The module of the same build as tavix (build/<preset>/frei0r/), then frei0r's own filters.
-frei0r_dirs="$PWD/$(dirname "$tavix")/../frei0r:/usr/lib/frei0r-1"
-[ -f "$(dirname "$tavix")/../frei0r/qv_tavix.so" ] ||
-  { echo "no frei0r module beside $tavix: build the release preset first" >&2; exit 1; }
+module_dir="$PWD/$(dirname "$tavix")/../frei0r"
+frei0r_dirs="$module_dir:/usr/lib/frei0r-1"
 ours="frei0r=filter_name=qv_tavix:filter_params=pentone|#ffffff|#e6d2b4|#b48250|#503c28|#000000|hcl|n|0"
 ffmpeg_run() {  # frames, filter ("" for none), [cap on the module's threads]; "wall cpu KiB"
   local vf=format=rgba out wall user sys kib
@@ -113,6 +112,8 @@ ffmpeg_run() {  # frames, filter ("" for none), [cap on the module's threads]; "
 # Wall time is what a user waits; on a busy machine it also counts waiting for a core, so the
 # processor time (user + system, all threads) is given beside it.
 ffmpeg_part() {
+  [ -f "$module_dir/qv_tavix.so" ] ||
+    { echo "no frei0r module beside $tavix: build the release preset first" >&2; exit 1; }
   local names=(none invert0r tint0r "ours, 1 thread" ours) filters=("" "frei0r=filter_name=invert0r"
     "frei0r=filter_name=tint0r:filter_params=#000000|#ffffff|0.25" "$ours" "$ours")
   local caps=("" "" "" 1 "")
