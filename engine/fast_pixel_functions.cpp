@@ -34,6 +34,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/blend_bytes.h"
 #include "engine/pixel_functions.h"
 #include "engine/pixel_io.h"
 #include "engine/tone_rows.h"
@@ -269,6 +270,7 @@ void PrepareFastPixels(ToneTable& table) {
     table.byte_steps[k] = StepsOf(table.ramp_intervals[k], k);
   }
   FillByteBins(table);
+  PrepareBlendBytes(table);
 }
 
 #if defined(__SSE2__)
@@ -387,6 +389,12 @@ std::int32_t FastPixelOf(void* refcon, std::int32_t x, std::int32_t y, Pixel* in
 template <int kIndex>
 std::int32_t FastPixelFunc8(void* refcon, std::int32_t x, std::int32_t y, Pixel8* in, Pixel8* out) {
   constexpr bool kSteps = (kIndex & kBlendBit) == 0 && kIndex != kTransparent;
+  if constexpr (!kSteps && kIndex != kTransparent) {
+    if (refcon != nullptr && ToneBlendedPixel8(*static_cast<const ToneTable*>(refcon), x, y, in,
+                                               out, (kIndex & kWindowBit) != 0)) {
+      return 0;
+    }
+  }
   return FastPixelOf < kSteps ? kIndex & ~kAvx2Bit : kIndex, sse2::Fast8,
          wide::Fast8 > (refcon, x, y, in, out);
 }
@@ -449,6 +457,7 @@ ToneRowKernel* RowKernelOf(VectorUnit unit, ChannelLayout layout, bool blend) {
 
 ToneRowKernel* ChooseToneRowKernel(const ToneTable& table, PixelFormat format, VectorUnit unit) {
   if (!TAVIX_HAVE_AVX2_KERNELS) unit = VectorUnit::Sse2;
+  if (ToneRowKernel* const blended = ChooseBlendRowKernel(table, format, unit)) return blended;
   const bool blend = table.blend != 0.0;
   switch (format.type) {
     case SampleType::U8:

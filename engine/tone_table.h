@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "engine/blend_bytes.h"
 #include "engine/colour_types.h"
 
 namespace tavix {
@@ -72,6 +73,7 @@ struct alignas(64) ToneTable {
   RampInterval ramp_intervals[kRampSamples];
   ByteSteps byte_steps[kRampSamples];
   std::uint32_t byte_bins[kByteBins];
+  BlendBytes blend_bytes;  // 8 bits at other blends (blend_bytes.h)
 };
 
 // The effect's control values that the table is built from (controls.h says which control sets

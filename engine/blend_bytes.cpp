@@ -1,0 +1,315 @@
+// Copyright 2026 the QV Tavix contributors
+// SPDX-License-Identifier: BSD-3-Clause
+// 8-bit toning at a Blend other than 0 (see blend_bytes.h): the preparation, the scalar model of
+// the kernels' decision, the pixel function's path and the choice of row kernels.
+//
+// Why a sure byte is the plain byte. Write e = 2^-53 and h = 2^-24 for the unit roundoffs of
+// doubles and floats, C for the input byte of a channel and w for the blend.
+//
+// 1. The plain chain. For a pixel whose scaled luminance (MapColor's y * 1024) is u, in ramp
+//    interval k = trunc(u) (u = 1024 being an interval of its own, as in the ramp intervals) with
+//    start s and step d, the plain chain rounds t = s + d (u - k), c = C / 255, v = t + (c - t) w
+//    and then 255 clamp(v) + 0.5, each operation once. Let X(u) = 255 (1 - w) (s + d (u - k)) +
+//    w C + 0.5, exactly. With m = |s| + |d| (which bounds |t|), the computed 255 v + 0.5 differs
+//    from X(u) by at most about 2^12 e (1 + m) (1 + |w|), and the writing rule's two roundings
+//    add at most 2^9 e. So wherever X(u) lies further than E = 2^-36 (1 + m) (1 + |w|) from every
+//    integer, the plain byte is floor(X(u)) held within 0..255: clamping v to [0, 1] clamps
+//    255 v + 0.5 to [0.5, 255.5], whose ends lie half a unit from any integer, and every step
+//    of the chain is monotone.
+// 2. The luminance. The kernels take u from an integer L = R wR + G wG + B wB with whole weights
+//    of 20 fraction bits. For every byte each product is within a known error of the plain term
+//    (checked at compile time below), and the plain sum's two roundings add less than 2^-40, so
+//    |L / 2^20 - u| <= kLumaError (about 2^-11.4). Then k' = floor(L / 2^20) is k, k - 1 or
+//    k + 1, and f' = L / 2^20 - k' is exact in a float. Interval k' evaluated at L / 2^20
+//    differs from interval k at u by at most 255 |1 - w| (3 D kLumaError + e m), D being the
+//    largest |step| of intervals k' - 1, k' and k' + 1: one step times the luminance error, plus
+//    the difference between two neighbouring linear pieces near their common end, where they
+//    meet to within the rounding of the step (s_{k+1} - s_k - d_k is that rounding).
+// 3. The floats. start and step are rounded to floats once (h times each), w and w C once or
+//    twice, and X = (start + step f') + w C rounds three times; the two ends X -/+ radius once
+//    each. With G = |start| + |step| + 256 |w| + 2, bounding every partial sum, all of these
+//    stay below 8 h G + h.
+// Each interval's radius is the sum of the bounds in 1 to 3, enlarged for its own rounding. A
+// lane whose ends X - radius and X + radius truncate to the same integer n (X carries an offset of
+// 1, so X - radius is almost always positive and truncation is floor) has X(u) + 1 strictly
+// between n and n + 1 and further than E from both: the plain byte is n - 1 held within 0..255.
+// Where X - radius falls between -1 and 0 and both ends truncate to 0, X(u) is below 0 and both
+// paths give 0. An interval whose radius or size would be too large for this holds a radius that
+// no lane passes.
+//
+// Solid mode has no luminance: each channel's byte depends on its input byte alone, and all 256
+// are worked out exactly by the plain arithmetic.
+#include "engine/blend_bytes.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "engine/fast_pixel_functions.h"
+#include "engine/pixel_io.h"
+#include "engine/tone_rows.h"
+#include "engine/tone_table.h"
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#define TAVIX_HAVE_BLEND_AVX2 1
+#else
+#define TAVIX_HAVE_BLEND_AVX2 0
+#endif
+
+namespace tavix {
+namespace {
+
+static_assert(kBlendIntervals == kRampSamples);
+
+// The integer luminance: each byte times a whole weight, 2^20 times its scaled luminance term.
+constexpr int kLumaFractionBits = 20;
+constexpr float kLumaFractionUnit = 0x1p-20f;
+constexpr std::int32_t LumaWeight(double luma) {
+  return static_cast<std::int32_t>(luma * (kRampSamples - 1) / 255.0 * (1 << kLumaFractionBits) +
+                                   0.5);
+}
+constexpr std::int32_t kLumaWeightR = LumaWeight(kLumaRed);
+constexpr std::int32_t kLumaWeightG = LumaWeight(kLumaGreen);
+constexpr std::int32_t kLumaWeightB = LumaWeight(kLumaBlue);
+// The vector kernels multiply 16-bit words: each weight as a high part times 2^11 plus a low part.
+constexpr int kLumaSplit = 11;
+static_assert(kLumaWeightG >> kLumaSplit < (1 << 15) && kLumaWeightR >> kLumaSplit < (1 << 15) &&
+              kLumaWeightB >> kLumaSplit < (1 << 15));
+// The largest sum, at three bytes of 255, stays inside a signed 32-bit lane and below interval
+// 1025.
+static_assert(255LL * (kLumaWeightR + kLumaWeightG + kLumaWeightB) <
+              static_cast<long long>(kRampSamples) << kLumaFractionBits);
+
+// The largest distance, over every byte, between a weighted byte and the plain term it stands
+// for: luma * (v / 255) as the plain path rounds it, times 1024.
+constexpr double TermError(std::int32_t weight, double luma) {
+  double worst = 0;
+  for (int v = 0; v < 256; ++v) {
+    const double term = luma * kByteToUnit[v] * (kRampSamples - 1);
+    const double error = v * static_cast<double>(weight) / (1 << kLumaFractionBits) - term;
+    worst = std::max(worst, error < 0 ? -error : error);
+  }
+  return worst;
+}
+constexpr double kLumaError = TermError(kLumaWeightR, kLumaRed) +
+                              TermError(kLumaWeightG, kLumaGreen) +
+                              TermError(kLumaWeightB, kLumaBlue) + 0x1p-40;
+static_assert(kLumaError < 0x1p-10);
+
+// Beyond this size the blend makes the floats too coarse to be worth it; NaN and infinities too.
+constexpr double kLargestBlend = 1024;
+// Intervals whose radius would pass this, or whose values pass kLargestX, go to the exact path
+// for every pixel: they hold no start or step and this radius, which no X of theirs passes
+// (|w C| stays below 2^18).
+constexpr double kLargestRadius = 0.25;
+constexpr double kLargestX = 0x1p20;
+constexpr float kNeverSure = 0x1p22f;
+
+constexpr double kE = 0x1p-53, kH = 0x1p-24;
+
+std::int32_t LumaOf(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+  return red * kLumaWeightR + green * kLumaWeightG + blue * kLumaWeightB;
+}
+
+// The model's decision for one lane, as the kernels compute it.
+int BlendByteOf(const BlendInterval& interval, int lane, float f, float wc) {
+  const float x = (interval.start[lane] + interval.step[lane] * f) + wc;
+  const float radius = interval.step[3];
+  const int lo = static_cast<int>(x - radius);
+  const int hi = static_cast<int>(x + radius);
+  if (lo != hi) return -1;
+  return std::clamp(lo - 1, 0, 255);
+}
+
+}  // namespace
+
+void PrepareBlendBytes(ToneTable& table) {
+  BlendBytes& bb = table.blend_bytes;
+  bb.usable = 0;
+  bb.solid = 0;
+  const double w = table.blend;
+  if (w == 0.0 || !(std::fabs(w) <= kLargestBlend)) return;
+  bb.weight = static_cast<float>(w);
+  bb.usable = 1;
+  if (table.mode == ToneMode::Solid) {
+    // MapColor's blend, then the writing rule, for every input byte.
+    bb.solid = 1;
+    const double solid[3] = {table.solid_r, table.solid_g, table.solid_b};
+    for (int channel = 0; channel < 3; ++channel) {
+      const double t = solid[channel];
+      for (int c = 0; c < 256; ++c) {
+        bb.solid_bytes[channel][c] = ToByte(t + (kByteToUnit[c] - t) * w);
+      }
+    }
+    return;
+  }
+  const double a = 255.0 * (1.0 - w);
+  const int last = kBlendIntervals - 1;
+  for (int k = 0; k <= last; ++k) {
+    const RampInterval& interval = table.ramp_intervals[k];
+    BlendInterval& out = bb.intervals[k];
+    double steepest = 0, m = 0, g = 0;
+    for (int j = std::max(0, k - 1); j <= std::min(last, k + 1); ++j) {
+      for (int lane = 1; lane < 4; ++lane) {
+        const RampInterval& near = table.ramp_intervals[j];
+        steepest = std::max(steepest, std::fabs(near.step[lane]));
+        m = std::max(m, std::fabs(near.start[lane]) + std::fabs(near.step[lane]));
+      }
+    }
+    for (int lane = 0; lane < 3; ++lane) {
+      out.start[lane] = static_cast<float>(a * interval.start[lane + 1] + 1.5);
+      out.step[lane] = static_cast<float>(a * interval.step[lane + 1]);
+      g = std::max(g, std::fabs(double{out.start[lane]}) + std::fabs(double{out.step[lane]}));
+    }
+    g += 256 * std::fabs(w) + 2;
+    out.start[3] = 0;
+    const double radius = std::fabs(a) * (3 * steepest * kLumaError + kE * m) + 8 * kH * g + kH +
+                          0x1p-36 * (1 + m) * (1 + std::fabs(w));
+    if (!(radius <= kLargestRadius) || !(g <= kLargestX)) {
+      out = BlendInterval{{0, 0, 0, 0}, {0, 0, 0, kNeverSure}};
+      continue;
+    }
+    // Rounded to a float (within h of itself) and enlarged for the rounding of X -/+ radius.
+    out.step[3] = static_cast<float>((radius + 2 * kH * g) * (1 + 0x1p-20));
+  }
+}
+
+int BlendByteModel(const ToneTable& table, int channel, std::uint8_t red, std::uint8_t green,
+                   std::uint8_t blue) {
+  const BlendBytes& bb = table.blend_bytes;
+  const std::uint8_t bytes[3] = {red, green, blue};
+  if (bb.usable == 0) return -1;
+  if (bb.solid != 0) return bb.solid_bytes[channel][bytes[channel]];
+  const std::int32_t luma = LumaOf(red, green, blue);
+  const float f = static_cast<float>(luma & ((1 << kLumaFractionBits) - 1)) * kLumaFractionUnit;
+  return BlendByteOf(bb.intervals[luma >> kLumaFractionBits], channel, f,
+                     static_cast<float>(bytes[channel]) * bb.weight);
+}
+
+#if defined(__SSE2__)
+
+bool ToneBlendedPixel8(const ToneTable& table, std::int32_t x, std::int32_t y, const Pixel8* in,
+                       Pixel8* out, bool window) {
+  const BlendBytes& bb = table.blend_bytes;
+  if (bb.usable == 0) return false;
+  const Pixel8 p = window ? detail::FetchThroughWindow<Pixel8>(table, x, y) : *in;
+  if (p.alpha == 0) {
+    *out = Pixel8{};
+    return true;
+  }
+  if (bb.solid != 0) {
+    *out = Pixel8{p.alpha, bb.solid_bytes[0][p.red], bb.solid_bytes[1][p.green],
+                  bb.solid_bytes[2][p.blue]};
+    return true;
+  }
+  // BlendByteOf in four lanes (red, green, blue, nothing).
+  const std::int32_t luma = LumaOf(p.red, p.green, p.blue);
+  const BlendInterval& interval = bb.intervals[luma >> kLumaFractionBits];
+  const float f = static_cast<float>(luma & ((1 << kLumaFractionBits) - 1)) * kLumaFractionUnit;
+  const __m128 start = _mm_load_ps(interval.start), step = _mm_load_ps(interval.step);
+  const __m128 c = _mm_cvtepi32_ps(_mm_setr_epi32(p.red, p.green, p.blue, 0));
+  const __m128 v = _mm_add_ps(_mm_add_ps(start, _mm_mul_ps(step, _mm_set1_ps(f))),
+                              _mm_mul_ps(c, _mm_set1_ps(bb.weight)));
+  const __m128 radius = _mm_shuffle_ps(step, step, _MM_SHUFFLE(3, 3, 3, 3));
+  const __m128i lo = _mm_cvttps_epi32(_mm_sub_ps(v, radius));
+  const __m128i hi = _mm_cvttps_epi32(_mm_add_ps(v, radius));
+  if ((_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(lo, hi))) & 7) != 7) return false;
+  const __m128i bytes = _mm_sub_epi32(lo, _mm_set1_epi32(1));
+  const __m128i words = _mm_packs_epi32(bytes, bytes);
+  const auto rgb = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+  *out = Pixel8{p.alpha, static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(rgb >> 8),
+                static_cast<std::uint8_t>(rgb >> 16)};
+  return true;
+}
+
+namespace {
+
+// Solid mode: three table look-ups per pixel.
+template <ChannelLayout kLayout>
+void SolidRow(const ToneTable& table, const void* in, void* out, std::size_t count) {
+  constexpr int kA = kLayout == ChannelLayout::Argb ? 0 : 3;
+  constexpr int kR = kLayout == ChannelLayout::Argb ? 1 : 0;
+  const BlendBytes& bb = table.blend_bytes;
+  const auto* src = static_cast<const unsigned char*>(in);
+  auto* dst = static_cast<unsigned char*>(out);
+  for (std::size_t i = 0; i < count; ++i, src += 4, dst += 4) {
+    unsigned char p[4];
+    std::memcpy(p, src, 4);
+    if (p[kA] == 0) {
+      std::memset(p, 0, 4);
+    } else {
+      for (int c = 0; c < 3; ++c) p[kR + c] = bb.solid_bytes[c][p[kR + c]];
+    }
+    std::memcpy(dst, p, 4);
+  }
+}
+
+}  // namespace
+
+namespace blend_sse2 {
+#define TAVIX_BLEND_AVX2 0
+#include "engine/blend_bytes_kernels.inc"
+#undef TAVIX_BLEND_AVX2
+}  // namespace blend_sse2
+
+#if TAVIX_HAVE_BLEND_AVX2
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+namespace blend_avx2 {
+#define TAVIX_BLEND_AVX2 1
+#include "engine/blend_bytes_kernels.inc"
+#undef TAVIX_BLEND_AVX2
+}  // namespace blend_avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
+
+BlendRowKernel* ChooseBlendRowKernel(const ToneTable& table, const PixelFormat& format,
+                                     VectorUnit unit) {
+  const BlendBytes& bb = table.blend_bytes;
+  if (format.type != SampleType::U8 || format.layout == ChannelLayout::Rgb || bb.usable == 0) {
+    return nullptr;
+  }
+  const bool argb = format.layout == ChannelLayout::Argb;
+  if (bb.solid != 0) {
+    return argb ? &SolidRow<ChannelLayout::Argb> : &SolidRow<ChannelLayout::Rgba>;
+  }
+#if TAVIX_HAVE_BLEND_AVX2
+  if (unit == VectorUnit::Avx2) {
+    return argb ? &blend_avx2::BlendRow<ChannelLayout::Argb>
+                : &blend_avx2::BlendRow<ChannelLayout::Rgba>;
+  }
+#else
+  (void)unit;
+#endif
+  return argb ? &blend_sse2::BlendRow<ChannelLayout::Argb>
+              : &blend_sse2::BlendRow<ChannelLayout::Rgba>;
+}
+
+#else  // no SSE2: the exact paths serve
+
+bool ToneBlendedPixel8(const ToneTable&, std::int32_t, std::int32_t, const Pixel8*, Pixel8*, bool) {
+  return false;
+}
+
+BlendRowKernel* ChooseBlendRowKernel(const ToneTable&, const PixelFormat&, VectorUnit) {
+  return nullptr;
+}
+
+#endif
+
+}  // namespace tavix
