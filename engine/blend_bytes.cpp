@@ -30,15 +30,16 @@
 //    each. With G = |start| + |step| + 256 |w| + 2, bounding every partial sum, all of these
 //    stay below 8 h G + h.
 // Each interval's radius is the sum of the bounds in 1 to 3, enlarged for its own rounding. A
-// lane whose ends X - radius and X + radius truncate to the same integer n (X carries an offset of
-// 1, so X - radius is almost always positive and truncation is floor) has X(u) + 1 strictly
-// between n and n + 1 and further than E from both: the plain byte is n - 1 held within 0..255.
-// Where X - radius falls between -1 and 0 and both ends truncate to 0, X(u) is below 0 and both
-// paths give 0. An interval whose radius or size would be too large for this holds a radius that
-// no lane passes.
+// lane whose ends X - radius and X + radius truncate (toward zero) to the same integer n has
+// X(u) strictly between them and further than E from their ends. Where n > 0, or n = 0 with
+// X - radius >= 0, truncation is floor: X(u) lies strictly between n and n + 1, further than E
+// from both, and the plain byte is n held within 0..255. Where the ends lie in (-1, 1), or both
+// below -1, X(u) is below 1 - E and both paths give 0. An interval whose radius or size would
+// be too large for this holds a radius that no lane passes.
 //
 // Solid mode has no luminance: each channel's byte depends on its input byte alone, and all 256
-// are worked out exactly by the plain arithmetic.
+// are worked out exactly by the plain arithmetic. So are the bytes of flat values (blend_bytes.h),
+// for the channels that are not sure.
 #include "engine/blend_bytes.h"
 
 #include <algorithm>
@@ -125,7 +126,7 @@ int BlendByteOf(const BlendInterval& interval, int lane, float f, float wc) {
   const int lo = static_cast<int>(x - radius);
   const int hi = static_cast<int>(x + radius);
   if (lo != hi) return -1;
-  return std::clamp(lo - 1, 0, 255);
+  return std::clamp(lo, 0, 255);
 }
 
 }  // namespace
@@ -164,7 +165,7 @@ void PrepareBlendBytes(ToneTable& table) {
       }
     }
     for (int lane = 0; lane < 3; ++lane) {
-      out.start[lane] = static_cast<float>(a * interval.start[lane + 1] + 1.5);
+      out.start[lane] = static_cast<float>(a * interval.start[lane + 1] + 0.5);
       out.step[lane] = static_cast<float>(a * interval.step[lane + 1]);
       g = std::max(g, std::fabs(double{out.start[lane]}) + std::fabs(double{out.step[lane]}));
     }
@@ -179,6 +180,32 @@ void PrepareBlendBytes(ToneTable& table) {
     // Rounded to a float (within h of itself) and enlarged for the rounding of X -/+ radius.
     out.step[3] = static_cast<float>((radius + 2 * kH * g) * (1 + 0x1p-20));
   }
+  // Flat values. The plain lerp over an interval whose step is +0 or -0 gives its start exactly,
+  // and the interval that picks a pixel's record is the plain one or a neighbour (2 above).
+  double flat_values[kFlatValues];
+  int flats = 0;
+  for (int k = 0; k <= last; ++k) {
+    std::uint16_t of = 0;
+    for (int lane = 1; lane < 4; ++lane) {
+      const double value = table.ramp_intervals[k].start[lane];
+      bool flat = true;
+      for (int j = std::max(0, k - 1); j <= std::min(last, k + 1); ++j) {
+        const RampInterval& near = table.ramp_intervals[j];
+        flat = flat && near.step[lane] == 0.0 && near.start[lane] == value;
+      }
+      int slot = 0;
+      while (slot < flats && !(flat_values[slot] == value)) ++slot;
+      if (flat && slot == flats && flats < kFlatValues) {
+        flat_values[flats++] = value;
+        for (int c = 0; c < 256; ++c) {
+          bb.flat_bytes[slot][c] = ToByte(value + (kByteToUnit[c] - value) * w);
+        }
+      }
+      const int index = flat && slot < flats ? slot : kNotFlat;
+      of = static_cast<std::uint16_t>(of | index << (4 * (lane - 1)));
+    }
+    bb.flat_of[k] = of;
+  }
 }
 
 int BlendByteModel(const ToneTable& table, int channel, std::uint8_t red, std::uint8_t green,
@@ -189,8 +216,12 @@ int BlendByteModel(const ToneTable& table, int channel, std::uint8_t red, std::u
   if (bb.solid != 0) return bb.solid_bytes[channel][bytes[channel]];
   const std::int32_t luma = LumaOf(red, green, blue);
   const float f = static_cast<float>(luma & ((1 << kLumaFractionBits) - 1)) * kLumaFractionUnit;
-  return BlendByteOf(bb.intervals[luma >> kLumaFractionBits], channel, f,
-                     static_cast<float>(bytes[channel]) * bb.weight);
+  const int k = luma >> kLumaFractionBits;
+  const int byte =
+      BlendByteOf(bb.intervals[k], channel, f, static_cast<float>(bytes[channel]) * bb.weight);
+  if (byte >= 0) return byte;
+  const int flat = (bb.flat_of[k] >> (4 * channel)) & 15;
+  return flat == kNotFlat ? -1 : bb.flat_bytes[flat][bytes[channel]];
 }
 
 #if defined(__SSE2__)
@@ -220,12 +251,22 @@ bool ToneBlendedPixel8(const ToneTable& table, std::int32_t x, std::int32_t y, c
   const __m128 radius = _mm_shuffle_ps(step, step, _MM_SHUFFLE(3, 3, 3, 3));
   const __m128i lo = _mm_cvttps_epi32(_mm_sub_ps(v, radius));
   const __m128i hi = _mm_cvttps_epi32(_mm_add_ps(v, radius));
-  if ((_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(lo, hi))) & 7) != 7) return false;
-  const __m128i bytes = _mm_sub_epi32(lo, _mm_set1_epi32(1));
-  const __m128i words = _mm_packs_epi32(bytes, bytes);
+  const int sure = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(lo, hi)));
+  const __m128i words = _mm_packs_epi32(lo, lo);
   const auto rgb = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
-  *out = Pixel8{p.alpha, static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(rgb >> 8),
-                static_cast<std::uint8_t>(rgb >> 16)};
+  std::uint8_t bytes[3] = {static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(rgb >> 8),
+                           static_cast<std::uint8_t>(rgb >> 16)};
+  if ((sure & 7) != 7) {
+    const std::uint8_t in_bytes[3] = {p.red, p.green, p.blue};
+    const std::uint16_t flat_of = bb.flat_of[luma >> kLumaFractionBits];
+    for (int channel = 0; channel < 3; ++channel) {
+      if ((sure >> channel & 1) != 0) continue;
+      const int flat = (flat_of >> (4 * channel)) & 15;
+      if (flat == kNotFlat) return false;
+      bytes[channel] = bb.flat_bytes[flat][in_bytes[channel]];
+    }
+  }
+  *out = Pixel8{p.alpha, bytes[0], bytes[1], bytes[2]};
   return true;
 }
 

@@ -26,16 +26,22 @@ struct PixelFormat;
 enum class VectorUnit;
 
 // One ramp interval at the table's blend, laid out like an RGBA pixel. Lanes 0 to 2 (red, green,
-// blue): `start` is 255 (1 - w) times the toned value at the interval's start, plus 1.5 (the
-// writing rule's 0.5 and an offset of 1 that keeps every byte's X positive), and `step` is
-// 255 (1 - w) times the interval's step. Lane 3 of `start` is 0; lane 3 of `step` is the
-// interval's radius.
+// blue): `start` is 255 (1 - w) times the toned value at the interval's start, plus the writing
+// rule's 0.5, and `step` is 255 (1 - w) times the interval's step. Lane 3 of `start` is 0; lane 3
+// of `step` is the interval's radius.
 struct alignas(32) BlendInterval {
   float start[4];
   float step[4];
 };
 
 inline constexpr int kBlendIntervals = 1025;  // as the ramp intervals: 1024 has one of its own
+
+// Where a channel's toned value is the same over an interval and both its neighbours (a ramp held
+// at 0 or 1 by the gamut, or two stops that share a channel), its byte depends on the input byte
+// alone, and X often lands exactly on an integer (at 50 %, for every other input byte): there
+// the exact byte comes from a table of 256, one per such value.
+inline constexpr int kFlatValues = 15;
+inline constexpr std::uint16_t kNotFlat = 15;
 
 struct alignas(64) BlendBytes {
   std::int32_t usable;  // 0: the blend is 0, not finite or too large, and the kernels do not apply
@@ -44,6 +50,10 @@ struct alignas(64) BlendBytes {
   // Solid mode: the exact output byte of red, green and blue for each input byte.
   std::uint8_t solid_bytes[3][256];
   BlendInterval intervals[kBlendIntervals];
+  // Per interval, 4 bits per channel (red lowest): the table of its flat value, or kNotFlat.
+  std::uint16_t flat_of[kBlendIntervals];
+  std::uint8_t flat_bytes[kFlatValues + 1][256];  // and a row of zeros for kNotFlat
+  std::uint8_t gather_room[4];                    // the last byte is read as 32 bits
 };
 
 // Fills table.blend_bytes from the table's blend and its ramp intervals (or Solid colour). Called
@@ -63,7 +73,8 @@ bool ToneBlendedPixel8(const ToneTable& table, std::int32_t x, std::int32_t y, c
                        Pixel8* out, bool window);
 
 // The scalar model of the kernels' decision for one channel (0 red, 1 green, 2 blue) of an 8-bit
-// colour: the byte, or -1 where the exact path decides. The kernels compute exactly this.
+// colour: the byte (sure, or from a flat value's table), or -1 where the plain reference decides.
+// The kernels compute exactly this.
 int BlendByteModel(const ToneTable& table, int channel, std::uint8_t red, std::uint8_t green,
                    std::uint8_t blue);
 
