@@ -34,7 +34,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "engine/blend_bytes.h"
+#include "engine/blend_bytes.h"  // the row kernels at other blends
 #include "engine/pixel_functions.h"
 #include "engine/pixel_io.h"
 #include "engine/tone_rows.h"
@@ -389,12 +389,6 @@ std::int32_t FastPixelOf(void* refcon, std::int32_t x, std::int32_t y, Pixel* in
 template <int kIndex>
 std::int32_t FastPixelFunc8(void* refcon, std::int32_t x, std::int32_t y, Pixel8* in, Pixel8* out) {
   constexpr bool kSteps = (kIndex & kBlendBit) == 0 && kIndex != kTransparent;
-  if constexpr (!kSteps && kIndex != kTransparent) {
-    if (refcon != nullptr && ToneBlendedPixel8(*static_cast<const ToneTable*>(refcon), x, y, in,
-                                               out, (kIndex & kWindowBit) != 0)) {
-      return 0;
-    }
-  }
   return FastPixelOf < kSteps ? kIndex & ~kAvx2Bit : kIndex, sse2::Fast8,
          wide::Fast8 > (refcon, x, y, in, out);
 }
