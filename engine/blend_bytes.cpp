@@ -48,6 +48,7 @@
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#include "engine/blend_pixel.h"
 
 #include "engine/fast_pixel_functions.h"
 #include "engine/pixel_io.h"
@@ -64,29 +65,20 @@
 #define TAVIX_HAVE_BLEND_AVX2 0
 #endif
 
+// The loop over groups keeps each group's work inline, and the rare rest of a group out of it.
+#if defined(__GNUC__) || defined(__clang__)
+#define TAVIX_BLEND_INLINE inline __attribute__((always_inline))
+#define TAVIX_BLEND_NOINLINE __attribute__((noinline))
+#else
+#define TAVIX_BLEND_INLINE inline
+#define TAVIX_BLEND_NOINLINE
+#endif
+
 namespace tavix {
 namespace {
 
 static_assert(kBlendIntervals == kRampSamples);
-
-// The integer luminance: each byte times a whole weight, 2^20 times its scaled luminance term.
-constexpr int kLumaFractionBits = 20;
-constexpr float kLumaFractionUnit = 0x1p-20f;
-constexpr std::int32_t LumaWeight(double luma) {
-  return static_cast<std::int32_t>(luma * (kRampSamples - 1) / 255.0 * (1 << kLumaFractionBits) +
-                                   0.5);
-}
-constexpr std::int32_t kLumaWeightR = LumaWeight(kLumaRed);
-constexpr std::int32_t kLumaWeightG = LumaWeight(kLumaGreen);
-constexpr std::int32_t kLumaWeightB = LumaWeight(kLumaBlue);
-// The vector kernels multiply 16-bit words: each weight as a high part times 2^11 plus a low part.
-constexpr int kLumaSplit = 11;
-static_assert(kLumaWeightG >> kLumaSplit < (1 << 15) && kLumaWeightR >> kLumaSplit < (1 << 15) &&
-              kLumaWeightB >> kLumaSplit < (1 << 15));
-// The largest sum, at three bytes of 255, stays inside a signed 32-bit lane and below interval
-// 1025.
-static_assert(255LL * (kLumaWeightR + kLumaWeightG + kLumaWeightB) <
-              static_cast<long long>(kRampSamples) << kLumaFractionBits);
+using namespace blend;
 
 // The largest distance, over every byte, between a weighted byte and the plain term it stands
 // for: luma * (v / 255) as the plain path rounds it, times 1024.
@@ -114,10 +106,6 @@ constexpr double kLargestX = 0x1p20;
 constexpr float kNeverSure = 0x1p22f;
 
 constexpr double kE = 0x1p-53, kH = 0x1p-24;
-
-std::int32_t LumaOf(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-  return red * kLumaWeightR + green * kLumaWeightG + blue * kLumaWeightB;
-}
 
 // The model's decision for one lane, as the kernels compute it.
 int BlendByteOf(const BlendInterval& interval, int lane, float f, float wc) {
@@ -226,50 +214,6 @@ int BlendByteModel(const ToneTable& table, int channel, std::uint8_t red, std::u
 
 #if defined(__SSE2__)
 
-bool ToneBlendedPixel8(const ToneTable& table, std::int32_t x, std::int32_t y, const Pixel8* in,
-                       Pixel8* out, bool window) {
-  const BlendBytes& bb = table.blend_bytes;
-  if (bb.usable == 0) return false;
-  const Pixel8 p = window ? detail::FetchThroughWindow<Pixel8>(table, x, y) : *in;
-  if (p.alpha == 0) {
-    *out = Pixel8{};
-    return true;
-  }
-  if (bb.solid != 0) {
-    *out = Pixel8{p.alpha, bb.solid_bytes[0][p.red], bb.solid_bytes[1][p.green],
-                  bb.solid_bytes[2][p.blue]};
-    return true;
-  }
-  // BlendByteOf in four lanes (red, green, blue, nothing).
-  const std::int32_t luma = LumaOf(p.red, p.green, p.blue);
-  const BlendInterval& interval = bb.intervals[luma >> kLumaFractionBits];
-  const float f = static_cast<float>(luma & ((1 << kLumaFractionBits) - 1)) * kLumaFractionUnit;
-  const __m128 start = _mm_load_ps(interval.start), step = _mm_load_ps(interval.step);
-  const __m128 c = _mm_cvtepi32_ps(_mm_setr_epi32(p.red, p.green, p.blue, 0));
-  const __m128 v = _mm_add_ps(_mm_add_ps(start, _mm_mul_ps(step, _mm_set1_ps(f))),
-                              _mm_mul_ps(c, _mm_set1_ps(bb.weight)));
-  const __m128 radius = _mm_shuffle_ps(step, step, _MM_SHUFFLE(3, 3, 3, 3));
-  const __m128i lo = _mm_cvttps_epi32(_mm_sub_ps(v, radius));
-  const __m128i hi = _mm_cvttps_epi32(_mm_add_ps(v, radius));
-  const int sure = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(lo, hi)));
-  const __m128i words = _mm_packs_epi32(lo, lo);
-  const auto rgb = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
-  std::uint8_t bytes[3] = {static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(rgb >> 8),
-                           static_cast<std::uint8_t>(rgb >> 16)};
-  if ((sure & 7) != 7) {
-    const std::uint8_t in_bytes[3] = {p.red, p.green, p.blue};
-    const std::uint16_t flat_of = bb.flat_of[luma >> kLumaFractionBits];
-    for (int channel = 0; channel < 3; ++channel) {
-      if ((sure >> channel & 1) != 0) continue;
-      const int flat = (flat_of >> (4 * channel)) & 15;
-      if (flat == kNotFlat) return false;
-      bytes[channel] = bb.flat_bytes[flat][in_bytes[channel]];
-    }
-  }
-  *out = Pixel8{p.alpha, bytes[0], bytes[1], bytes[2]};
-  return true;
-}
-
 namespace {
 
 // Solid mode: three table look-ups per pixel.
@@ -342,10 +286,6 @@ BlendRowKernel* ChooseBlendRowKernel(const ToneTable& table, const PixelFormat& 
 }
 
 #else  // no SSE2: the exact paths serve
-
-bool ToneBlendedPixel8(const ToneTable&, std::int32_t, std::int32_t, const Pixel8*, Pixel8*, bool) {
-  return false;
-}
 
 BlendRowKernel* ChooseBlendRowKernel(const ToneTable&, const PixelFormat&, VectorUnit) {
   return nullptr;

@@ -66,11 +66,7 @@ using BlendRowKernel = void(const ToneTable& table, const void* in, void* out, s
 BlendRowKernel* ChooseBlendRowKernel(const ToneTable& table, const PixelFormat& format,
                                      VectorUnit unit);
 
-// One 8-bit pixel (the host's ARGB) as PixelFunc8 tones it, fetched through the source window
-// when `window` (the window must have pixels). False, with `out` untouched, where this path does
-// not apply or a channel lies within the radius of a step: the caller's exact path decides.
-bool ToneBlendedPixel8(const ToneTable& table, std::int32_t x, std::int32_t y, const Pixel8* in,
-                       Pixel8* out, bool window);
+// The pixel function's share is inline, in blend_pixel.h.
 
 // The scalar model of the kernels' decision for one channel (0 red, 1 green, 2 blue) of an 8-bit
 // colour: the byte (sure, or from a flat value's table), or -1 where the plain reference decides.

@@ -34,7 +34,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "engine/blend_bytes.h"  // the row kernels at other blends
+#include "engine/blend_bytes.h"
+#include "engine/blend_pixel.h"
 #include "engine/pixel_functions.h"
 #include "engine/pixel_io.h"
 #include "engine/tone_rows.h"
@@ -383,13 +384,25 @@ std::int32_t FastPixelOf(void* refcon, std::int32_t x, std::int32_t y, Pixel* in
 
 }  // namespace
 
-// At Blend 0 an 8-bit pixel is table lookups and a compare, with nothing for 256-bit registers to
-// do: there the SSE2 kernel, inlined, is quicker than a jump to the AVX2 one (same bits either
-// way).
+// At Blend 0 an 8-bit pixel is table lookups and a compare, and at other blends nearly always
+// the single-precision path of blend_pixel.h, with nothing for 256-bit registers to do: the SSE2
+// kernel, inlined, is quicker than a jump to the AVX2 one (same bits either way).
 template <int kIndex>
 std::int32_t FastPixelFunc8(void* refcon, std::int32_t x, std::int32_t y, Pixel8* in, Pixel8* out) {
-  constexpr bool kSteps = (kIndex & kBlendBit) == 0 && kIndex != kTransparent;
-  return FastPixelOf < kSteps ? kIndex & ~kAvx2Bit : kIndex, sse2::Fast8,
+  constexpr bool kBlended = (kIndex & kBlendBit) != 0 && kIndex != kTransparent;
+  if constexpr (kBlended) {
+    // Other blends: single precision with an exact decision (blend_pixel.h), else the kernel.
+    if (refcon == nullptr) return 0;
+    const ToneTable& table = *static_cast<const ToneTable*>(refcon);
+    const Pixel8* source = in;
+    if constexpr ((kIndex & kWindowBit) != 0) source = sse2::WindowPixel<Pixel8>(table, x, y);
+    if (source == nullptr) {
+      *out = Pixel8{};
+      return 0;
+    }
+    if (ToneBlendedPixel8(table.blend_bytes, *source, out)) return 0;
+  }
+  return FastPixelOf < kIndex == kTransparent ? kIndex : kIndex & ~kAvx2Bit, sse2::Fast8,
          wide::Fast8 > (refcon, x, y, in, out);
 }
 template <int kIndex>

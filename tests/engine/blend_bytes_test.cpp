@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/blend_bytes.h"
+#include "engine/blend_pixel.h"
 #include "engine/fast_pixel_functions.h"
 #include "engine/pixel_functions.h"
 #include "engine/tone_rows.h"
@@ -282,7 +283,7 @@ TEST(BlendBytes, ServesOnlyWhatItCanDecide) {
     }
     Pixel8 in{255, 10, 200, 30}, out{1, 2, 3, 4};
     if (!c.served) {
-      EXPECT_FALSE(ToneBlendedPixel8(*table, 0, 0, &in, &out, false)) << "blend " << c.blend;
+      EXPECT_FALSE(ToneBlendedPixel8(table->blend_bytes, in, &out)) << "blend " << c.blend;
       EXPECT_EQ(out.alpha, 1);  // untouched
     }
   }
