@@ -82,14 +82,15 @@ function(tavix_add_plugin_module target type)
   endif()
 endfunction()
 
-# tavix_face_unavailable(<Debian package> <status line>): called by a face's folder, which then
-# returns, when this machine lacks what the face is built with. A package or a release
+# tavix_face_unavailable(<face> <what is missing> <Debian package>): called by a face's folder,
+# which then returns, when this machine lacks what the face is built with. A package or a release
 # (TAVIX_PACKAGE) is never made without a face: the configure stops there and names the package to
-# install. Any other build goes on without the face and says so in the status line.
-function(tavix_face_unavailable package line)
+# install. Any other build goes on without the face and says so in a status line.
+function(tavix_face_unavailable face missing package)
   if(TAVIX_PACKAGE)
-    message(FATAL_ERROR "${line}.\nA package or release (TAVIX_PACKAGE) is made with every face: "
-                        "install the Debian package ${package} (scripts/deps.sh installs it).")
+    message(FATAL_ERROR "${missing} not found, without which ${face} cannot be built. A package "
+                        "or release (TAVIX_PACKAGE) is made with every face: install the Debian "
+                        "package ${package}.")
   endif()
-  message(STATUS "${line}")
+  message(STATUS "${missing} not found (Debian package ${package}): ${face} is not built")
 endfunction()
