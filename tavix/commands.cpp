@@ -346,7 +346,8 @@ int RunInfo(const Options& options) {
             << "  version:      " << EffectVersionText(setup.my_version) << "\n"
             << "  out_flags:    "
             << Flags(static_cast<std::uint32_t>(setup.out_flags),
-                     {{PF_OutFlag_SEND_UPDATE_PARAMS_UI, "SEND_UPDATE_PARAMS_UI"}})
+                     {{PF_OutFlag_DEEP_COLOR_AWARE, "DEEP_COLOR_AWARE"},
+                      {PF_OutFlag_SEND_UPDATE_PARAMS_UI, "SEND_UPDATE_PARAMS_UI"}})
             << "\n"
             << "  out_flags2:   "
             << Flags(static_cast<std::uint32_t>(setup.out_flags2),
