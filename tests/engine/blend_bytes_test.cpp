@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/blend_bytes.h"
-#include "engine/blend_pixel.h"
-#include "engine/fast_pixel_functions.h"
-#include "engine/pixel_functions.h"
-#include "engine/tone_rows.h"
-#include "engine/tone_table.h"
+#include "blend_bytes.h"
+#include "blend_pixel.h"
+#include "fast_pixel_functions.h"
+#include "tavix/pixel_functions.h"
 #include "tests/engine/random.h"
+#include "tone_rows.h"
+#include "tone_table.h"
 
 namespace tavix {
 namespace {
@@ -141,9 +141,9 @@ TEST(BlendBytes, RowsAsPlainWithExactColoursAtEveryPlace) {
         }
       }
       ASSERT_GE(exact.size(), 8u) << "blend " << blend;
-      for (const ChannelLayout layout : {ChannelLayout::Argb, ChannelLayout::Rgba}) {
-        const PixelFormat format{SampleType::U8, layout};
-        const int a = layout == ChannelLayout::Argb ? 0 : 3, r = layout == ChannelLayout::Argb;
+      for (const ChannelOrder layout : {ChannelOrder::Argb, ChannelOrder::Rgba}) {
+        const PixelLayout format{SampleDepth::U8, layout};
+        const int a = layout == ChannelOrder::Argb ? 0 : 3, r = layout == ChannelOrder::Argb;
         const auto put = [&](unsigned char* p, const std::array<std::uint8_t, 3>& c) {
           p[a] = static_cast<unsigned char>(1 + random.Next() % 255);
           for (int i = 0; i < 3; ++i) p[r + i] = c[i];
@@ -233,14 +233,14 @@ TEST(BlendBytes, EveryEightBitColourAsPlain) {
         ASSERT_EQ(0, std::memcmp(plain.data(), fast.data(), n * sizeof(Pixel8)))
             << what << " pixel function " << Name(Units()[u]) << " red " << r;
       }
-      for (const ChannelLayout layout : {ChannelLayout::Argb, ChannelLayout::Rgba}) {
-        const PixelFormat format{SampleType::U8, layout};
+      for (const ChannelOrder layout : {ChannelOrder::Argb, ChannelOrder::Rgba}) {
+        const PixelLayout format{SampleDepth::U8, layout};
         std::vector<unsigned char> in(4 * n), want(in.size()), got(in.size());
         for (std::size_t i = 0; i < n; ++i) {
           const Pixel8& p = row[i];
           const unsigned char argb[4] = {p.alpha, p.red, p.green, p.blue};
           const unsigned char rgba[4] = {p.red, p.green, p.blue, p.alpha};
-          std::memcpy(&in[4 * i], layout == ChannelLayout::Argb ? argb : rgba, 4);
+          std::memcpy(&in[4 * i], layout == ChannelOrder::Argb ? argb : rgba, 4);
         }
         ToneRowPlain(*table, format, in.data(), want.data(), n);
         for (const VectorUnit unit : Units()) {
@@ -274,11 +274,11 @@ TEST(BlendBytes, ServesOnlyWhatItCanDecide) {
     const auto table = Build(RandomValues(4, 4, c.blend, random));
     for (const VectorUnit unit : Units()) {
       EXPECT_EQ(
-          ChooseBlendRowKernel(*table, {SampleType::U8, ChannelLayout::Rgba}, unit) != nullptr,
+          ChooseBlendRowKernel(*table, {SampleDepth::U8, ChannelOrder::Rgba}, unit) != nullptr,
           c.served)
           << "blend " << c.blend;
-      EXPECT_EQ(ChooseBlendRowKernel(*table, {SampleType::U8, ChannelLayout::Rgb}, unit), nullptr);
-      EXPECT_EQ(ChooseBlendRowKernel(*table, {SampleType::U16Full, ChannelLayout::Rgba}, unit),
+      EXPECT_EQ(ChooseBlendRowKernel(*table, {SampleDepth::U8, ChannelOrder::Rgb}, unit), nullptr);
+      EXPECT_EQ(ChooseBlendRowKernel(*table, {SampleDepth::U16Full, ChannelOrder::Rgba}, unit),
                 nullptr);
     }
     Pixel8 in{255, 10, 200, 30}, out{1, 2, 3, 4};

@@ -8,8 +8,12 @@
 # postrm would keep a removed package in dpkg's "config-files" state), and lintian, where it is
 # installed, finds no error and no warning in it (the one folder it would warn about, /usr/OFX,
 # is where OpenFX hosts look, and the package says so in its overrides).
-# Expects BUILD_DIR, WORK and LSAN_SUPPRESSIONS.
+# Expects BUILD_DIR, WORK, LSAN_SUPPRESSIONS and FREI0R_MODULE (the frei0r module's file name,
+# which the package always holds); with an OpenFX plug-in, OFX_BUNDLE_FILE and OFX_HOSTCHECK.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
+if(NOT FREI0R_MODULE)
+  message(FATAL_ERROR "check_debian_package.cmake: FREI0R_MODULE is not set")
+endif()
 
 file(REMOVE_RECURSE ${WORK})
 execute_process(
@@ -32,7 +36,8 @@ expect_in("${listing_OUT}" " ./usr/bin/tavix\n" " ./usr/lib/qv-tavix/QV_Tavix.so
           " ./usr/share/doc/qv-tavix/LICENSE\n"
           " ./usr/share/doc/qv-tavix/THIRD-PARTY-NOTICES.md\n"
           " ./usr/share/doc/qv-tavix/changelog.gz\n" " ./usr/share/man/man1/tavix.1.gz\n"
-          " ./usr/share/lintian/overrides/qv-tavix\n")
+          " ./usr/share/lintian/overrides/qv-tavix\n"
+          " ./usr/lib/frei0r-1/${FREI0R_MODULE}\n")
 run(control COMMAND dpkg-deb -I ${debs})
 foreach(script preinst postinst prerm postrm)
   if(control_OUT MATCHES " ${script} ")

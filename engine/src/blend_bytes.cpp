@@ -40,7 +40,7 @@
 // Solid mode has no luminance: each channel's byte depends on its input byte alone, and all 256
 // are worked out exactly by the plain arithmetic. So are the bytes of flat values (blend_bytes.h),
 // for the channels that are not sure.
-#include "engine/blend_bytes.h"
+#include "blend_bytes.h"
 
 #include <algorithm>
 #include <bit>
@@ -48,12 +48,12 @@
 #include <cstdint>
 #include <cstring>
 #include <utility>
-#include "engine/blend_pixel.h"
+#include "blend_pixel.h"
 
-#include "engine/fast_pixel_functions.h"
-#include "engine/pixel_io.h"
-#include "engine/tone_rows.h"
-#include "engine/tone_table.h"
+#include "fast_pixel_functions.h"
+#include "pixel_io.h"
+#include "tone_rows.h"
+#include "tone_table.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -217,10 +217,10 @@ int BlendByteModel(const ToneTable& table, int channel, std::uint8_t red, std::u
 namespace {
 
 // Solid mode: three table look-ups per pixel.
-template <ChannelLayout kLayout>
+template <ChannelOrder kLayout>
 void SolidRow(const ToneTable& table, const void* in, void* out, std::size_t count) {
-  constexpr int kA = kLayout == ChannelLayout::Argb ? 0 : 3;
-  constexpr int kR = kLayout == ChannelLayout::Argb ? 1 : 0;
+  constexpr int kA = kLayout == ChannelOrder::Argb ? 0 : 3;
+  constexpr int kR = kLayout == ChannelOrder::Argb ? 1 : 0;
   const BlendBytes& bb = table.blend_bytes;
   const auto* src = static_cast<const unsigned char*>(in);
   auto* dst = static_cast<unsigned char*>(out);
@@ -240,7 +240,7 @@ void SolidRow(const ToneTable& table, const void* in, void* out, std::size_t cou
 
 namespace blend_sse2 {
 #define TAVIX_BLEND_AVX2 0
-#include "engine/blend_bytes_kernels.inc"
+#include "blend_bytes_kernels.inc"
 #undef TAVIX_BLEND_AVX2
 }  // namespace blend_sse2
 
@@ -253,7 +253,7 @@ namespace blend_sse2 {
 #endif
 namespace blend_avx2 {
 #define TAVIX_BLEND_AVX2 1
-#include "engine/blend_bytes_kernels.inc"
+#include "blend_bytes_kernels.inc"
 #undef TAVIX_BLEND_AVX2
 }  // namespace blend_avx2
 #if defined(__clang__)
@@ -263,31 +263,31 @@ namespace blend_avx2 {
 #endif
 #endif
 
-BlendRowKernel* ChooseBlendRowKernel(const ToneTable& table, const PixelFormat& format,
+BlendRowKernel* ChooseBlendRowKernel(const ToneTable& table, const PixelLayout& format,
                                      VectorUnit unit) {
   const BlendBytes& bb = table.blend_bytes;
-  if (format.type != SampleType::U8 || format.layout == ChannelLayout::Rgb || bb.usable == 0) {
+  if (format.depth != SampleDepth::U8 || format.order == ChannelOrder::Rgb || bb.usable == 0) {
     return nullptr;
   }
-  const bool argb = format.layout == ChannelLayout::Argb;
+  const bool argb = format.order == ChannelOrder::Argb;
   if (bb.solid != 0) {
-    return argb ? &SolidRow<ChannelLayout::Argb> : &SolidRow<ChannelLayout::Rgba>;
+    return argb ? &SolidRow<ChannelOrder::Argb> : &SolidRow<ChannelOrder::Rgba>;
   }
 #if TAVIX_HAVE_BLEND_AVX2
   if (unit == VectorUnit::Avx2) {
-    return argb ? &blend_avx2::BlendRow<ChannelLayout::Argb>
-                : &blend_avx2::BlendRow<ChannelLayout::Rgba>;
+    return argb ? &blend_avx2::BlendRow<ChannelOrder::Argb>
+                : &blend_avx2::BlendRow<ChannelOrder::Rgba>;
   }
 #else
   (void)unit;
 #endif
-  return argb ? &blend_sse2::BlendRow<ChannelLayout::Argb>
-              : &blend_sse2::BlendRow<ChannelLayout::Rgba>;
+  return argb ? &blend_sse2::BlendRow<ChannelOrder::Argb>
+              : &blend_sse2::BlendRow<ChannelOrder::Rgba>;
 }
 
 #else  // no SSE2: the exact paths serve
 
-BlendRowKernel* ChooseBlendRowKernel(const ToneTable&, const PixelFormat&, VectorUnit) {
+BlendRowKernel* ChooseBlendRowKernel(const ToneTable&, const PixelLayout&, VectorUnit) {
   return nullptr;
 }
 

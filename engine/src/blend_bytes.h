@@ -17,12 +17,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/pixel_functions.h"
+#include "tavix/pixel_functions.h"
 
 namespace tavix {
 
 struct ToneTable;
-struct PixelFormat;
+struct PixelLayout;
 enum class VectorUnit;
 
 // One ramp interval at the table's blend, laid out like an RGBA pixel. Lanes 0 to 2 (red, green,
@@ -63,7 +63,7 @@ void PrepareBlendBytes(ToneTable& table);
 // The row kernel for 8-bit rows with alpha (RGBA or ARGB) at the table's blend, with the unit's
 // kernels; null where it does not apply.
 using BlendRowKernel = void(const ToneTable& table, const void* in, void* out, std::size_t count);
-BlendRowKernel* ChooseBlendRowKernel(const ToneTable& table, const PixelFormat& format,
+BlendRowKernel* ChooseBlendRowKernel(const ToneTable& table, const PixelLayout& format,
                                      VectorUnit unit);
 
 // The pixel function's share is inline, in blend_pixel.h.

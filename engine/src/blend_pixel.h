@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/blend_bytes.h"
-#include "engine/pixel_functions.h"
-#include "engine/tone_table.h"
+#include "blend_bytes.h"
+#include "tavix/pixel_functions.h"
+#include "tone_table.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>
