@@ -285,7 +285,19 @@ BlendRowKernel* ChooseBlendRowKernel(const ToneTable& table, const PixelLayout& 
               : &blend_sse2::BlendRow<ChannelOrder::Rgba>;
 }
 
+BlendRowKernel* BlendFloorRowOf() {
+#if TAVIX_HAVE_BLEND_AVX2
+  return &blend_avx2::BlendFloorRow;
+#else
+  return nullptr;
+#endif
+}
+
 #else  // no SSE2: the exact paths serve
+
+BlendRowKernel* BlendFloorRowOf() {
+  return nullptr;
+}
 
 BlendRowKernel* ChooseBlendRowKernel(const ToneTable&, const PixelLayout&, VectorUnit) {
   return nullptr;

@@ -66,6 +66,10 @@ using BlendRowKernel = void(const ToneTable& table, const void* in, void* out, s
 BlendRowKernel* ChooseBlendRowKernel(const ToneTable& table, const PixelLayout& format,
                                      VectorUnit unit);
 
+// The row loop of the kernel with its arithmetic taken out (RGBA, whole groups of eight), for the
+// benchmark's floor; null without AVX2 kernels.
+BlendRowKernel* BlendFloorRowOf();
+
 // The pixel function's share is inline, in blend_pixel.h.
 
 // The scalar model of the kernels' decision for one channel (0 red, 1 green, 2 blue) of an 8-bit
