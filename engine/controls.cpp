@@ -1,6 +1,6 @@
 // Copyright 2026 the QV Tavix contributors
 // SPDX-License-Identifier: BSD-3-Clause
-// Reading a typed choice: keywords are compared without regard to ASCII case.
+// Reading a typed choice: keywords and shown texts are compared without regard to ASCII case.
 #include "engine/controls.h"
 
 namespace tavix::controls {
@@ -19,7 +19,10 @@ bool IsKeyword(std::string_view typed, std::string_view keyword) {
 
 int FindChoice(const Control& control, std::string_view typed) {
   for (std::size_t i = 0; i < control.choices.size(); ++i) {
-    if (IsKeyword(typed, control.choices[i].keyword)) return static_cast<int>(i) + 1;
+    const Choice& choice = control.choices[i];
+    if (IsKeyword(typed, choice.keyword) || IsKeyword(typed, choice.text)) {
+      return static_cast<int>(i) + 1;
+    }
   }
   return 0;
 }
