@@ -8,7 +8,7 @@ TAVIX_PACKAGES=(
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 wixl msitools icoutils
   clang libclang-rt-14-dev valgrind
   ffmpeg opencolorio-tools
-  frei0r-plugins-dev melt
+  frei0r-plugins-dev melt libxml2-dev qtdeclarative5-dev-tools
   help2man lintian
   faketime zip
 )

@@ -8,7 +8,8 @@
 # postrm would keep a removed package in dpkg's "config-files" state), and lintian, where it is
 # installed, finds no error and no warning in it (the one folder it would warn about, /usr/OFX,
 # is where OpenFX hosts look, and the package says so in its overrides).
-# Expects BUILD_DIR, WORK and LSAN_SUPPRESSIONS.
+# Expects BUILD_DIR, WORK and LSAN_SUPPRESSIONS; with a frei0r module, FREI0R_MODULE (its file
+# name).
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 
 file(REMOVE_RECURSE ${WORK})
@@ -28,11 +29,18 @@ run(listing COMMAND dpkg-deb -c ${debs})
 expect_in("${listing_OUT}" " ./usr/bin/tavix\n" " ./usr/lib/qv-tavix/QV_Tavix.so\n"
           " ./usr/share/doc/qv-tavix/README.md\n"
           " ./usr/share/doc/qv-tavix/docs/video-editors.md\n"
-          " ./usr/share/doc/qv-tavix/docs/images/ramp.png\n" " ./usr/share/doc/qv-tavix/copyright\n"
+          " ./usr/share/doc/qv-tavix/docs/images/ramp.png\n"
+ " ./usr/share/doc/qv-tavix/copyright\n"
           " ./usr/share/doc/qv-tavix/LICENSE\n"
           " ./usr/share/doc/qv-tavix/THIRD-PARTY-NOTICES.md\n"
           " ./usr/share/doc/qv-tavix/changelog.gz\n" " ./usr/share/man/man1/tavix.1.gz\n"
           " ./usr/share/lintian/overrides/qv-tavix\n")
+if(FREI0R_MODULE)
+  expect_in("${listing_OUT}" " ./usr/lib/frei0r-1/${FREI0R_MODULE}\n"
+            " ./usr/share/kdenlive/effects/frei0r_qv_tavix.xml\n"
+            " ./usr/share/shotcut/qml/filters/qv_tavix/meta.qml\n"
+            " ./usr/share/shotcut/qml/filters/qv_tavix/ui.qml\n")
+endif()
 run(control COMMAND dpkg-deb -I ${debs})
 foreach(script preinst postinst prerm postrm)
   if(control_OUT MATCHES " ${script} ")
