@@ -88,7 +88,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "result back toward the original. The tavix command tones image files and"
   "sequences (PNG, TIFF, OpenEXR, JPEG) through the effect's plug-in library,"
   "loaded and driven as its host application would. The frei0r module"
-  "qv_tavix brings the same looks to ffmpeg and MLT.")
+  "qv_tavix brings the same looks to ffmpeg, MLT and GStreamer, with panels"
+  "for every control in Kdenlive and Shotcut.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
