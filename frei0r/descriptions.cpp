@@ -283,6 +283,15 @@ std::string ShotcutUi() {
       "        }\n"
       "        return unlisted;\n"
       "    }\n\n"
+      "    // A colour as MLT reads it (#rrggbb, #aarrggbb, 0xrrggbbaa) as a picker shows it.\n"
+      "    function colourOf(text) {\n"
+      "        var t = String(text);\n"
+      "        if (/^0x[0-9a-fA-F]{8}$/.test(t))\n"
+      "            return '#' + t.substring(2, 8);\n"
+      "        if (/^#[0-9a-fA-F]{8}$/.test(t))\n"
+      "            return '#' + t.substring(3);\n"
+      "        return t;\n"
+      "    }\n\n"
       "    function setControls() {\n"
       "        ready = false;\n";
   // Reading the filter's values into the controls.
@@ -296,7 +305,8 @@ std::string ShotcutUi() {
                ");\n";
         break;
       case ctl::Kind::Colour:
-        qml += "        " + Id(control) + "Picker.value = filter.get(" + p + ".property);\n";
+        qml +=
+            "        " + Id(control) + "Picker.value = colourOf(filter.get(" + p + ".property));\n";
         break;
       case ctl::Kind::Button:
         break;
@@ -326,7 +336,25 @@ std::string ShotcutUi() {
       "            for (var i = 0; i < parameters.length; ++i)\n"
       "                filter.set(parameters[i].property, parameters[i].value);\n"
       "            filter.savePreset(defaultParameters);\n"
-      "        }\n"
+      "        }\n";
+  // The Flip parameter itself renders as if pressed once; the panel keeps it at 0 and exchanges
+  // the colours instead. A project that holds it set (as melt and Kdenlive may) gets the same
+  // exchange on opening, which renders the same, so that the pickers show what renders.
+  for (const ctl::Control& control : ctl::kControls) {
+    if (control.kind != ctl::Kind::Button) continue;
+    const std::string flip = "parameters[" + std::to_string(IndexOf(control)) + "].property";
+    qml += "        if (filter.getDouble(" + flip + ") >= 0.5) {\n            var kept;\n";
+    for (const ctl::StopPair& pair : ctl::kFlipSwaps) {
+      const std::string a =
+          "parameters[" + std::to_string(IndexOf(ctl::ColourControlOf(pair.a))) + "].property";
+      const std::string b =
+          "parameters[" + std::to_string(IndexOf(ctl::ColourControlOf(pair.b))) + "].property";
+      qml += "            kept = filter.get(" + a + ");\n            filter.set(" + a +
+             ", filter.get(" + b + "));\n            filter.set(" + b + ", kept);\n";
+    }
+    qml += "            filter.set(" + flip + ", 0);\n        }\n";
+  }
+  qml +=
       "        setControls();\n"
       "    }\n\n"
       "    GridLayout {\n"
