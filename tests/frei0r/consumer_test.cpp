@@ -1,9 +1,10 @@
 // Copyright 2026 the QV Tavix contributors
 // SPDX-License-Identifier: BSD-3-Clause
-// qv_tavix.so in frei0r hosts this project did not write: ffmpeg's frei0r filter and MLT's melt
-// tone PNG files, and every pixel they write must equal what `tavix render` writes for the same
-// file and settings through the After Effects plug-in at 8 bits. Frames hold transparent and
-// half-transparent pixels. A test skips, saying why, when its host is not installed.
+// qv_tavix.so in frei0r hosts this project did not write: ffmpeg's frei0r filter, MLT's melt
+// and GStreamer's frei0r elements tone PNG files, and every pixel they write must equal what `tavix
+// render` writes for the same file and settings through the After Effects plug-in at 8 bits. Frames
+// hold transparent and half-transparent pixels. A test skips, saying why, when its host is not
+// installed.
 //
 // ffmpeg hands frei0r filters its frames without a row stride; rows arrive packed only when a
 // row is a multiple of the machine's row alignment (up to 64 bytes), so every width here is a
@@ -252,7 +253,8 @@ TEST_F(FfmpegTest, OtherFrameSizesRenderAsTavix) {
   }
 }
 
-// Any other width: padded to one for the filter and cropped back, as the README advises.
+// Any other width: padded to one for the filter and cropped back, as the video editors' page
+// advises.
 TEST_F(FfmpegTest, PaddedAndCroppedBackAnyWidthRendersAsTavix) {
   const Look& look = LookNamed("PentoneHsvCcw");
   const std::string in = dir_ / "in.png", out = dir_ / "out.png", ref = dir_ / "ref.png";
@@ -634,6 +636,89 @@ TEST_P(MeltProjectTest, RendersAsTavix) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Editors, MeltProjectTest, ::testing::ValuesIn(kProjects),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// ---- GStreamer --------------------------------------------------------------------------------
+
+// GStreamer's frei0r plug-in offers the module as element frei0r-filter-qv-tavix, its parameters
+// as properties in lower case with dashes and each colour as three properties from 0 to 1.
+std::vector<std::string> GstElement(const Look& look) {
+  std::vector<std::string> element = {"frei0r-filter-qv-tavix", std::string("tones=") + look.tones,
+                                      std::string("interpolation=") + look.interpolation};
+  const char* names[] = {"highlights", "brights", "midtones", "darktones", "shadows"};
+  for (int i = 0; i < 5; ++i) {
+    const unsigned long rgb = std::stoul(look.colours[i] + 1, nullptr, 16);
+    const unsigned channel[3] = {static_cast<unsigned>(rgb >> 16) & 255,
+                                 static_cast<unsigned>(rgb >> 8) & 255,
+                                 static_cast<unsigned>(rgb) & 255};
+    for (int c = 0; c < 3; ++c) {
+      char value[32];
+      std::snprintf(value, sizeof value, "%.9g", channel[c] / 255.0);
+      element.push_back(std::string(names[i]) + "-" + "rgb"[c] + "=" + value);
+    }
+  }
+  element.push_back(std::string("flip-colors=") + (look.flip ? "true" : "false"));
+  element.push_back(std::string("blend-w--original=") + look.blend);
+  return element;
+}
+
+class GstreamerTest : public ::testing::TestWithParam<Look> {
+ protected:
+  void SetUp() override {
+    if (FindOnPath("gst-launch-1.0").empty()) {
+      GTEST_SKIP() << "gst-launch-1.0 is not installed (Debian: gstreamer1.0-tools)";
+    }
+  }
+  // The module's folder, and a registry of this test's own, so that GStreamer scans the module.
+  std::vector<std::string> Environment() const {
+    std::vector<std::string> env = HostEnvironment();
+    env.push_back("GST_REGISTRY=" + dir_ / "registry.bin");
+    return env;
+  }
+  ScratchFolder dir_;
+};
+
+TEST_P(GstreamerTest, RendersAsTavix) {
+  const Look& look = GetParam();
+  for (const auto& [width, height] : {std::pair{48, 13}, std::pair{21, 7}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    const std::string in = dir_ / "in.png", out = dir_ / "out.png", ref = dir_ / "ref.png";
+    WritePng(in, TestFrame(width, height, 11));
+    std::vector<std::string> tavix = {"render", in, ref};
+    const std::vector<std::string> options = TavixOptions(look);
+    tavix.insert(tavix.end(), options.begin(), options.end());
+    RunTavix(tavix);
+    // Cut off after 25 s, so that the test cannot wait for long.
+    std::vector<std::string> args = {"25",
+                                     "gst-launch-1.0",
+                                     "-q",
+                                     "filesrc",
+                                     "location=" + in,
+                                     "!",
+                                     "pngdec",
+                                     "!",
+                                     "videoconvert",
+                                     "!",
+                                     "video/x-raw,format=RGBA",
+                                     "!"};
+    const std::vector<std::string> element = GstElement(look);
+    args.insert(args.end(), element.begin(), element.end());
+    args.insert(args.end(), {"!", "videoconvert", "!", "video/x-raw,format=RGBA", "!", "pngenc",
+                             "!", "filesink", "location=" + out});
+    const RunResult result = RunProgram("timeout", args, "", Environment());
+    if (result.exited && result.exit_code != 0 &&
+        result.err.find("no element \"frei0r-filter-qv-tavix\"") != std::string::npos) {
+      GTEST_SKIP() << "GStreamer has no frei0r plug-in (Debian: gstreamer1.0-plugins-bad)";
+    }
+    ASSERT_TRUE(result.exited && result.exit_code == 0) << "gst-launch-1.0: " << result.err;
+    EXPECT_EQ(Compare(ref, out), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, GstreamerTest,
+                         ::testing::Values(LookNamed("Defaults"), LookNamed("Solid"),
+                                           LookNamed("PentoneHsvCcw"), LookNamed("FlipPentoneHcl"),
+                                           LookNamed("BlendHalfFlipTritone")),
                          [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
