@@ -6,6 +6,8 @@
 #   bin/tavix                        the command-line renderer
 #   lib/qv-tavix/QV_Tavix.so         the plug-in library tavix drives, found from bin/
 #   lib/frei0r-1/                    the frei0r module, where frei0r hosts look for it
+#   share/kdenlive/effects/          its Kdenlive effect description
+#   share/shotcut/qml/filters/qv_tavix/  its Shotcut filter (metadata and panel)
 #   share/doc/qv-tavix/              README.md, its pages (docs/) and their pictures, LICENSE,
 #                                    THIRD-PARTY-NOTICES.md, copyright (DEP-5), changelog
 #   share/man/man1/tavix.1.gz        tavix's manual page, made from its help (help2man)
@@ -31,6 +33,11 @@ if(TARGET qv_tavix_frei0r)
   install(TARGETS qv_tavix_frei0r
     LIBRARY DESTINATION ${TAVIX_INSTALL_FREI0R_DIR}
     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  # What the video editors read beside it, made at build time (frei0r/CMakeLists.txt).
+  install(FILES ${TAVIX_FREI0R_DESCRIPTIONS}/kdenlive/frei0r_qv_tavix.xml
+          DESTINATION ${TAVIX_INSTALL_KDENLIVE_DIR})
+  install(DIRECTORY ${TAVIX_FREI0R_DESCRIPTIONS}/shotcut/qv_tavix
+          DESTINATION ${TAVIX_INSTALL_SHOTCUT_DIR})
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
               ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES.md ${CMAKE_CURRENT_LIST_DIR}/debian/copyright
@@ -96,7 +103,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "result back toward the original. The tavix command tones image files and"
   "sequences (PNG, TIFF, OpenEXR, JPEG) through the effect's plug-in library,"
   "loaded and driven as its host application would. The frei0r module"
-  "qv_tavix brings the same looks to ffmpeg and MLT.")
+  "qv_tavix brings the same looks to ffmpeg, MLT and GStreamer, with panels"
+  "for every control in Kdenlive and Shotcut.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
