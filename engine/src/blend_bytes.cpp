@@ -15,11 +15,11 @@
 //    add at most 2^9 e. So wherever X(u) lies further than E = 2^-36 (1 + m) (1 + |w|) from every
 //    integer, the plain byte is floor(X(u)) held within 0..255: clamping v to [0, 1] clamps
 //    255 v + 0.5 to [0.5, 255.5], whose ends lie half a unit from any integer, and every step
-//    of the chain is monotone.
+//    of the chain is monotone. Wherever X(u) is below 1 - E the plain byte is 0.
 // 2. The luminance. The kernels take u from an integer L = R wR + G wG + B wB with whole weights
 //    of 20 fraction bits. For every byte each product is within a known error of the plain term
 //    (checked at compile time below), and the plain sum's two roundings add less than 2^-40, so
-//    |L / 2^20 - u| <= kLumaError (about 2^-11.4). Then k' = floor(L / 2^20) is k, k - 1 or
+//    |L / 2^20 - u| <= kLumaError (about 2^-13.3). Then k' = floor(L / 2^20) is k, k - 1 or
 //    k + 1, and f' = L / 2^20 - k' is exact in a float. Interval k' evaluated at L / 2^20
 //    differs from interval k at u by at most 255 |1 - w| (3 D kLumaError + e m), D being the
 //    largest |step| of intervals k' - 1, k' and k' + 1: one step times the luminance error, plus
