@@ -1,8 +1,8 @@
 // Copyright 2026 the QV Tavix contributors
 // SPDX-License-Identifier: BSD-3-Clause
 //
-// What reading and writing image files share: error text, sample types, tavix's 16-bit scale
-// against a file's, and stderr kept quiet while a format library runs.
+// What reading and writing image files share: error text, sample types, and stderr kept quiet
+// while a format library runs.
 #pragma once
 
 #include <fcntl.h>
@@ -39,29 +39,14 @@ inline OIIO::TypeDesc TypeOf(SampleType type) {
 inline OIIO::TypeDesc TypeOf(Depth depth) {
   return TypeOf(StoredTypeOf(depth));
 }
-// 16-bit file value (0..65535) <-> host value (0..full scale, 32768), rounded to nearest. Neither
-// direction ever meets a tie except w = 16384 -> 32767.5, which rounds up.
-constexpr std::uint32_t kHostFull16 =
-    static_cast<std::uint32_t>(ae::host_sim::FullScale(Depth::U16));
-constexpr std::uint32_t kFileFull16 = 65535;
-constexpr std::uint16_t FileToHost16(std::uint32_t v) {
-  return static_cast<std::uint16_t>((v * kHostFull16 + kFileFull16 / 2) / kFileFull16);
-}
-constexpr std::uint16_t HostToFile16(std::uint32_t w) {
-  if (w > kHostFull16) w = kHostFull16;
-  return static_cast<std::uint16_t>((w * kFileFull16 + kHostFull16 / 2) / kHostFull16);
-}
-static_assert(FileToHost16(65535) == 32768 && HostToFile16(32768) == 65535);
-static_assert(FileToHost16(1) == 1 && HostToFile16(1) == 2 && HostToFile16(16384) == 32768);
-
 // The channel type of each depth.
 template <Depth depth>
 using Channel = std::conditional_t<depth == Depth::U8, std::uint8_t,
                                    std::conditional_t<depth == Depth::U16, std::uint16_t, float>>;
 
-// The host's full scale for a depth, as an integer.
+// The full scale of a depth, as an integer.
 template <Depth depth>
-constexpr std::uint32_t kFull = static_cast<std::uint32_t>(ae::host_sim::FullScale(depth));
+constexpr std::uint32_t kFull = static_cast<std::uint32_t>(FullScale(depth));
 
 // Some format libraries (libpng among them) print their own error text to stderr before
 // OpenImageIO reports the same error; while one of these lives, stderr goes to /dev/null so the

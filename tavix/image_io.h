@@ -1,17 +1,16 @@
 // Copyright 2026 the QV Tavix contributors
 // SPDX-License-Identifier: BSD-3-Clause
-// Image files through OpenImageIO, decoded straight into the host's images and encoded straight
+// Image files through OpenImageIO, decoded straight into tavix's images and encoded straight
 // from them, with no copy of the pixels in between.
 //
 // Colour and alpha are the channels the file names so (R, G, B, or Y for grey, and the channel
-// OpenImageIO reports as alpha); a file without alpha is opaque. Colour is handed over straight,
-// as the host hands it to an effect: a file whose colour is stored multiplied by alpha
+// OpenImageIO reports as alpha); a file without alpha is opaque. Colour is toned straight: a
+// file whose colour is stored multiplied by alpha
 // (associated, as OpenEXR and some TIFF files are) has it divided by alpha on reading and
 // multiplied again on writing, where exactly the same values come back for 8-bit and 16-bit
 // pixels. No colour conversion is made. The depth of the pixels follows the file (8-bit, 16-bit,
-// or float for half and float files) unless the caller asks for another. 16-bit pixels use the
-// host's scale, full at 32768: a file value v becomes round(v * 32768 / 65535) on reading and a
-// pixel value w becomes round(w * 65535 / 32768) on writing, both in exact integer arithmetic.
+// or float for half and float files) unless the caller asks for another. 16-bit pixels hold the
+// file's own values, full at 65535, so every one of the 65,536 levels is kept.
 #pragma once
 
 #include <OpenImageIO/imageio.h>
@@ -21,15 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "ae/host_sim/image.h"
+#include "tavix/image.h"
 #include "tavix/options.h"
 
 namespace tavix::cli {
 
 // How a file stores its samples.
 enum class SampleType { U8, U16, Half, Float };
-
-using ae::host_sim::Image;
 
 // An image file as read: its pixels, how the file held them, and what an output made from it
 // keeps: the other channels and what the file says about itself.

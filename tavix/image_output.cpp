@@ -31,19 +31,12 @@ using namespace image_files;
 
 constexpr const char* kFastExrCompression = "rle";
 
-// The host's pixels -> red, green, blue, alpha, in place, ready to be written with the pixel
+// Alpha, red, green, blue -> red, green, blue, alpha, in place, ready to be written with the pixel
 // size as stride (the first three channels of each pixel when alpha is not written); colour
 // multiplied by alpha when it is written `associated`.
 template <Depth depth>
 void ToFileOrder(Image& image, bool associated) {
   using T = Channel<depth>;
-  const auto to_file = [](T v) {
-    if constexpr (depth == Depth::U16) {
-      return HostToFile16(v);
-    } else {
-      return v;
-    }
-  };
   const std::size_t width = static_cast<std::size_t>(image.width());
   for (int y = 0; y < image.height(); ++y) {
     T* px = static_cast<T*>(image.Address(0, y));
@@ -54,10 +47,10 @@ void ToFileOrder(Image& image, bool associated) {
         px[2] = Premultiply<depth>(px[2], a);
         px[3] = Premultiply<depth>(px[3], a);
       }
-      px[0] = to_file(px[1]);
-      px[1] = to_file(px[2]);
-      px[2] = to_file(px[3]);
-      px[3] = to_file(a);
+      px[0] = px[1];
+      px[1] = px[2];
+      px[2] = px[3];
+      px[3] = a;
     }
   }
 }
@@ -163,7 +156,7 @@ bool BreaksWriter(const std::string& format, const OIIO::ParamValue& attribute) 
 template <Depth depth>
 std::vector<float> Interleave(const Image& image, int colour_channels, const ImageFile& source) {
   constexpr float scale = depth == Depth::U8    ? 1.0f / 255
-                          : depth == Depth::U16 ? 1.0f / kFileFull16
+                          : depth == Depth::U16 ? 1.0f / 65535
                                                 : 1.0f;
   const std::size_t extras = source.extra_names.size();
   const std::size_t channels = static_cast<std::size_t>(colour_channels) + extras;
