@@ -6,7 +6,7 @@
 #   bin/tavix                        the command-line renderer
 #   lib/qv-tavix/QV_Tavix.so         the plug-in library tavix drives, found from bin/
 #   lib/frei0r-1/                    the frei0r module, where frei0r hosts look for it
-#   share/doc/qv-tavix/              README.md and the pictures it shows, LICENSE,
+#   share/doc/qv-tavix/              README.md, its pages (docs/) and their pictures, LICENSE,
 #                                    THIRD-PARTY-NOTICES.md, copyright (DEP-5), changelog
 #   share/man/man1/tavix.1.gz        tavix's manual page, made from its help (help2man)
 #   share/lintian/overrides/qv-tavix why the package's OpenFX bundle lies under /usr/OFX
@@ -34,7 +34,7 @@ endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
               ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES.md ${CMAKE_CURRENT_LIST_DIR}/debian/copyright
         DESTINATION ${TAVIX_INSTALL_DOC_DIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images DESTINATION ${TAVIX_INSTALL_DOC_DIR}/docs)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs DESTINATION ${TAVIX_INSTALL_DOC_DIR})
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides DESTINATION share/lintian/overrides
         RENAME qv-tavix)
 

@@ -15,12 +15,12 @@
 # and its settings for the tests in tests/windows, which install, upgrade and remove it under Wine.
 string(REPLACE " " "-" tavix_file_stem "${TAVIX_PRODUCT_NAME}-${TAVIX_VERSION}-win64")
 
-# ---- Zip: the install tree (the .aex in "Plug-ins/QV Tavix"), the README and its pictures, the
+# ---- Zip: the install tree (the .aex in "Plug-ins/QV Tavix"), the README, its pages and pictures, the
 # licence and the notices of the run-time code linked into the plug-ins -------------------------
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
               ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES.md
         DESTINATION .)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images DESTINATION docs)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs DESTINATION .)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME "${TAVIX_PRODUCT_NAME}")
 set(CPACK_PACKAGE_VENDOR "${TAVIX_MAKER}")

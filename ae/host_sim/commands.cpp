@@ -134,6 +134,10 @@ PF_Err Invoke(CallContext& call, PF_Cmd cmd, PF_InData& in_data, PF_OutData* out
   std::lock_guard lock(s.mu);
   s.last_in = in_data;
   s.last_out = *out_data;
+  if (cmd == PF_Cmd_GLOBAL_SETUP && err == PF_Err_NONE) {
+    s.out_flags = out_data->out_flags;
+    s.out_flags2 = out_data->out_flags2;
+  }
   return err;
 }
 
@@ -178,14 +182,33 @@ A_short BitDepth(Depth depth) {
   return static_cast<A_short>(depth == Depth::Float ? 32 : 8 * ChannelSize(depth));
 }
 
+Depth RenderDepthOf(const State& s, Depth composition) {
+  std::lock_guard lock(s.mu);
+  return EffectDepth(composition, s.out_flags, s.out_flags2);
+}
+
+// `image` at `depth`, in the same row layout (padding in bytes, which is a multiple of every
+// smaller channel), converted as the host converts; nothing when it is at that depth already.
+std::optional<Image> AtDepth(const Image& image, Depth depth, int row_padding = 0,
+                             bool bottom_up = false) {
+  if (image.depth() == depth) return std::nullopt;
+  Image converted(depth, image.width(), image.height(), row_padding, bottom_up);
+  converted.ConvertFrom(image);
+  return converted;
+}
+
 // ---- Smart render -------------------------------------------------------------------------------
 
 SmartRenderResult RunSmartRender(State& s, const Image& input, const SmartRenderOptions& options,
                                  Image* given_output) {
   SmartRenderResult result;
+  result.depth = RenderDepthOf(s, input.depth());
   const std::optional<Image> downsampled =
       Downsample(input, options.downsample_x, options.downsample_y);
-  const Image& layer = downsampled ? *downsampled : input;
+  const Image& full_depth_layer = downsampled ? *downsampled : input;
+  // The layer as the effect takes it.
+  const std::optional<Image> converted = AtDepth(full_depth_layer, result.depth);
+  const Image& layer = converted ? *converted : full_depth_layer;
   Frame frame;
   frame.layer = &layer;
   frame.full_width = input.width();
@@ -199,7 +222,7 @@ SmartRenderResult RunSmartRender(State& s, const Image& input, const SmartRender
   PF_PreRenderInput pre_in{};
   pre_in.output_request.rect = request;
   pre_in.output_request.channel_mask = kChannelMaskArgb;
-  pre_in.bitdepth = BitDepth(input.depth());
+  pre_in.bitdepth = BitDepth(result.depth);
   PF_PreRenderOutput pre_out{};
   PF_PreRenderCallbacks pre_cb = internal::PreRenderCallbacks();
   PF_PreRenderExtra pre_extra{&pre_in, &pre_out, &pre_cb};
@@ -217,12 +240,16 @@ SmartRenderResult RunSmartRender(State& s, const Image& input, const SmartRender
   if (result.pre_render_err == PF_Err_NONE) {
     // The output world covers the effect's result rectangle within the request.
     result.output_rect = internal::Intersect(pre_out.result_rect, request);
+    // The output world: the caller's image when it is at the effect's depth, else one the host
+    // makes at that depth.
     Image made;
     Image* output = given_output;
-    if (output == nullptr) {
-      made = Image(input.depth(), result.output_rect.right - result.output_rect.left,
-                   result.output_rect.bottom - result.output_rect.top, options.output_row_padding,
-                   options.output_bottom_up);
+    if (output == nullptr || output->depth() != result.depth) {
+      const bool given = output != nullptr;
+      made = Image(result.depth,
+                   given ? output->width() : result.output_rect.right - result.output_rect.left,
+                   given ? output->height() : result.output_rect.bottom - result.output_rect.top,
+                   options.output_row_padding, options.output_bottom_up);
       output = &made;
     }
     frame.output = output;
@@ -237,7 +264,14 @@ SmartRenderResult RunSmartRender(State& s, const Image& input, const SmartRender
     result.render_err = Invoke(call, PF_Cmd_SMART_RENDER, records.in, nullptr,
                                records.params.pointers.data(), nullptr, &render_extra);
     result.rendered = true;
-    if (given_output == nullptr) result.output = std::move(made);
+    // Back to the composition's depth: into the caller's image when the effect succeeded.
+    if (given_output == nullptr) {
+      std::optional<Image> back =
+          AtDepth(made, input.depth(), options.output_row_padding, options.output_bottom_up);
+      result.output = back ? std::move(*back) : std::move(made);
+    } else if (output != given_output && result.render_err == PF_Err_NONE) {
+      given_output->ConvertFrom(made);
+    }
   }
 
   // The host deletes the pre-render data itself once the frame is done.
@@ -251,6 +285,18 @@ SmartRenderResult RunSmartRender(State& s, const Image& input, const SmartRender
 }
 
 }  // namespace
+
+// ---- Depth --------------------------------------------------------------------------------------
+
+Depth EffectDepth(Depth composition, A_long out_flags, A_long out_flags2) {
+  const auto has = [](A_long word, A_long flag) { return (word & flag) == flag; };
+  const bool deep = has(out_flags, PF_OutFlag_DEEP_COLOR_AWARE);
+  const bool floats = has(out_flags2, PF_OutFlag2_FLOAT_COLOR_AWARE) &&
+                      has(out_flags2, PF_OutFlag2_SUPPORTS_SMART_RENDER);
+  if (composition == Depth::Float && floats) return Depth::Float;
+  if (composition != Depth::U8 && deep) return Depth::U16;
+  return Depth::U8;
+}
 
 // ---- Host ---------------------------------------------------------------------------------------
 
@@ -334,11 +380,22 @@ PF_Err Host::UpdateParamsUI() {
 }
 
 PF_Err Host::LegacyRender(const Image& input, Image& output) {
+  const Depth depth = RenderDepthOf(*state_, input.depth());
+  const std::optional<Image> layer = AtDepth(input, depth);
+  std::optional<Image> world = AtDepth(output, depth);
   CallContext call;
   call.state = state_.get();
-  CommandRecords records = RecordsFor(call, input.world(), input.width(), input.height());
-  return Invoke(call, PF_Cmd_RENDER, records.in, nullptr, records.params.pointers.data(),
-                output.world(), nullptr);
+  const Image& in = layer ? *layer : input;
+  CommandRecords records = RecordsFor(call, in.world(), in.width(), in.height());
+  const PF_Err err =
+      Invoke(call, PF_Cmd_RENDER, records.in, nullptr, records.params.pointers.data(),
+             world ? world->world() : output.world(), nullptr);
+  if (world && err == PF_Err_NONE) output.ConvertFrom(*world);
+  return err;
+}
+
+Depth Host::RenderDepth(Depth composition) const {
+  return RenderDepthOf(*state_, composition);
 }
 
 SmartRenderResult Host::SmartRender(const Image& input, const SmartRenderOptions& options) {

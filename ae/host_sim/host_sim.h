@@ -49,6 +49,15 @@ enum class Callback {
 inline constexpr int kAnyIndex = -1;
 inline constexpr int kAnyVersion = -1;
 
+// ---- Depth --------------------------------------------------------------------------------------
+
+// The depth the host renders an effect at, in a composition of depth `composition`, for the
+// global flags the effect's GLOBAL_SETUP wrote: 16-bit worlds only to an effect that declares
+// PF_OutFlag_DEEP_COLOR_AWARE, float worlds only to one that declares
+// PF_OutFlag2_FLOAT_COLOR_AWARE together with PF_OutFlag2_SUPPORTS_SMART_RENDER; otherwise the
+// deepest of the depths below that it takes, and at least 8 bits.
+Depth EffectDepth(Depth composition, A_long out_flags, A_long out_flags2);
+
 // ---- Records ------------------------------------------------------------------------------------
 
 // What PluginDataEntryFunction2 told the host.
@@ -138,6 +147,10 @@ struct SmartRenderResult {
   // downsampled layer, at the input's depth; empty when an output image was given.
   Image output;
   PF_LRect output_rect{};  // where the output world lies in downsampled layer coordinates
+  // The depth of the worlds the effect was handed (Host::RenderDepth of the input's depth). When
+  // it is not the input's, the host converted the layer to it and the effect's output back to
+  // the input's depth, into `output` or the caller's image.
+  Depth depth = Depth::U8;
 };
 
 // ---- The host -----------------------------------------------------------------------------------
@@ -179,7 +192,9 @@ class Host {
   PF_Err UserChangedParam(PF_ParamIndex index);
   // PF_Cmd_UPDATE_PARAMS_UI; received interface flags are applied to the stored definitions.
   PF_Err UpdateParamsUI();
-  // PF_Cmd_RENDER with `input` as the layer parameter and `output` as the output world.
+  // PF_Cmd_RENDER of `input` into `output` (same depth and size), rendered at RenderDepth of
+  // their depth: directly over both images when it is theirs, otherwise over copies of them
+  // converted to it, the output copy converted back into `output` when the effect succeeds.
   PF_Err LegacyRender(const Image& input, Image& output);
   // SMART_PRE_RENDER then SMART_RENDER of `input` (the full-resolution layer, downsampled by
   // the host by nearest sample to the size the effect computes from in_data: each side
@@ -189,6 +204,10 @@ class Host {
   // width, output height), which should lie within the downsampled layer.
   SmartRenderResult SmartRender(const Image& input, Image& output,
                                 const SmartRenderOptions& options = {});
+
+  // The depth this host renders the effect at in a composition of depth `composition`
+  // (EffectDepth), from the flags of the last GLOBAL_SETUP that succeeded: 8 bits before one.
+  Depth RenderDepth(Depth composition) const;
 
   // ---- The iterate suites outside a command --------------------------------------------------
   // The iterate suite of fn's depth, called as the effect calls it while rendering: `fn` runs

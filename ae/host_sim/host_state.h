@@ -170,6 +170,8 @@ struct Host::State {
   PF_InData last_in{};
   PF_OutData last_out{};
   Records records;
+  // The global flags of the last GLOBAL_SETUP that succeeded; they choose the render depth.
+  A_long out_flags = 0, out_flags2 = 0;
 
   // Faults.
   std::set<std::pair<std::string, int>> removed_suites;  // name and version or kAnyVersion

@@ -312,6 +312,23 @@ void Image::CopyFrom(const Image& source, int x, int y) {
   }
 }
 
+void Image::ConvertFrom(const Image& source) {
+  if (source.width_ != width_ || source.height_ != height_) {
+    throw std::invalid_argument("ConvertFrom between sizes");
+  }
+  const double full = FullScale(depth_), source_full = FullScale(source.depth_);
+  const auto channel = [&](double v) {
+    v = v * full / source_full;
+    return depth_ == Depth::Float || !(v > full) ? v : full;  // Set clamps below and rounds
+  };
+  for (int y = 0; y < height_; ++y) {
+    for (int x = 0; x < width_; ++x) {
+      const Pixel p = source.Get(x, y);
+      Set(x, y, {channel(p.alpha), channel(p.red), channel(p.green), channel(p.blue)});
+    }
+  }
+}
+
 bool Image::SamePixels(const Image& other) const {
   if (depth_ != other.depth_ || width_ != other.width_ || height_ != other.height_) return false;
   for (int y = 0; y < height_; ++y) {

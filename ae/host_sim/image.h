@@ -62,6 +62,11 @@ class Image {
   // Copies the rectangle (x, y, width(), height()) of `source` (same depth) into this image;
   // pixels outside `source` become transparent black.
   void CopyFrom(const Image& source, int x, int y);
+  // Every pixel of `source` (same size, any depth) converted to this image's depth, as the host
+  // converts a frame for an effect that takes another depth and back: each channel scaled by the
+  // ratio of the full scales, then for 8 and 16 bits rounded to the nearest and clamped to 0 to
+  // full scale (NaN to 0); floats are neither rounded nor clamped.
+  void ConvertFrom(const Image& source);
   // True when both have the same depth, size and every channel bit-identical (padding ignored).
   bool SamePixels(const Image& other) const;
 

@@ -158,6 +158,19 @@ void CheckGlobalSetup(const LoadedPlugin& plugin, th::Host& host, Report& report
   }
 }
 
+// The depth the host renders the effect at in a composition of each depth, as its flags choose:
+// the effect takes all three, so each is its own.
+void CheckRenderDepths(const th::Host& host, Report& report) {
+  std::string line = "render_depths";
+  bool ok = true;
+  for (const th::Depth depth : {th::Depth::U8, th::Depth::U16, th::Depth::Float}) {
+    const th::Depth effect = host.RenderDepth(depth);
+    line += std::string(" ") + th::DepthName(depth) + ":" + th::DepthName(effect);
+    ok = ok && effect == depth;
+  }
+  report.Check(ok, line);
+}
+
 // ParamsSetup; false when it failed, and nothing can be rendered.
 bool CheckParamsSetup(th::Host& host, Report& report) {
   const PF_Err params = host.ParamsSetup();
@@ -189,7 +202,7 @@ void RenderEveryParamSet(th::Host& host, th::Depth depth, const char* kind, cons
     smart_options.output_row_padding = 3 * kRowPadding;
     const th::SmartRenderResult smart = host.SmartRender(input, smart_options);
     const PF_Err smart_err = smart.pre_render_err != 0 ? smart.pre_render_err : smart.render_err;
-    report.Check(smart_err == 0 && smart.rendered,
+    report.Check(smart_err == 0 && smart.rendered && smart.depth == depth,
                  RenderLine("smart", depth, name, smart_err, smart.output));
   }
 }
@@ -207,7 +220,7 @@ void RenderPartAtHalfResolution(th::Host& host, th::Depth depth, const th::Image
   part.output_bottom_up = true;
   const th::SmartRenderResult smart = host.SmartRender(input, part);
   const PF_Err smart_err = smart.pre_render_err != 0 ? smart.pre_render_err : smart.render_err;
-  report.Check(smart_err == 0 && smart.rendered,
+  report.Check(smart_err == 0 && smart.rendered && smart.depth == depth,
                RenderLine("smart-part-half", depth, std::string("gradient ") + kParamSets[3].name,
                           smart_err, smart.output));
 }
@@ -241,6 +254,7 @@ int Run(const std::string& plugin_path, Report& report) {
   th::Host host(plugin_path, options);
   CheckRegistration(host, report);
   CheckGlobalSetup(plugin, host, report);
+  CheckRenderDepths(host, report);
   if (!CheckParamsSetup(host, report)) return 1;
   CheckRenders(host, report);
 

@@ -8,12 +8,15 @@
 //
 // It checks that both entry points are exported; reads the PiPL back from the loaded library
 // (plugin_file.h) and compares it byte for byte with the encoder's table; registers, runs
-// GlobalSetup and ParamsSetup, and checks the PiPL's flag words against GlobalSetup's. It then
-// renders the host simulation's pattern images (zero and partial alpha, out-of-range 16-bit
-// values, out-of-range, infinite and NaN float values, padded rows) with several parameter sets
-// through the legacy and the smart render path at 8-bit, 16-bit and float, and writes an FNV-1a
-// 64 checksum of each output's pixels. Nothing in the report depends on the platform, so equal
-// builds give equal reports.
+// GlobalSetup and ParamsSetup, and checks the PiPL's flag words against GlobalSetup's and that
+// those flags let the host hand the effect worlds of every depth (16-bit ones only go to an
+// effect that declares deep colour, float ones to one that declares float colour and smart
+// render; the others render at a lower depth, which fails the check). It then renders the host
+// simulation's pattern images (zero and partial alpha, out-of-range 16-bit values, out-of-range,
+// infinite and NaN float values, padded rows) with several parameter sets through the legacy and
+// the smart render path at 8-bit, 16-bit and float, and writes an FNV-1a 64 checksum of each
+// output's pixels. Nothing in the report depends on the platform, so equal builds give equal
+// reports.
 //
 //   tavix_hostcheck --load-unload <cycles> <plug-in library> [<report file>]
 //

@@ -49,8 +49,9 @@ inline constexpr A_u_long kMyVersion =
     PF_VERSION(kVersionMajor, kVersionMinor, kVersionFix, PF_Stage_RELEASE, kVersionBuild);
 static_assert(kMyVersion == 0x00080601);
 
-inline constexpr A_long kOutFlags = PF_OutFlag_SEND_UPDATE_PARAMS_UI;
-static_assert(kOutFlags == 0x04000000);
+// Deep colour: without it the host renders a 16-bit composition through the effect at 8 bits.
+inline constexpr A_long kOutFlags = PF_OutFlag_DEEP_COLOR_AWARE | PF_OutFlag_SEND_UPDATE_PARAMS_UI;
+static_assert(kOutFlags == 0x06000000);
 
 inline constexpr A_long kOutFlags2 =
     PF_OutFlag2_PARAM_GROUP_START_COLLAPSED_FLAG | PF_OutFlag2_SUPPORTS_SMART_RENDER |

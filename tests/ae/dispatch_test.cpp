@@ -40,11 +40,11 @@ TEST_F(HostTest, GlobalSetupWritesItsThreeFieldsAndNothingElse) {
   ASSERT_EQ(host_.Call(PF_Cmd_GLOBAL_SETUP, &out), PF_Err_NONE);
   EXPECT_BALANCED(host_);
   EXPECT_EQ(out.my_version, 0x00080601u);
-  EXPECT_EQ(out.out_flags, 0x04000000);
+  EXPECT_EQ(out.out_flags, 0x06000000);
   EXPECT_EQ(out.out_flags2, 0x08001408);
   PF_OutData expected = PatternOutData();
   expected.my_version = 0x00080601u;
-  expected.out_flags = 0x04000000;
+  expected.out_flags = 0x06000000;
   expected.out_flags2 = 0x08001408;
   EXPECT_TRUE(SameBytes(out, expected));
 }

@@ -108,6 +108,20 @@ INSTANTIATE_TEST_SUITE_P(DepthsByLooks, LookTest,
                                             ::testing::ValuesIn(kLooks)),
                          LookName);
 
+// The effect declares all three depths, so a composition of each reaches it at that depth: a
+// 16-bit one keeps its 16 bits through the effect.
+TEST_F(RenderTest, EveryCompositionDepthReachesTheEffectAtThatDepth) {
+  for (const Depth depth : kDepths) {
+    SCOPED_TRACE(DepthName(depth));
+    host_.ClearRecords();
+    EXPECT_EQ(host_.RenderDepth(depth), depth);
+    const SmartRenderResult r = host_.SmartRender(PatternImage(depth, 6, 4, 2));
+    ASSERT_EQ(r.render_err, PF_Err_NONE);
+    EXPECT_EQ(r.depth, depth);
+    EXPECT_EQ(host_.records().iterate_calls, (std::map<Depth, int>{{depth, 1}}));
+  }
+}
+
 // ---- Pre-render geometry ------------------------------------------------------------------------
 
 struct RequestCase {

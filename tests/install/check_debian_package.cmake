@@ -26,7 +26,9 @@ expect_equal("packages made" "${count}" "1")
 
 run(listing COMMAND dpkg-deb -c ${debs})
 expect_in("${listing_OUT}" " ./usr/bin/tavix\n" " ./usr/lib/qv-tavix/QV_Tavix.so\n"
-          " ./usr/share/doc/qv-tavix/README.md\n" " ./usr/share/doc/qv-tavix/copyright\n"
+          " ./usr/share/doc/qv-tavix/README.md\n"
+          " ./usr/share/doc/qv-tavix/docs/video-editors.md\n"
+          " ./usr/share/doc/qv-tavix/docs/images/ramp.png\n" " ./usr/share/doc/qv-tavix/copyright\n"
           " ./usr/share/doc/qv-tavix/LICENSE\n"
           " ./usr/share/doc/qv-tavix/THIRD-PARTY-NOTICES.md\n"
           " ./usr/share/doc/qv-tavix/changelog.gz\n" " ./usr/share/man/man1/tavix.1.gz\n"

@@ -4,7 +4,7 @@
 # there; moved elsewhere as a whole, its tavix finds its plug-in with no --plugin, no PATH and no
 # environment, from an unrelated working folder, and renders the same file as the build tree's
 # tavix does with the build's plug-in.
-# Expects BUILD_DIR, WORK, BUILD_TAVIX, BUILD_PLUGIN, LSAN_SUPPRESSIONS and, when the build has a
+# Expects SOURCE_DIR, BUILD_DIR, WORK, BUILD_TAVIX, BUILD_PLUGIN, LSAN_SUPPRESSIONS and, when the build has a
 # frei0r module, FREI0R_MODULE (its file name); with an OpenFX plug-in, OFX_BUNDLE_FILE (its
 # binary's path inside OFX/Plugins/).
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
@@ -27,10 +27,12 @@ set(expected
   share/doc/qv-tavix/THIRD-PARTY-NOTICES.md
   share/doc/qv-tavix/changelog.gz
   share/doc/qv-tavix/copyright
-  share/doc/qv-tavix/docs/images/contact-sheet.png
-  share/doc/qv-tavix/docs/images/ramp.png
   share/lintian/overrides/qv-tavix
   share/man/man1/tavix.1.gz)
+# The README's pages and their pictures, as the source tree holds them.
+file(GLOB_RECURSE pages LIST_DIRECTORIES false RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/docs/*)
+list(TRANSFORM pages PREPEND share/doc/qv-tavix/)
+list(APPEND expected ${pages})
 if(FREI0R_MODULE)
   list(APPEND expected lib/frei0r-1/${FREI0R_MODULE})
 endif()

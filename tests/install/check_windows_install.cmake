@@ -1,11 +1,11 @@
 # Copyright 2026 the QV Tavix contributors
 # SPDX-License-Identifier: BSD-3-Clause
 # `cmake --install` of the Windows build puts QV_Tavix.aex into "Plug-ins/QV Tavix" under the
-# prefix, the Win64 OpenFX bundle into OFX/Plugins/, and the README with its pictures, the licence
+# prefix, the Win64 OpenFX bundle into OFX/Plugins/, and the README with its pages and pictures, the licence
 # and the third-party notices beside those folders, nothing else; the zip that `cpack` makes of
 # the build holds the same files, byte for byte, in one folder named after the version. The
 # install component "openfx" is the bundle alone, for installers that offer it as an option.
-# Expects BUILD_DIR (the windows preset's), WORK and VERSION.
+# Expects SOURCE_DIR, BUILD_DIR (the windows preset's), WORK and VERSION.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 
 if(NOT EXISTS ${BUILD_DIR}/cmake_install.cmake)
@@ -14,8 +14,10 @@ if(NOT EXISTS ${BUILD_DIR}/cmake_install.cmake)
 endif()
 file(REMOVE_RECURSE ${WORK})
 set(bundle "OFX/Plugins/QV_Tavix.ofx.bundle/Contents/Win64/QV_Tavix.ofx")
+file(GLOB_RECURSE pages LIST_DIRECTORIES false RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/docs/*)
 set(expected "LICENSE;${bundle};Plug-ins/QV Tavix/QV_Tavix.aex;README.md;THIRD-PARTY-NOTICES.md"
-             "docs/images/contact-sheet.png;docs/images/ramp.png")
+             ${pages})
+list(SORT expected)
 
 # install_into(<folder> [--component <name>]): `cmake --install` of the build into the folder.
 function(install_into folder)

@@ -27,6 +27,7 @@ TEST(TavixCli, InfoReportsTheLoadedLibrary) {
        {"QV Tavix\n", "match name:   QV_Tavix\n", "entry point:  EffectMain\n",
         "kind:         eFKT\n", "API version:  13.29\n",
         "version:      1.0.0 release build 1 (0x00080601)\n",
+        "out_flags:    0x06000000 DEEP_COLOR_AWARE SEND_UPDATE_PARAMS_UI\n",
         "out_flags2:   0x08001408 PARAM_GROUP_START_COLLAPSED_FLAG SUPPORTS_SMART_RENDER "
         "FLOAT_COLOR_AWARE SUPPORTS_THREADED_RENDERING\n",
         "Tones", "popup, default Duotone; choices: solid duotone tritone pentone\n",

@@ -52,7 +52,7 @@ TEST(PiplReader, ReadsTheFlagWordsGlobalSetupReports) {
   std::string problem;
   const auto resource = tavix::ae::pipl::ReadPiPL(kExpectedPiPL, problem);
   ASSERT_TRUE(resource) << problem;
-  EXPECT_EQ(resource->Word(FourCC("eGLO")), 0x04000000u);
+  EXPECT_EQ(resource->Word(FourCC("eGLO")), 0x06000000u);
   EXPECT_EQ(resource->Word(FourCC("eGL2")), 0x08001408u);
   EXPECT_EQ(resource->Word(FourCC("eVER")), 0x00080601u);
   // eINF has length 2 and the name a Pascal string: neither is a 32-bit word.
