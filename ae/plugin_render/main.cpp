@@ -7,6 +7,8 @@
 //   tavix_plugin_render [--plugin PATH] [--render smart|legacy] TAVIX-COMMAND [ARGS] [OPTIONS]
 //
 // The library defaults to the one this build made. `version` adds the plug-in's own version line.
+#include <sys/stat.h>
+
 #include <exception>
 #include <iostream>
 #include <string>
@@ -47,6 +49,16 @@ int main(int argc, char** argv) {
       args.erase(args.begin(), args.begin() + 2);
     }
     options = ParseArguments(args);
+    // The library is an input of every command: nothing is written over it.
+    struct stat library {};
+    struct stat output {};
+    if (!options.arguments.empty() && options.command != Command::Help &&
+        stat(plugin.c_str(), &library) == 0 &&
+        stat(options.arguments.back().c_str(), &output) == 0 && library.st_dev == output.st_dev &&
+        library.st_ino == output.st_ino) {
+      throw UsageError("output " + Quoted(options.arguments.back()) +
+                       " is the plug-in; choose another output");
+    }
   } catch (const Failure& failure) {
     std::cerr << kName << failure.what() << "\n";
     return kExitUsage;
@@ -56,7 +68,7 @@ int main(int argc, char** argv) {
     const int status = RunCommand(options, toner);
     if (options.command == Command::Version) {
       std::cout << "plug-in " << toner.host().registration().name << " "
-                << pr::EffectVersionText(toner.host().last_out_data().my_version) << ", " << plugin
+                << pr::EffectVersionText(toner.version()) << ", " << plugin
                 << "\n";
     }
     std::cout.flush();

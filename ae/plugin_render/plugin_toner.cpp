@@ -85,6 +85,7 @@ PluginToner::PluginToner(const std::string& plugin_path, int threads, RenderPath
   if (const PF_Err err = host_->GlobalSetup()) {
     throw Failure("the plug-in failed global setup: error " + std::to_string(err));
   }
+  version_ = static_cast<std::uint32_t>(host_->last_out_data().my_version);
   if (const PF_Err err = host_->ParamsSetup()) {
     throw Failure("the plug-in failed to define its parameters: error " + std::to_string(err));
   }

@@ -6,6 +6,7 @@
 // the plug-in against tavix; not a tool for users.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,8 @@ class PluginToner final : public cli::Toner {
   void Tone(const ToneValues& values, cli::Image& image) override;
 
   host_sim::Host& host() { return *host_; }
+  // The version global setup reported, packed as the host packs it.
+  std::uint32_t version() const { return version_; }
 
  private:
   // The parameter of one of the effect's controls, checked against the definition the plug-in
@@ -34,6 +37,7 @@ class PluginToner final : public cli::Toner {
 
   std::unique_ptr<host_sim::Host> host_;
   RenderPath path_;
+  std::uint32_t version_ = 0;
 };
 
 // The fields of a packed effect version.

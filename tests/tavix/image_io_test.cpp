@@ -106,12 +106,12 @@ TEST_P(ImageLayouts, ReadIntoTheHostsOrderAndWrittenBack) {
   const std::string input = (dir_ / ("in" + std::string(layout.extension))).string();
   WriteLayout(input, layout);
 
-  const ImageFile file = ReadImage(input, ae::host_sim::Depth::Float);
+  const ImageFile file = ReadImage(input, Depth::Float);
   EXPECT_EQ(file.has_alpha, layout.alpha >= 0);
-  const double full = ae::host_sim::FullScale(file.image.depth());
+  const double full = FullScale(file.image.depth());
   for (int y = 0; y < layout.height; ++y) {
     for (int x = 0; x < layout.width; ++x) {
-      const ae::host_sim::Pixel p = file.image.Get(x, y);
+      const Pixel p = file.image.Get(x, y);
       const double got[4] = {p.alpha, p.red, p.green, p.blue};
       for (int c = 0; c < 4; ++c) {
         // Relative: colour divided by a small alpha grows, and half samples carry their error.
@@ -214,7 +214,7 @@ TEST(ImageIo, SizesThatCannotBeReadAreRefusedBeforeDecoding) {
     std::uint64_t max_pixels;
     const char* message;
   } kCases[] = {
-      {600'000'000, 1, UINT64_MAX, "600000000 x 1 pixels) are too long for the host"},
+      {600'000'000, 1, UINT64_MAX, "600000000 x 1 pixels) are too long for tavix's images"},
       {1000, 1000, 999'999, "1000 x 1000 pixels are more than the 999999 allowed"},
   };
   const fs::path file =

@@ -61,7 +61,7 @@ TEST(TavixCli, RampTooLargeForMemorySaysSo) {
   ScratchFolder dir;
   const RunResult result = test_support::RunProgram(
       "prlimit", {"--as=1073741824", TAVIX_BIN, "ramp", dir / "h.exr", "--size", "16384x16384",
-                  "--depth", "float", "--plugin", PluginPath()});
+                  "--depth", "float"});
   EXPECT_EQ(result.exit_code, 1) << result.err;
   EXPECT_EQ(result.err, "tavix: cannot make '" + (dir / "h.exr") +
                             "': not enough memory for 16384 x 16384 pixels\n");
