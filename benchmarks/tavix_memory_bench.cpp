@@ -103,9 +103,9 @@ int main(int argc, char** argv) {
     const long at_end = ResidentKiB();
     std::printf(
         "tavix render of %ld frames of %dx%d PNG (Pentone, 4 threads), resident memory:\n"
-        "  after frame 100:    %8ld KiB\n  after frame %-6ld  %8ld KiB\n  growth:             "
+        "  after frame %6d: %8ld KiB\n  after frame %6ld: %8ld KiB\n  growth:             "
         "%8ld KiB (%.1f bytes a frame)\n",
-        toner.count(), width, height, toner.at_100(), frames, at_end, at_end - toner.at_100(),
+        toner.count(), width, height, 100, toner.at_100(), frames, at_end, at_end - toner.at_100(),
         static_cast<double>(at_end - toner.at_100()) * 1024.0 / static_cast<double>(frames - 100));
   } catch (const std::exception& e) {
     std::fprintf(stdout, "tavix_memory_bench: %s\n", e.what());

@@ -10,9 +10,13 @@
 
 #include <OpenImageIO/imageio.h>
 #include <cstdint>
+#include <algorithm>
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <type_traits>
+#include <vector>
 
 #include "tavix/image_io.h"
 
@@ -47,6 +51,39 @@ using Channel = std::conditional_t<depth == Depth::U8, std::uint8_t,
 // The full scale of a depth, as an integer.
 template <Depth depth>
 constexpr std::uint32_t kFull = static_cast<std::uint32_t>(FullScale(depth));
+
+// Runs work(y0, y1) over bands of the image's rows [first, last): one band per processor
+// for many pixels, each on a thread of its own but the first, which runs here; a thread that cannot start leaves
+// its band to this one. For passes over a whole decoded frame, which would otherwise leave every
+// processor but one idle.
+template <typename Work>
+void InRowBands(const Image& image, int first, int last, Work&& work) {
+  constexpr std::uint64_t kPixelsPerBand = 1 << 18;
+  const int rows = last - first;
+  const std::uint64_t pixels = std::uint64_t(image.width()) * std::uint64_t(rows);
+  const auto bands = static_cast<int>(std::min<std::uint64_t>(
+      {std::max(1u, std::thread::hardware_concurrency()),
+       std::max<std::uint64_t>(1, pixels / kPixelsPerBand), std::uint64_t(std::max(rows, 1))}));
+  const auto band = [&](int i) {
+    const int y0 = first + static_cast<int>(std::int64_t{rows} * i / bands);
+    const int y1 = first + static_cast<int>(std::int64_t{rows} * (i + 1) / bands);
+    if (y0 < y1) work(y0, y1);
+  };
+  std::vector<std::thread> threads;
+  for (int i = 1; i < bands; ++i) {
+    try {
+      threads.emplace_back(band, i);
+    } catch (const std::system_error&) {
+      band(i);
+    }
+  }
+  band(0);
+  for (std::thread& thread : threads) thread.join();
+}
+template <typename Work>
+void InRowBands(const Image& image, Work&& work) {
+  InRowBands(image, 0, image.height(), work);
+}
 
 // Some format libraries (libpng among them) print their own error text to stderr before
 // OpenImageIO reports the same error; while one of these lives, stderr goes to /dev/null so the

@@ -29,13 +29,14 @@ using OIIO::TypeDesc;
 using namespace image_files;
 
 // Rows decoded per call: a multiple of the 16 and 32-row blocks that EXR files are compressed in,
-// so no block is decoded twice, and as many as fill about kBytesPerRead of the image, so that the
-// rows just decoded are still in cache when they are put in the toning order. Narrow
-// images take many rows per call: OpenImageIO sets up a conversion buffer of about 64 MiB for every
-// call whatever its size, which made a file 1 pixel wide and 10^6 rows tall take 30 times as long
-// per pixel as a 4K frame.
+// so no block is decoded twice, and as many as fill about kBytesPerRead of the image: OpenEXR
+// decompresses the blocks of one call on its threads at once, so a 4K float frame read 32 rows
+// at a time took two and a half times as long as one read in one call. Narrow images take many
+// rows per call: OpenImageIO sets up a conversion buffer of about 64 MiB for every call whatever
+// its size, which made a file 1 pixel wide and 10^6 rows tall take 30 times as long per pixel as
+// a 4K frame.
 constexpr int kRowsPerBlock = 32;
-constexpr std::int64_t kBytesPerRead = 512 * 1024;
+constexpr std::int64_t kBytesPerRead = 32 * 1024 * 1024;
 
 int RowsPerRead(std::int32_t row_bytes) {
   const std::int64_t block_bytes = std::int64_t{kRowsPerBlock} * std::max(row_bytes, 1);
@@ -98,34 +99,36 @@ ChannelPlan PlanChannels(int channels, int red, int green, int blue, int alpha) 
   return plan;
 }
 
-// Rows [y0, y1) as decoded -> alpha, red, green, blue, in place; colour divided by alpha when the file
-// stores it `associated`.
+// Rows [y0, y1) as decoded -> alpha, red, green, blue, in place; colour divided by alpha when
+// the file stores it `associated`.
 template <Depth depth>
 void ToToningOrder(Image& image, int y0, int y1, const ChannelPlan& plan, bool associated) {
   using T = Channel<depth>;
   const auto full = static_cast<T>(FullScale(depth));
   const std::size_t width = static_cast<std::size_t>(image.width());
-  for (int y = y0; y < y1; ++y) {
-    T* px = static_cast<T*>(image.Address(0, y));
-    for (std::size_t x = 0; x < width; ++x, px += 4) {
-      const T a = plan.alpha >= 0 ? px[plan.alpha] : full;
-      T r = px[plan.red];
-      T g = px[plan.green];
-      T b = px[plan.blue];
-      if (associated) {
-        r = Unpremultiply<depth>(r, a);
-        g = Unpremultiply<depth>(g, a);
-        b = Unpremultiply<depth>(b, a);
+  InRowBands(image, y0, y1, [&](int first, int last) {
+    for (int y = first; y < last; ++y) {
+      T* px = static_cast<T*>(image.Address(0, y));
+      for (std::size_t x = 0; x < width; ++x, px += 4) {
+        const T a = plan.alpha >= 0 ? px[plan.alpha] : full;
+        T r = px[plan.red];
+        T g = px[plan.green];
+        T b = px[plan.blue];
+        if (associated) {
+          r = Unpremultiply<depth>(r, a);
+          g = Unpremultiply<depth>(g, a);
+          b = Unpremultiply<depth>(b, a);
+        }
+        px[0] = a;
+        px[1] = r;
+        px[2] = g;
+        px[3] = b;
       }
-      px[0] = a;
-      px[1] = r;
-      px[2] = g;
-      px[3] = b;
     }
-  }
+  });
 }
 // Decodes the file straight into the image, RowsPerRead rows at a time, each batch put in the
-// host's channel order while it is still in cache; the other channels into `extras`.
+// toning order over the processors; the other channels into `extras`.
 template <Depth depth>
 void ReadInto(OIIO::ImageInput& input, const std::string& path, const ChannelPlan& plan,
               bool associated, Image& image, std::vector<float>& extras) {

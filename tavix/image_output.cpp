@@ -38,21 +38,23 @@ template <Depth depth>
 void ToFileOrder(Image& image, bool associated) {
   using T = Channel<depth>;
   const std::size_t width = static_cast<std::size_t>(image.width());
-  for (int y = 0; y < image.height(); ++y) {
-    T* px = static_cast<T*>(image.Address(0, y));
-    for (std::size_t x = 0; x < width; ++x, px += 4) {
-      const T a = px[0];
-      if (associated) {
-        px[1] = Premultiply<depth>(px[1], a);
-        px[2] = Premultiply<depth>(px[2], a);
-        px[3] = Premultiply<depth>(px[3], a);
+  InRowBands(image, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      T* px = static_cast<T*>(image.Address(0, y));
+      for (std::size_t x = 0; x < width; ++x, px += 4) {
+        const T a = px[0];
+        if (associated) {
+          px[1] = Premultiply<depth>(px[1], a);
+          px[2] = Premultiply<depth>(px[2], a);
+          px[3] = Premultiply<depth>(px[3], a);
+        }
+        px[0] = px[1];
+        px[1] = px[2];
+        px[2] = px[3];
+        px[3] = a;
       }
-      px[0] = px[1];
-      px[1] = px[2];
-      px[2] = px[3];
-      px[3] = a;
     }
-  }
+  });
 }
 // OpenImageIO's writers send their bytes here, and here they go straight to the output file with
 // every write checked. A writer that ignores a failed write cannot hide it: the first failure is
