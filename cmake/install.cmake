@@ -13,7 +13,8 @@
 #
 # Nothing in the tree names its prefix, so `cmake --install build/release --prefix ~/.local`
 # and the package's /usr give the same files, and an installed tree may be moved as a whole.
-# `cpack --preset deb` packs the release build's tree as a .deb into out/package/.
+# `cpack --preset deb` packs the release build's tree as a .deb into out/package/; the release
+# preset and scripts/release.sh configure with TAVIX_PACKAGE, so every face is there.
 if(WIN32)
   return()
 endif()
@@ -63,8 +64,22 @@ add_custom_target(tavix_packaged_docs ALL DEPENDS ${packaged_docs})
 install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${TAVIX_INSTALL_DOC_DIR})
 
 # ---- Debian package -----------------------------------------------------------------------
-# The version is the effect's (cmake/version.cmake); the runtime dependencies, OpenImageIO's
-# libraries among them, are what dpkg-shlibdeps finds the installed binaries linked against.
+# The package holds every face and describes them all: a build that lacks one (its dependency
+# missing, outside TAVIX_PACKAGE) makes no package rather than one without it.
+set(missing_faces "")
+if(NOT TARGET tavix)
+  list(APPEND missing_faces tavix)
+endif()
+if(NOT TARGET qv_tavix_frei0r)
+  list(APPEND missing_faces "the frei0r module")
+endif()
+if(missing_faces)
+  list(JOIN missing_faces " and " missing_faces)
+  message(STATUS "No Debian package: this build lacks ${missing_faces}")
+  return()
+endif()
+set(TAVIX_DEBIAN_PACKAGE ON)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME qv-tavix)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -8,19 +8,16 @@
 #   the one encoder puts into the `.pipl` section of the `tavix_pipl` object: objcopy pulls the
 #   section out into pipl.bin, cut to the length the object states (extract_pipl.cmake), and
 #   windres compiles a generated .rc that names that file.
-# - Exactly two exports, undecorated, from cmake/QV_Tavix.def.
-# - Static runtime (set in the toolchain file), so only DLLs that ship with Windows are imported;
-#   platform/runtime_reserve.cpp frees what that run-time would otherwise keep after an unload.
-# - Every file we ship carries the standard version resource, filled from the effect's identity
-#   (tavix_version_resource below, ae/pipl/version_info.rc.in).
+# - Static runtime (set in the toolchain file), so only DLLs that ship with Windows are imported.
+# - The exports (ae/QV_Tavix.def), the run-time's reserve given back on unload, the version
+#   resource and the stripping of Release files are those of every plug-in module
+#   (tavix_add_plugin_module, cmake/faces.cmake).
 # - `cmake --install` puts the .aex into "Plug-ins/QV Tavix" under the install prefix, and the
 #   OpenFX bundle (install component "openfx", openfx/CMakeLists.txt) into OFX/Plugins/;
 #   installer.cmake makes the installer and the zip of it.
 if(NOT WIN32)
   return()
 endif()
-
-enable_language(RC)
 
 set(tavix_pipl_dir ${CMAKE_BINARY_DIR}/pipl_resource)
 set(tavix_pipl_bin ${tavix_pipl_dir}/pipl.bin)
@@ -46,32 +43,7 @@ set_source_files_properties(${tavix_pipl_rc} PROPERTIES OBJECT_DEPENDS ${tavix_p
 add_library(tavix_pipl_resource OBJECT ${tavix_pipl_rc} ${tavix_pipl_bin})
 target_include_directories(tavix_pipl_resource PRIVATE ${tavix_pipl_dir})
 
-# tavix_version_resource(<target> <file name> <description>): compiles the version resource of the
-# shipped file <file name> into <target>.
-function(tavix_version_resource target file_name description)
-  get_target_property(type ${target} TYPE)
-  if(type STREQUAL "EXECUTABLE")
-    set(file_type VFT_APP)
-  else()
-    set(file_type VFT_DLL)
-  endif()
-  cmake_path(GET file_name STEM internal_name)
-  set(rc ${CMAKE_BINARY_DIR}/version_info/${target}.rc)
-  configure_file(${PROJECT_SOURCE_DIR}/ae/pipl/version_info.rc.in ${rc} @ONLY)
-  target_sources(${target} PRIVATE ${rc})
-endfunction()
-
-tavix_version_resource(QV_Tavix QV_Tavix.aex
-                       "${TAVIX_PRODUCT_NAME} effect plug-in for After Effects")
-tavix_version_resource(qv_tavix_ofx QV_Tavix.ofx
-                       "${TAVIX_PRODUCT_NAME} effect plug-in for OpenFX hosts")
-target_sources(QV_Tavix PRIVATE ${CMAKE_CURRENT_LIST_DIR}/QV_Tavix.def)
-# Gives back the static C++ run-time's exception reserve when the host unloads the library.
-target_sources(QV_Tavix PRIVATE ${PROJECT_SOURCE_DIR}/platform/runtime_reserve.cpp)
 target_link_libraries(QV_Tavix PRIVATE tavix_pipl_resource)
-# Release: no symbol table in the file users install.
-target_link_options(QV_Tavix PRIVATE $<$<CONFIG:Release>:-s>)
-set_target_properties(QV_Tavix PROPERTIES PREFIX "" SUFFIX ".aex")
 
 install(FILES $<TARGET_FILE:QV_Tavix> DESTINATION "Plug-ins/QV Tavix")
 # The installer and the zip; sets TAVIX_MSI (empty without wixl).

@@ -1,6 +1,6 @@
 // Copyright 2026 the QV Tavix contributors
 // SPDX-License-Identifier: BSD-3-Clause
-// Windows build only (cmake/windows.cmake). The .aex carries its own copy of the C++ run-time,
+// Windows build only (cmake/faces.cmake). The .aex carries its own copy of the C++ run-time,
 // linked in statically so that it needs no MinGW DLLs. At load time that run-time sets aside a
 // block of about 70 KiB for throwing exceptions once memory is exhausted, and never gives it back:
 // each time the host unloaded and loaded the library again, one block was lost. It is given back

@@ -92,12 +92,14 @@ tar -xzf "$out/$source_name.tar.gz" -C "$work"
 src=$work/$source_name
 
 # Both builds leave the tests and benchmarks out, and name source and build folders relative to
-# the work folder, so that where it lies does not show in the files.
+# the work folder, so that where it lies does not show in the files. TAVIX_PACKAGE: a face whose
+# dependency is missing stops the configure, naming the Debian package to install.
 configure() {
   local build=$1
   shift
   cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTAVIX_BUILD_TESTS=OFF \
-    -DTAVIX_BUILD_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS=-ffile-prefix-map=$work=." "$@" >/dev/null
+    -DTAVIX_BUILD_BENCHMARKS=OFF -DTAVIX_PACKAGE=ON -DTAVIX_WERROR=ON \
+    "-DCMAKE_CXX_FLAGS=-ffile-prefix-map=$work=." "$@" >/dev/null
 }
 
 # ---- Linux: the Debian package and the plug-in tarball -----------------------------------------

@@ -18,8 +18,8 @@ echo "==> windows"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
 
-# release and asan run everything; tsan runs the engine and plug-in tests, whose renders spread
-# pixels over several threads as the host does.
+# release and asan run everything; tsan runs the tests labelled tsan, the engine and plug-in tests,
+# whose renders spread pixels over several threads as the host does.
 for preset in release asan tsan; do
   echo "==> $preset"
   cmake --preset "$preset" >/dev/null

@@ -9,8 +9,13 @@
 # postrm would keep a removed package in dpkg's "config-files" state), and lintian, where it is
 # installed, finds no error and no warning in it (the one folder it would warn about, /usr/OFX,
 # is where OpenFX hosts look, and the package says so in its overrides).
-# Expects SOURCE_DIR, BUILD_DIR, WORK and LSAN_SUPPRESSIONS.
+# Expects SOURCE_DIR, BUILD_DIR, WORK, LSAN_SUPPRESSIONS and FREI0R_MODULE (the frei0r module's
+# file name, which the package always holds); with an OpenFX plug-in, OFX_BUNDLE_FILE and
+# OFX_HOSTCHECK.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
+if(NOT FREI0R_MODULE)
+  message(FATAL_ERROR "check_debian_package.cmake: FREI0R_MODULE is not set")
+endif()
 
 file(REMOVE_RECURSE ${WORK})
 execute_process(
@@ -29,14 +34,15 @@ run(listing COMMAND dpkg-deb -c ${debs})
 if(listing_OUT MATCHES "QV_Tavix\\.so|/usr/lib/qv-tavix")
   message(FATAL_ERROR "the package carries the After Effects library:\n${listing_OUT}")
 endif()
-expect_in("${listing_OUT}" " ./usr/bin/tavix\n" " ./usr/lib/frei0r-1/"
+expect_in("${listing_OUT}" " ./usr/bin/tavix\n"
           " ./usr/share/doc/qv-tavix/README.md\n"
           " ./usr/share/doc/qv-tavix/docs/video-editors.md\n"
           " ./usr/share/doc/qv-tavix/docs/images/ramp.png\n" " ./usr/share/doc/qv-tavix/copyright\n"
           " ./usr/share/doc/qv-tavix/LICENSE\n"
           " ./usr/share/doc/qv-tavix/THIRD-PARTY-NOTICES.md\n"
           " ./usr/share/doc/qv-tavix/changelog.gz\n" " ./usr/share/man/man1/tavix.1.gz\n"
-          " ./usr/share/lintian/overrides/qv-tavix\n")
+          " ./usr/share/lintian/overrides/qv-tavix\n"
+          " ./usr/lib/frei0r-1/${FREI0R_MODULE}\n")
 run(control COMMAND dpkg-deb -I ${debs})
 foreach(script preinst postinst prerm postrm)
   if(control_OUT MATCHES " ${script} ")
