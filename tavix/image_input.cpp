@@ -273,7 +273,7 @@ std::uint64_t CheckSize(const std::string& path, const OIIO::ImageSpec& image_sp
   const std::string size = SizeOf(image_spec);
   if (static_cast<std::int64_t>(image_spec.width) * PixelSize(image_depth) >
       std::numeric_limits<std::int32_t>::max()) {
-    throw Unreadable(path, "its rows (" + size + " pixels) are too long for the host's images");
+    throw Unreadable(path, "its rows (" + size + " pixels) are too long for tavix's images");
   }
   const auto pixels =
       static_cast<std::uint64_t>(image_spec.width) * static_cast<std::uint64_t>(image_spec.height);

@@ -37,7 +37,7 @@ std::string ColourText(PackedColor colour) {
   return text;
 }
 
-// The rows in the host's order.
+// The rows in the order of their After Effects indices, as the plug-in lists them.
 std::vector<const ctl::Control*> HostOrder() {
   std::vector<const ctl::Control*> rows;
   for (int index = 1; index <= ctl::kControlCount; ++index) {

@@ -16,7 +16,8 @@ namespace tavix::cli {
 // range.
 ToneValues ValuesOf(const ToneOptions& tone);
 
-// The look for a LUT's title, every control with a value in the host's order:
+// The look for a LUT's title, every control with a value, in the order of
+// the After Effects indices:
 // "QV Tavix: Tones Pentone, Highlights #ffffff, ..., Blend w. Original 0%".
 std::string SettingsTitle(const ToneValues& values);
 
