@@ -25,9 +25,9 @@ namespace tavix::bench {
 namespace {
 
 namespace fs = std::filesystem;
+using cli::Compression;
 using cli::Depth;
 using cli::Image;
-using cli::Compression;
 
 constexpr int kWidth = 3840, kHeight = 2160;
 
@@ -95,7 +95,8 @@ std::pair<double, double> ReadAndWrite(const std::string& input, const std::stri
   return {read, write};
 }
 
-void Measure(const cli::FrameToner& toner, const fs::path& dir, const char* name, Depth depth, int runs) {
+void Measure(const cli::FrameToner& toner, const fs::path& dir, const char* name, Depth depth,
+             int runs) {
   const std::string input = (dir / (std::string("in.") + name)).string();
   const std::string output = (dir / (std::string("out.") + name)).string();
   const std::string reference = (dir / (std::string("oiio.") + name)).string();

@@ -11,7 +11,6 @@
 namespace tavix::cli {
 namespace {
 
-
 // A title is one line in double quotes: quotes and control characters become spaces.
 std::string TitleText(const std::string& title) {
   std::string text;

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <OpenImageIO/imageio.h>
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -53,9 +53,9 @@ template <Depth depth>
 constexpr std::uint32_t kFull = static_cast<std::uint32_t>(FullScale(depth));
 
 // Runs work(y0, y1) over bands of the image's rows [first, last): one band per processor
-// for many pixels, each on a thread of its own but the first, which runs here; a thread that cannot start leaves
-// its band to this one. For passes over a whole decoded frame, which would otherwise leave every
-// processor but one idle.
+// for many pixels, each on a thread of its own but the first, which runs here; a thread that cannot
+// start leaves its band to this one. For passes over a whole decoded frame, which would otherwise
+// leave every processor but one idle.
 template <typename Work>
 void InRowBands(const Image& image, int first, int last, Work&& work) {
   constexpr std::uint64_t kPixelsPerBand = 1 << 18;

@@ -1,8 +1,8 @@
 // Copyright 2026 the QV Tavix contributors
 // SPDX-License-Identifier: BSD-3-Clause
 //
-// Reading image files: the file's channels found by name, planned into the pixel layout tavix tones,
-// and decoded straight into the image a batch of rows at a time.
+// Reading image files: the file's channels found by name, planned into the pixel layout tavix
+// tones, and decoded straight into the image a batch of rows at a time.
 #include <OpenImageIO/imageio.h>
 #include <OpenImageIO/strutil.h>
 #include <algorithm>
@@ -278,9 +278,9 @@ std::uint64_t CheckSize(const std::string& path, const OIIO::ImageSpec& image_sp
   const auto pixels =
       static_cast<std::uint64_t>(image_spec.width) * static_cast<std::uint64_t>(image_spec.height);
   const auto addressable = static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max());
-  if (pixels > addressable / static_cast<std::uint64_t>(image_spec.nchannels) /
-                   static_cast<std::uint64_t>(
-                       std::max<int>(ChannelSize(image_depth), sizeof(float)))) {
+  if (pixels >
+      addressable / static_cast<std::uint64_t>(image_spec.nchannels) /
+          static_cast<std::uint64_t>(std::max<int>(ChannelSize(image_depth), sizeof(float)))) {
     throw Unreadable(path, size + " pixels of " + std::to_string(image_spec.nchannels) +
                                " channels are too many to hold");
   }

@@ -19,7 +19,9 @@ std::string JoinKeys(const ctl::Control& control) {
   std::string joined;
   const std::size_t count = control.choices.size();
   for (std::size_t i = 0; i < count; ++i) {
-    joined += (i == 0 ? "" : i + 1 == count ? " or " : ", ") +
+    joined += (i == 0           ? ""
+               : i + 1 == count ? " or "
+                                : ", ") +
               std::string(control.choices[i].keyword);
   }
   return joined;
@@ -91,10 +93,11 @@ std::string SettingsTitle(const ToneValues& values) {
     std::string value;
     switch (control->kind) {
       case ctl::Kind::Popup: {
-        const int pick = control->field == ctl::Field::Tones ? static_cast<int>(values.tones)
-                                                             : static_cast<int>(values.interpolation);
-        value = ctl::IsListed(*control, pick) ? control->choices[pick - 1].text
-                                              : std::to_string(pick);
+        const int pick = control->field == ctl::Field::Tones
+                             ? static_cast<int>(values.tones)
+                             : static_cast<int>(values.interpolation);
+        value =
+            ctl::IsListed(*control, pick) ? control->choices[pick - 1].text : std::to_string(pick);
         break;
       }
       case ctl::Kind::Colour:
@@ -118,9 +121,9 @@ std::string SettingsTitle(const ToneValues& values) {
 std::string ControlText(const ctl::Control& control) {
   switch (control.kind) {
     case ctl::Kind::Popup: {
-      std::string text =
-          "popup, default " + std::string(control.choices[control.choice_default - 1].text) +
-          "; choices:";
+      std::string text = "popup, default " +
+                         std::string(control.choices[control.choice_default - 1].text) +
+                         "; choices:";
       for (const ctl::Choice& choice : control.choices) text.append(" ").append(choice.keyword);
       return text;
     }

@@ -309,8 +309,7 @@ exit status:
     text.append("  ").append(std::to_string(code)).append("  ").append(meaning).append("\n");
   };
   status(kExitSuccess, "success");
-  status(kExitFailure,
-         "a file could not be read or written, or there was not memory enough");
+  status(kExitFailure, "a file could not be read or written, or there was not memory enough");
   status(kExitUsage,
          "the command line is wrong: an unknown command or option, a value out of\n"
          "     range, an output that would overwrite an input");

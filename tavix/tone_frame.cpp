@@ -57,8 +57,9 @@ void FrameToner::Tone(Image& image) const {
   const auto rows = static_cast<std::size_t>(image.height());
   const auto width = static_cast<std::size_t>(image.width());
   const std::uint64_t pixels = std::uint64_t{width} * rows;
-  const auto bands = static_cast<unsigned>(std::min<std::uint64_t>(
-      {threads_, std::max<std::uint64_t>(1, pixels / kPixelsPerBand), std::max<std::size_t>(1, rows)}));
+  const auto bands = static_cast<unsigned>(
+      std::min<std::uint64_t>({threads_, std::max<std::uint64_t>(1, pixels / kPixelsPerBand),
+                               std::max<std::size_t>(1, rows)}));
   const ToneTable& table = table_->table;
   const auto band = [&](unsigned index) {
     const std::size_t first = rows * index / bands, last = rows * (index + 1) / bands;

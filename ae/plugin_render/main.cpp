@@ -68,8 +68,7 @@ int main(int argc, char** argv) {
     const int status = RunCommand(options, toner);
     if (options.command == Command::Version) {
       std::cout << "plug-in " << toner.host().registration().name << " "
-                << pr::EffectVersionText(toner.version()) << ", " << plugin
-                << "\n";
+                << pr::EffectVersionText(toner.version()) << ", " << plugin << "\n";
     }
     std::cout.flush();
     return std::cout ? status : kExitFailure;

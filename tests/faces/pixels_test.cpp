@@ -56,7 +56,10 @@ const char* NameOf(Depth depth) {
 }
 
 double FullOf(Depth depth) {
-  return depth == Depth::U8 ? 255 : depth == Depth::U16Host ? 32768 : depth == Depth::U16Full ? 65535 : 1;
+  return depth == Depth::U8        ? 255
+         : depth == Depth::U16Host ? 32768
+         : depth == Depth::U16Full ? 65535
+                                   : 1;
 }
 
 // Straight red, green, blue and alpha per pixel, as stored at the frame's depth.
@@ -96,8 +99,9 @@ Frame MakeFrame(Depth depth) {
         v = depth == Depth::F32 ? 0.5 : std::floor(full / 2);
         break;
       default:
-        v = depth == Depth::F32 ? static_cast<float>((h >> 8) % 1000 / 999.0)
-                                : static_cast<double>((h >> 8) % (static_cast<std::uint32_t>(full) + 1));
+        v = depth == Depth::F32
+                ? static_cast<float>((h >> 8) % 1000 / 999.0)
+                : static_cast<double>((h >> 8) % (static_cast<std::uint32_t>(full) + 1));
     }
     if (depth == Depth::F32 && !alpha && h % 29 == 3) v = (h >> 5) % 2 ? 1.75 : -0.375;
     if (alpha && i / 4 == 5) v = 0;  // one transparent pixel at least
@@ -116,8 +120,8 @@ struct Look {
 };
 
 const Look kLooks[] = {
-    {"Duotone", 2, 1, 0},     {"PentoneHcl", 4, 4, 30}, {"TritoneLab", 3, 3, 0},
-    {"SolidHalf", 1, 1, 50},  {"PentoneHsvCcwFull", 4, 6, 100}, {"TritoneLinearRgb", 3, 2, 12.5},
+    {"Duotone", 2, 1, 0},    {"PentoneHcl", 4, 4, 30},         {"TritoneLab", 3, 3, 0},
+    {"SolidHalf", 1, 1, 50}, {"PentoneHsvCcwFull", 4, 6, 100}, {"TritoneLinearRgb", 3, 2, 12.5},
 };
 
 tavix::ToneValues ValuesOf(const Look& look) {
@@ -283,7 +287,8 @@ Frame Frei0r(const Look& look, const Frame& input) {
     return static_cast<int>(&ctl::ControlOf(keyword) - ctl::kControls);
   };
   const auto choose = [&](const char* keyword, int choice) {
-    std::string text = ctl::ControlOf(keyword).choices[static_cast<std::size_t>(choice - 1)].keyword;
+    std::string text =
+        ctl::ControlOf(keyword).choices[static_cast<std::size_t>(choice - 1)].keyword;
     f0r_param_string param = text.data();
     set_value(instance, &param, index(keyword));
   };
@@ -325,9 +330,8 @@ Frame Tavix(const Look& look, const Frame& input) {
   blend << look.blend;
   const RunResult result = RunTavix(
       {"render", in, out, "--tones", ctl::ControlOf("tones").choices[look.tones - 1].keyword,
-       "--interpolation",
-       ctl::ControlOf("interpolation").choices[look.interpolation - 1].keyword, "--blend",
-       blend.str()});
+       "--interpolation", ctl::ControlOf("interpolation").choices[look.interpolation - 1].keyword,
+       "--blend", blend.str()});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   OIIO::ImageSpec config;
   config.attribute("oiio:UnassociatedAlpha", 1);
@@ -358,8 +362,8 @@ std::string Difference(const Frame& expected, const Frame& actual) {
     const double e = expected.rgba[i], a = actual.rgba[i];
     if (e == a || (std::isnan(e) && std::isnan(a))) continue;
     if (wrong++ < 3) {
-      text << "pixel " << i / 4 << " channel " << "RGBA"[i % 4] << ": " << e << " against " << a
-           << "; ";
+      text << "pixel " << i / 4 << " channel "
+           << "RGBA"[i % 4] << ": " << e << " against " << a << "; ";
     }
   }
   if (wrong) text << wrong << " samples differ";

@@ -60,8 +60,9 @@ TEST(PluginRender, LegacyAndSmartRenderWriteWhatTavixWrites) {
     WritePattern(dir / name, type);
     const std::string extension = std::filesystem::path(name).extension().string();
     const std::vector<std::string> look = {"--tones", "pentone", "--interpolation", "hcl",
-                                           "--blend", "20", "--flip"};
-    const RunResult tavix = RunTavix(Join({"render", dir / name, dir / ("tavix" + extension)}, look));
+                                           "--blend", "20",      "--flip"};
+    const RunResult tavix =
+        RunTavix(Join({"render", dir / name, dir / ("tavix" + extension)}, look));
     ASSERT_EQ(tavix.exit_code, 0) << tavix.err;
     const std::vector<float> expected = Samples(dir / ("tavix" + extension));
     ASSERT_FALSE(expected.empty());
@@ -119,9 +120,9 @@ TEST(PluginRender, PluginGivenByItsNameAloneIsTheFileHere) {
   ScratchFolder dir;
   WritePattern(dir / "in.png", OIIO::TypeDesc::UINT8);
   const std::filesystem::path plugin(TAVIX_PLUGIN);
-  const RunResult result = RunPluginRender(
-      {"--plugin", plugin.filename(), "render", dir / "in.png", dir / "out.png"},
-      plugin.parent_path());
+  const RunResult result =
+      RunPluginRender({"--plugin", plugin.filename(), "render", dir / "in.png", dir / "out.png"},
+                      plugin.parent_path());
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.err, "");
 }

@@ -126,8 +126,7 @@ TEST(TavixConventions, VersionReportsTavixTheEngineAndOpenImageIO) {
 
 TEST(TavixConventions, ListingThatCannotBeWrittenFails) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"help"},
-        std::vector<std::string>{"info"},
+       {std::vector<std::string>{"help"}, std::vector<std::string>{"info"},
         std::vector<std::string>{"version"}}) {
     const RunResult result = RunTavix(args, "/dev/full");
     EXPECT_EQ(result.exit_code, kFailure) << args[0];

@@ -183,8 +183,7 @@ TEST_P(Channels, ColourByNameOtherChannelsKept) {
   const ChannelsCase& c = GetParam();
   ScratchFolder dir;
   WriteFile(dir / c.input, PatternFile(13, 5, 4, c.stored, 4), c.names);
-  const RunResult result =
-      RunTavix({"render", dir / c.input, dir / c.output});
+  const RunResult result = RunTavix({"render", dir / c.input, dir / c.output});
   ASSERT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.err,
             *c.warning ? "tavix: warning: '" + (dir / c.output) + "' " + c.warning + "\n" : "");
