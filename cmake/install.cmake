@@ -5,6 +5,8 @@
 #
 #   bin/tavix                        the command-line renderer
 #   lib/frei0r-1/                    the frei0r module, where frei0r hosts look for it
+#   share/kdenlive/effects/          its Kdenlive effect description
+#   share/shotcut/qml/filters/qv_tavix/  its Shotcut filter (metadata and panel)
 #   OFX/Plugins/                     the OpenFX bundle (openfx/CMakeLists.txt)
 #   share/doc/qv-tavix/              README.md, its pages (docs/) and their pictures, LICENSE,
 #                                    THIRD-PARTY-NOTICES.md, copyright (DEP-5), changelog
@@ -28,6 +30,11 @@ if(TARGET qv_tavix_frei0r)
   install(TARGETS qv_tavix_frei0r
     LIBRARY DESTINATION ${TAVIX_INSTALL_FREI0R_DIR}
     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  # What the video editors read beside it, made at build time (frei0r/CMakeLists.txt).
+  install(FILES ${TAVIX_FREI0R_DESCRIPTIONS}/kdenlive/frei0r_qv_tavix.xml
+          DESTINATION ${TAVIX_INSTALL_KDENLIVE_DIR})
+  install(DIRECTORY ${TAVIX_FREI0R_DESCRIPTIONS}/shotcut/qv_tavix
+          DESTINATION ${TAVIX_INSTALL_SHOTCUT_DIR})
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
               ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES.md ${CMAKE_CURRENT_LIST_DIR}/debian/copyright
@@ -94,7 +101,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   " - tavix, a command that tones image files and sequences (PNG, TIFF,"
   "   OpenEXR, JPEG) at 8 bits, 16 bits and float;"
   " - the OpenFX plug-in, in /usr/OFX/Plugins, where OpenFX hosts look;"
-  " - the frei0r module qv_tavix, for ffmpeg, MLT, Kdenlive and Shotcut;"
+  " - the frei0r module qv_tavix, for ffmpeg, MLT and GStreamer, with"
+  "   panels for every control in Kdenlive and Shotcut;"
   " - the documentation and tavix's manual page."
   "All three tone with the same engine and give the same pixels.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -12,15 +12,19 @@
 //   Colour      colour  each channel 0..1, taken to a byte by rounding x255
 //   Button      bool    true renders as if the button had been pressed once
 //   Percentage  double  0..1 across the row's range
-// Values are made valid by the table's rules (controls.h): unknown texts act as values outside the
-// list, numbers outside their range are clamped, and a NaN takes the default.
+// Values are made valid by the table's rules (controls.h): a choice is its keyword or its shown
+// text in any case, an unknown text acts as a value outside the list (and is reported once per
+// instance and parameter on stderr), numbers outside their range are clamped, and a NaN takes the
+// default.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 
-#include "engine/controls.h"
-#include "engine/tone_table.h"
+#include "tavix/controls.h"
+#include "tavix/tone.h"
 
 namespace tavix::frei0r {
 
@@ -71,7 +75,9 @@ struct Instance {
   Settings settings;
   bool table_stale;
   std::uint64_t table_builds;  // how often the table was built
-  ToneTable table;
+  unsigned thread_cap;         // ModuleThreadCap() when constructed
+  ToneTablePtr table;          // null until the first frame, or while memory runs out
+  bool reported[kParamCount];  // an unknown text for this parameter was reported
 };
 
 // An instance with every parameter at its default; null if memory runs out or a dimension does
@@ -79,26 +85,37 @@ struct Instance {
 std::unique_ptr<Instance> Construct(std::uint64_t width, std::uint64_t height);
 
 // `param` points to the parameter's record: double for Bool and Double, Color, or a pointer to
-// a NUL-terminated string. An index out of range or a null record changes nothing.
+// a NUL-terminated string. An index out of range or a null record changes nothing. The first
+// unknown text an instance gets for a parameter is reported in one line on stderr
+// (UnknownChoiceMessage); it still renders, as a value outside the list does.
 void SetParam(Instance& instance, const void* param, int index);
+// The line that reports an unknown text for a choice parameter, ending in a newline: the text is
+// shown with control and non-ASCII bytes escaped (\xNN) and cut after 64 bytes, so that the report
+// stays one line.
+std::string UnknownChoiceMessage(const controls::Control& control, std::string_view typed);
 // Writes the value in effect into the record; a string comes back as its keyword, owned by the
 // module and valid while it is loaded.
 void GetParam(const Instance& instance, void* param, int index);
 
 // Tones width x height pixels from `in` to `out` (which may be the same frame). Either null:
-// nothing happens. Frames of about a megapixel and more are split over threads (FrameThreads).
+// nothing happens, as when the table cannot be had for want of memory. Frames of about a
+// megapixel and more are split over threads (FrameThreads).
 void Update(Instance& instance, const std::uint32_t* in, std::uint32_t* out);
 
-// How many threads tone a frame of this size: one below a megapixel, where starting threads
-// costs more than they save; otherwise one to each half megapixel (to the nearest), at most the
-// machine's processors, at most the value of the environment variable TAVIX_FREI0R_THREADS where
-// that is a whole number from 1 up, and at most one per row.
-unsigned FrameThreads(std::uint32_t width, std::uint32_t height);
+// The cap on threads that a setting of TAVIX_FREI0R_THREADS gives: the number where it is a whole
+// number from 1 up, else 0 (no cap). Null: unset.
+unsigned ThreadCapOf(const char* setting);
+// The cap of this process, read from the environment once, when the module is initialised (or
+// first used).
+unsigned ModuleThreadCap();
 
-// Tones a frame with the instance's current table, its rows split into `threads` bands of
-// consecutive rows, each on a thread of its own (the caller's thread takes the first). Every
-// pixel is toned alike whatever the split. Should a thread fail to start, its band is toned on
-// the caller's.
+// How many threads tone a frame of this size: as many as the engine's bands for the frame
+// (BandCount: one below a megapixel, else one to each half megapixel, at most one per row) over
+// the machine's processors, at most `cap` where that is not 0.
+unsigned FrameThreads(std::uint32_t width, std::uint32_t height, unsigned cap);
+
+// Tones a frame with the instance's current table (which must be there), its rows split into
+// `threads` bands by the engine's RunInBands: every pixel is toned alike whatever the split.
 void ToneFrame(const Instance& instance, const std::uint32_t* in, std::uint32_t* out,
                unsigned threads);
 

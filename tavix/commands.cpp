@@ -19,7 +19,7 @@
 #include <thread>
 #include <utility>
 
-#include "engine/controls.h"
+#include "tavix/controls.h"
 #include "tavix/cube_lut.h"
 #include "tavix/failure.h"
 #include "tavix/image_io.h"

@@ -2,39 +2,29 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "tavix/tone_frame.h"
 
-#include <algorithm>
+#include <new>
 #include <string>
-#include <system_error>
-#include <thread>
-#include <vector>
 
-#include "engine/tone_rows.h"
-#include "engine/tone_table.h"
+#include "tavix/bands.h"
+#include "tavix/failure.h"
 #include "tavix/toner.h"
 
 namespace tavix::cli {
 namespace {
 
-// Fewer pixels than this in a band cost more to hand to a thread than to tone.
-constexpr std::uint64_t kPixelsPerBand = 1 << 16;
-
-PixelFormat FormatOf(Depth depth) {
+SampleDepth SampleDepthOf(Depth depth) {
   switch (depth) {
     case Depth::U8:
-      return {SampleType::U8, ChannelLayout::Argb};
+      return SampleDepth::U8;
     case Depth::U16:
-      return {SampleType::U16Full, ChannelLayout::Argb};
+      return SampleDepth::U16Full;
     case Depth::Float:
       break;
   }
-  return {SampleType::F32, ChannelLayout::Argb};
+  return SampleDepth::F32;
 }
 
 }  // namespace
-
-struct FrameToner::Table {
-  ToneTable table{};
-};
 
 bool SameValues(const ToneValues& a, const ToneValues& b) {
   return a.tones == b.tones && a.highlights == b.highlights && a.brights == b.brights &&
@@ -45,38 +35,23 @@ bool SameValues(const ToneValues& a, const ToneValues& b) {
 }
 
 FrameToner::FrameToner(const ToneValues& values, unsigned threads)
-    : table_(std::make_unique<Table>()), threads_(std::max(1u, threads)) {
-  BuildToneTable(values, table_->table);
+    : table_(BuildToneTable(values)), threads_(threads > 0 ? threads : 1) {
+  if (!table_) throw std::bad_alloc();
 }
 FrameToner::FrameToner(FrameToner&&) noexcept = default;
 FrameToner& FrameToner::operator=(FrameToner&&) noexcept = default;
 FrameToner::~FrameToner() = default;
 
-void FrameToner::Tone(Image& image) const {
-  const PixelFormat format = FormatOf(image.depth());
+void FrameToner::Tone(Image& image, AlphaMode alpha) const {
+  // The kernel is chosen once for the frame; every band shares it.
+  const RowToner toner(*table_, {SampleDepthOf(image.depth()), ChannelOrder::Argb, alpha});
   const auto rows = static_cast<std::size_t>(image.height());
   const auto width = static_cast<std::size_t>(image.width());
-  const std::uint64_t pixels = std::uint64_t{width} * rows;
-  const auto bands = static_cast<unsigned>(
-      std::min<std::uint64_t>({threads_, std::max<std::uint64_t>(1, pixels / kPixelsPerBand),
-                               std::max<std::size_t>(1, rows)}));
-  const ToneTable& table = table_->table;
-  const auto band = [&](unsigned index) {
-    const std::size_t first = rows * index / bands, last = rows * (index + 1) / bands;
-    if (first == last) return;
-    void* row = image.Address(0, static_cast<int>(first));
-    ToneRows(table, format, row, image.row_bytes(), row, image.row_bytes(), width, last - first);
-  };
-  std::vector<std::thread> threads;
-  for (unsigned i = 1; i < bands; ++i) {
-    try {
-      threads.emplace_back(band, i);
-    } catch (const std::system_error&) {
-      band(i);  // a thread that cannot start leaves its band to this one
-    }
-  }
-  band(0);
-  for (std::thread& thread : threads) thread.join();
+  const std::ptrdiff_t stride = image.row_bytes();
+  RunInBands(rows, BandCount(std::uint64_t{width} * rows, rows, threads_), [&](RowBand band) {
+    void* first = image.Address(0, static_cast<int>(band.first));
+    toner.ToneRows(first, stride, first, stride, width, band.last - band.first);
+  });
 }
 
 std::string EngineVersion() {
@@ -85,9 +60,14 @@ std::string EngineVersion() {
 }
 
 void EngineToner::Tone(const ToneValues& values, Image& image) {
-  if (!toner_ || !SameValues(values, built_)) {
-    toner_.emplace(values, threads_);
-    built_ = values;
+  try {
+    if (!toner_ || !SameValues(values, built_)) {
+      toner_.reset();
+      toner_.emplace(values, threads_);
+      built_ = values;
+    }
+  } catch (const std::bad_alloc&) {
+    throw Failure("not enough memory to prepare the look");
   }
   toner_->Tone(image);
 }

@@ -8,8 +8,9 @@
 #include <memory>
 #include <optional>
 
-#include "engine/controls.h"
+#include "tavix/controls.h"
 #include "tavix/image.h"
+#include "tavix/tone.h"
 
 namespace tavix::cli {
 
@@ -27,12 +28,13 @@ class FrameToner {
   ~FrameToner();
 
   // Tones the image in place: 8-bit by the 8-bit rules, 16-bit at full scale 65535 (v / 65535
-  // read, truncate(clamp(v) x 65535 + 0.5) written), float unclamped. Colour is straight.
-  void Tone(Image& image) const;
+  // read, truncate(clamp(v) x 65535 + 0.5) written), float unclamped. Colour is straight, or
+  // stored multiplied by alpha when `alpha` says so: then each pixel is divided, toned and
+  // multiplied again in the one pass.
+  void Tone(Image& image, AlphaMode alpha = AlphaMode::Straight) const;
 
  private:
-  struct Table;
-  std::unique_ptr<Table> table_;
+  ToneTablePtr table_;
   unsigned threads_;
 };
 

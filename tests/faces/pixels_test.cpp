@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "ae/host_sim/host_sim.h"
-#include "engine/controls.h"
-#include "engine/tone_rows.h"
+#include "tavix/controls.h"
+#include "tavix/tone.h"
 #include "openfx/host_sim/ofx_host.h"
 #include "tests/tavix/tavix_process.h"
 
@@ -156,26 +156,25 @@ constexpr int kArgb[4] = {3, 0, 1, 2};
 
 // The engine's plain reference, one pixel at a time.
 Frame Reference(const Look& look, const Frame& input) {
-  tavix::ToneTable table{};
-  tavix::BuildToneTable(ValuesOf(look), table);
-  const auto tone = [&](auto sample, tavix::SampleType type) {
+  const tavix::ToneTablePtr table = tavix::BuildToneTable(ValuesOf(look));
+  const auto tone = [&](auto sample, tavix::SampleDepth depth) {
     using T = decltype(sample);
     std::vector<T> pixels = Pack<T>(input, kRgba);
-    tavix::ToneRowPlain(table, {type, tavix::ChannelLayout::Rgba}, pixels.data(), pixels.data(),
-                        pixels.size() / 4);
+    tavix::RowToner(*table, {depth, tavix::ChannelOrder::Rgba}, tavix::Kernel::Reference)
+        .ToneRow(pixels.data(), pixels.data(), pixels.size() / 4);
     return Unpack(input.depth, pixels.data(), kRgba);
   };
   switch (input.depth) {
     case Depth::U8:
-      return tone(std::uint8_t{}, tavix::SampleType::U8);
+      return tone(std::uint8_t{}, tavix::SampleDepth::U8);
     case Depth::U16Host:
-      return tone(std::uint16_t{}, tavix::SampleType::U16Host);
+      return tone(std::uint16_t{}, tavix::SampleDepth::U16Host);
     case Depth::U16Full:
-      return tone(std::uint16_t{}, tavix::SampleType::U16Full);
+      return tone(std::uint16_t{}, tavix::SampleDepth::U16Full);
     case Depth::F32:
       break;
   }
-  return tone(float{}, tavix::SampleType::F32);
+  return tone(float{}, tavix::SampleDepth::F32);
 }
 
 Frame AfterEffects(const Look& look, const Frame& input, bool smart) {

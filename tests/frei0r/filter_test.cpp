@@ -9,12 +9,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
-#include "engine/tone_rows.h"
+#include "tavix/tone.h"
 
 namespace frei0r_test {
 namespace {
@@ -90,6 +90,45 @@ TEST(Filter, TableIsRebuiltOnlyAfterAValueChanged) {
   }
 }
 
+// An unknown text is reported once per instance and parameter, in one line that names the
+// parameter, the text (escaped), the choices and what it renders as; known texts say nothing.
+TEST(Filter, UnknownTextsAreReportedOncePerInstanceAndParameter) {
+  const auto stderr_of = [](auto&& action) {
+    testing::internal::CaptureStderr();
+    action();
+    return testing::internal::GetCapturedStderr();
+  };
+  const auto instance = f0r::Construct(4, 4);
+  ASSERT_NE(instance, nullptr);
+  const auto text = [&](int index, const char* value) { f0r::SetParam(*instance, &value, index); };
+  EXPECT_EQ(stderr_of([&] {
+              text(0, "pentone");
+              text(0, "Duotone");
+              text(6, "Linear RGB");
+            }),
+            "");
+  EXPECT_EQ(stderr_of([&] { text(0, "pentnoe"); }),
+            "qv_tavix: Tones \"pentnoe\" is none of solid, duotone, tritone, pentone (nor their "
+            "names): it renders as tritone\n");
+  EXPECT_EQ(stderr_of([&] { text(0, "quadtone"); }), "");  // Tones already reported
+  EXPECT_EQ(
+      stderr_of([&] { text(6, "cubic\n\x01\xc3\xa9\\"); }),
+      "qv_tavix: Interpolation \"cubic\\x0a\\x01\\xc3\\xa9\\x5c\" is none of rgb, linear-rgb, lab, "
+      "hcl, hsv-cw, hsv-ccw (nor their names): it renders as rgb\n");
+  // A new instance reports again.
+  const auto other = f0r::Construct(4, 4);
+  ASSERT_NE(other, nullptr);
+  const char* empty = "";
+  EXPECT_NE(stderr_of([&] { f0r::SetParam(*other, &empty, 0); }).find("Tones \"\" is none"),
+            std::string::npos);
+  // Long texts are cut.
+  const std::string long_text(200, 'x');
+  const std::string line =
+      f0r::UnknownChoiceMessage(tavix::controls::ControlOf("tones"), long_text);
+  EXPECT_NE(line.find('"' + std::string(64, 'x') + "...\""), std::string::npos) << line;
+  EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
+}
+
 // Every split, from one band to one row per thread (and more threads than rows), gives the bytes
 // of the plain rows, out of place and in place.
 TEST(Filter, SplitsOverThreadsToneAsThePlainRows) {
@@ -102,8 +141,9 @@ TEST(Filter, SplitsOverThreadsToneAsThePlainRows) {
   std::uint32_t state = 1;
   for (std::uint32_t& p : in) p = state = state * 1664525u + 1013904223u;
   f0r::Update(*instance, in.data(), expected.data());  // builds the table
-  tavix::ToneRowPlain(instance->table, {tavix::SampleType::U8, tavix::ChannelLayout::Rgba},
-                      in.data(), expected.data(), in.size());
+  tavix::RowToner(*instance->table, {tavix::SampleDepth::U8, tavix::ChannelOrder::Rgba},
+                  tavix::Kernel::Reference)
+      .ToneRow(in.data(), expected.data(), in.size());
   for (const unsigned threads : {1u, 2u, 3u, 5u, kHeight - 1, kHeight, kHeight + 4}) {
     SCOPED_TRACE(threads);
     std::vector<std::uint32_t> out(in.size()), in_place = in;
@@ -117,12 +157,7 @@ TEST(Filter, SplitsOverThreadsToneAsThePlainRows) {
 TEST(Filter, ThreadsFollowTheFrameSizeAndTheCap) {
   const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
   const auto threads = [](const char* cap, std::uint32_t width, std::uint32_t height) {
-    if (cap == nullptr) {
-      unsetenv("TAVIX_FREI0R_THREADS");
-    } else {
-      setenv("TAVIX_FREI0R_THREADS", cap, 1);
-    }
-    return f0r::FrameThreads(width, height);
+    return f0r::FrameThreads(width, height, f0r::ThreadCapOf(cap));
   };
   EXPECT_EQ(threads(nullptr, 1024, 1023), 1u);                        // just below a megapixel
   EXPECT_EQ(threads(nullptr, 1024, 1024), std::min(processors, 2u));  // a megapixel
@@ -135,7 +170,6 @@ TEST(Filter, ThreadsFollowTheFrameSizeAndTheCap) {
   for (const char* ignored : {"", "0", "-2", "two", "3x"}) {
     EXPECT_EQ(threads(ignored, 3840, 2160), std::min(processors, 16u)) << '"' << ignored << '"';
   }
-  unsetenv("TAVIX_FREI0R_THREADS");
 }
 
 }  // namespace

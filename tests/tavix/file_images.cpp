@@ -12,8 +12,8 @@
 #include <stdexcept>
 #include <type_traits>
 
-#include "engine/pixel_functions.h"
-#include "engine/tone_rows.h"
+#include "tavix/pixel_functions.h"
+#include "tavix/tone.h"
 
 namespace tavix_test {
 namespace {
@@ -215,8 +215,7 @@ FileImage ExpectedOutput(const FileImage& input, const tavix::ToneValues& values
                          TypeDesc output_type, bool keep_alpha,
                          std::optional<bool> associated_output) {
   const bool from_associated = input.associated;
-  auto table = std::make_unique<tavix::ToneTable>();
-  tavix::BuildToneTable(values, *table);
+  const tavix::ToneTablePtr table = tavix::BuildToneTable(values);
   const bool has_alpha = input.channels == 2 || input.channels == 4;
   const bool grey = input.channels <= 2;
   FileImage out{input.width, input.height, has_alpha && keep_alpha ? 4 : 3, output_type, {}};
@@ -258,8 +257,9 @@ FileImage ExpectedOutput(const FileImage& input, const tavix::ToneValues& values
           if (from_associated) {
             for (int c = 1; c < 4; ++c) p[c] = Unpremultiply(p[c], p[0], kFull16);
           }
-          tavix::ToneRowPlain(*table, {tavix::SampleType::U16Full, tavix::ChannelLayout::Argb}, p,
-                              o, 1);
+          tavix::RowToner(*table, {tavix::SampleDepth::U16Full, tavix::ChannelOrder::Argb},
+                          tavix::Kernel::Reference)
+              .ToneRow(p, o, 1);
           if (to_associated) {
             for (int c = 1; c < 4; ++c) o[c] = Premultiply(o[c], o[0], kFull16);
           }
