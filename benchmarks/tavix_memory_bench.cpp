@@ -38,18 +38,26 @@ long ResidentKiB() {
 // reading taken before toning frame n + 1 holds everything frame n left behind.
 class CountingToner final : public Toner {
  public:
-  CountingToner(unsigned threads, long frames) : engine_(threads), frames_(frames) {}
+  explicit CountingToner(unsigned threads) : engine_(threads) {}
   void Tone(const ToneValues& values, Image& image) override {
-    if (count_ == 100) at_100_ = ResidentKiB();
-    ++count_;
+    Count();
     engine_.Tone(values, image);
+  }
+  bool TonesAssociated() const override { return true; }
+  void ToneAssociated(const ToneValues& values, Image& image) override {
+    Count();
+    engine_.ToneAssociated(values, image);
   }
   long at_100() const { return at_100_; }
   long count() const { return count_; }
 
  private:
+  void Count() {
+    if (count_ == 100) at_100_ = ResidentKiB();
+    ++count_;
+  }
+
   EngineToner engine_;
-  long frames_;
   long count_ = 0;
   long at_100_ = -1;
 };
@@ -91,7 +99,7 @@ int main(int argc, char** argv) {
     const Options options = ParseArguments(
         {"render", (dir / "in.#####.png").string(), (dir / "out.#####.png").string(), "--frames",
          "1-" + std::to_string(frames), "--tones", "pentone", "--threads", "4"});
-    CountingToner toner(4, frames);
+    CountingToner toner(4);
     // Progress goes to stderr one line per frame when it is no terminal: send it away.
     std::fflush(stderr);
     const int saved = dup(STDERR_FILENO);

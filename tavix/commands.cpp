@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <future>
 #include <iostream>
+#include <limits>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -114,8 +115,11 @@ class Progress {
 };
 
 // Reads `path` on a thread of its own, or here when no thread can be started.
-std::future<ImageFile> ReadInBackground(const std::string& path, std::optional<Depth> depth) {
-  const auto read = [path, depth] { return ReadImage(path, depth); };
+std::future<ImageFile> ReadInBackground(const std::string& path, std::optional<Depth> depth,
+                                        bool keep_associated) {
+  const auto read = [path, depth, keep_associated] {
+    return ReadImage(path, depth, std::numeric_limits<std::uint64_t>::max(), keep_associated);
+  };
   try {
     return std::async(std::launch::async, read);
   } catch (const std::system_error&) {
@@ -153,19 +157,28 @@ int RunRender(const Options& options, Toner& toner) {
   CheckFiles(plan);
   CheckWritableFormat(plan[0].output, options.depth);
   const ToneValues values = ValuesOf(options.tone);
+  // Colour stored multiplied by alpha, written so again, is toned as it lies: divided, toned and
+  // multiplied in one pass over the frame.
+  const bool keep_associated = toner.TonesAssociated() && KeepsAssociatedAlpha(plan[0].output);
 
   // The frame is toned where it was decoded, with every thread; then, while it is encoded, the
   // next frame is decoded beside it. At most three frames are held at once: the one being
   // written, the next as it is read, and for some formats a frame of the decoder's own.
   Progress progress(plan.size(), plan.sequence());
-  std::future<ImageFile> next = ReadInBackground(plan[0].input, options.depth);
+  std::future<ImageFile> next = ReadInBackground(plan[0].input, options.depth, keep_associated);
   for (std::uint64_t i = 0; i < plan.size(); ++i) {
     const Job job = plan[i];
     try {
       ImageFile input = next.get();
-      toner.Tone(values, input.image);
+      if (input.image_associated) {
+        toner.ToneAssociated(values, input.image);
+      } else {
+        toner.Tone(values, input.image);
+      }
       Image toned = std::move(input.image);
-      if (i + 1 < plan.size()) next = ReadInBackground(plan[i + 1].input, options.depth);
+      if (i + 1 < plan.size()) {
+        next = ReadInBackground(plan[i + 1].input, options.depth, keep_associated);
+      }
       const Written written = WriteImageAtomically(
           job.output, std::move(toned), options.depth ? StoredTypeOf(*options.depth) : input.stored,
           input, options.compression);

@@ -293,7 +293,7 @@ std::uint64_t CheckSize(const std::string& path, const OIIO::ImageSpec& image_sp
 
 // The file's pixels decoded at `image_depth`, with what an output made from it keeps.
 ImageFile Decode(OIIO::ImageInput& input, const std::string& path, const ColourChannels& colour,
-                 SampleType stored, Depth image_depth, std::uint64_t pixels) {
+                 SampleType stored, Depth image_depth, std::uint64_t pixels, bool keep_associated) {
   const OIIO::ImageSpec& image_spec = input.spec();
   const ChannelPlan plan =
       PlanChannels(image_spec.nchannels, colour.red, colour.green, colour.blue, colour.alpha);
@@ -304,6 +304,8 @@ ImageFile Decode(OIIO::ImageInput& input, const std::string& path, const ColourC
     file.stored = stored;
     file.associated =
         colour.alpha >= 0 && image_spec.get_int_attribute("oiio:UnassociatedAlpha") == 0;
+    file.image_associated = file.associated && keep_associated;
+    const bool divide = file.associated && !keep_associated;
     file.description = image_spec;
     for (const ChannelRun& run : plan.extra_runs) {
       for (int c = run.begin; c < run.end; ++c) {
@@ -314,13 +316,13 @@ ImageFile Decode(OIIO::ImageInput& input, const std::string& path, const ColourC
     file.extras.resize(pixels * static_cast<std::uint64_t>(plan.extras));
     switch (image_depth) {
       case Depth::U8:
-        ReadInto<Depth::U8>(input, path, plan, file.associated, file.image, file.extras);
+        ReadInto<Depth::U8>(input, path, plan, divide, file.image, file.extras);
         break;
       case Depth::U16:
-        ReadInto<Depth::U16>(input, path, plan, file.associated, file.image, file.extras);
+        ReadInto<Depth::U16>(input, path, plan, divide, file.image, file.extras);
         break;
       case Depth::Float:
-        ReadInto<Depth::Float>(input, path, plan, file.associated, file.image, file.extras);
+        ReadInto<Depth::Float>(input, path, plan, divide, file.image, file.extras);
         break;
     }
     return file;
@@ -330,7 +332,8 @@ ImageFile Decode(OIIO::ImageInput& input, const std::string& path, const ColourC
 }
 }  // namespace
 
-ImageFile ReadImage(const std::string& path, std::optional<Depth> depth, std::uint64_t max_pixels) {
+ImageFile ReadImage(const std::string& path, std::optional<Depth> depth, std::uint64_t max_pixels,
+                    bool keep_associated) {
   CheckIsFile(path);
   const QuietStderr quiet;
   const auto input = Open(path);
@@ -340,7 +343,7 @@ ImageFile ReadImage(const std::string& path, std::optional<Depth> depth, std::ui
   const SampleType stored = SampleTypeOf(image_spec);
   const Depth image_depth = depth.value_or(DepthFor(stored));
   const std::uint64_t pixels = CheckSize(path, image_spec, image_depth, max_pixels);
-  return Decode(*input, path, colour, stored, image_depth, pixels);
+  return Decode(*input, path, colour, stored, image_depth, pixels, keep_associated);
 }
 
 }  // namespace tavix::cli

@@ -35,6 +35,8 @@ struct ImageFile {
   bool has_alpha = false;  // whether the file had alpha; without it alpha is full scale
   SampleType stored = SampleType::U8;
   bool associated = false;  // its colour was stored multiplied by alpha
+  // Whether `image` still holds it so (ReadImage's keep_associated), rather than straight.
+  bool image_associated = false;
   // The file's description without its pixel layout: windows, pixel aspect, orientation,
   // resolution, colour space, ICC profile, timecode and the rest of its metadata.
   OIIO::ImageSpec description;
@@ -46,9 +48,16 @@ struct ImageFile {
 };
 
 // Throws Failure naming the file and the reason. A file that describes more than `max_pixels`
-// pixels is refused before any pixel is decoded.
+// pixels is refused before any pixel is decoded. With `keep_associated`, colour stored
+// multiplied by alpha stays so in the image (for a caller that tones it as such), instead of
+// being divided by alpha.
 ImageFile ReadImage(const std::string& path, std::optional<Depth> depth,
-                    std::uint64_t max_pixels = std::numeric_limits<std::uint64_t>::max());
+                    std::uint64_t max_pixels = std::numeric_limits<std::uint64_t>::max(),
+                    bool keep_associated = false);
+
+// Whether an output written to `path` keeps colour multiplied by alpha where its source stored
+// it so: its format holds alpha, and holds it associated (OpenEXR, TIFF; not PNG, not JPEG).
+bool KeepsAssociatedAlpha(const std::string& path);
 
 // Throws UsageError unless OpenImageIO has a writer for the extension of `path` that can write
 // through an I/O proxy, where every byte it writes can be checked (png, tif, exr, jpg and most
@@ -59,7 +68,8 @@ void CheckWritableFormat(const std::string& path, std::optional<Depth> depth = s
 // The image's pixels are put in the file's channel order where they lie, so it is taken by value:
 // move it in when it is not needed afterwards. From `source` (its image is not used) the output
 // keeps alpha, the association of alpha, the other channels and the file's description, each
-// where the format can hold it: PNG stores colour straight, OpenEXR associated. Returns
+// where the format can hold it: PNG stores colour straight, OpenEXR associated. The image's
+// colour is straight, or multiplied by alpha when `source.image_associated`. Returns
 // what the caller should warn of. Throws Failure.
 struct Written {
   std::vector<std::string> dropped_channels;  // other channels the format could not hold

@@ -33,9 +33,10 @@ constexpr const char* kFastExrCompression = "rle";
 
 // Alpha, red, green, blue -> red, green, blue, alpha, in place, ready to be written with the pixel
 // size as stride (the first three channels of each pixel when alpha is not written); colour
-// multiplied by alpha when it is written `associated`.
+// multiplied by alpha when it is written `associated` and the image holds it straight, divided
+// when it is written straight and the image holds it associated.
 template <Depth depth>
-void ToFileOrder(Image& image, bool associated) {
+void ToFileOrder(Image& image, bool associated, bool image_associated) {
   using T = Channel<depth>;
   const std::size_t width = static_cast<std::size_t>(image.width());
   InRowBands(image, [&](int y0, int y1) {
@@ -43,10 +44,14 @@ void ToFileOrder(Image& image, bool associated) {
       T* px = static_cast<T*>(image.Address(0, y));
       for (std::size_t x = 0; x < width; ++x, px += 4) {
         const T a = px[0];
-        if (associated) {
+        if (associated && !image_associated) {
           px[1] = Premultiply<depth>(px[1], a);
           px[2] = Premultiply<depth>(px[2], a);
           px[3] = Premultiply<depth>(px[3], a);
+        } else if (!associated && image_associated) {
+          px[1] = Unpremultiply<depth>(px[1], a);
+          px[2] = Unpremultiply<depth>(px[2], a);
+          px[3] = Unpremultiply<depth>(px[3], a);
         }
         px[0] = px[1];
         px[1] = px[2];
@@ -193,6 +198,11 @@ void SetCompression(const std::string& format, Compression compression,
   }
 }
 
+bool KeepsAssociatedAlpha(const std::string& path) {
+  const auto output = CreateWriter(path);
+  return output->supports("alpha") && std::string_view(output->format_name()) != "png";
+}
+
 void CheckWritableFormat(const std::string& path, std::optional<Depth> depth) {
   const auto output = CreateWriter(path);
   if (!depth) return;
@@ -279,15 +289,15 @@ Written WriteImageAtomically(const std::string& path, Image image, SampleType st
   std::vector<float> interleaved;
   switch (image.depth()) {
     case Depth::U8:
-      ToFileOrder<Depth::U8>(image, associated);
+      ToFileOrder<Depth::U8>(image, associated, source.image_associated);
       if (extras) interleaved = Interleave<Depth::U8>(image, colour_channels, source);
       break;
     case Depth::U16:
-      ToFileOrder<Depth::U16>(image, associated);
+      ToFileOrder<Depth::U16>(image, associated, source.image_associated);
       if (extras) interleaved = Interleave<Depth::U16>(image, colour_channels, source);
       break;
     case Depth::Float:
-      ToFileOrder<Depth::Float>(image, associated);
+      ToFileOrder<Depth::Float>(image, associated, source.image_associated);
       if (extras) interleaved = Interleave<Depth::Float>(image, colour_channels, source);
       break;
   }

@@ -59,7 +59,11 @@ std::string EngineVersion() {
          "." + std::to_string(controls::kVersionFix);
 }
 
-void EngineToner::Tone(const ToneValues& values, Image& image) {
+void Toner::ToneAssociated(const ToneValues&, Image&) {
+  throw Failure("internal error: this toner takes straight colour only");
+}
+
+const FrameToner& EngineToner::TonerFor(const ToneValues& values) {
   try {
     if (!toner_ || !SameValues(values, built_)) {
       toner_.reset();
@@ -69,7 +73,15 @@ void EngineToner::Tone(const ToneValues& values, Image& image) {
   } catch (const std::bad_alloc&) {
     throw Failure("not enough memory to prepare the look");
   }
-  toner_->Tone(image);
+  return *toner_;
+}
+
+void EngineToner::Tone(const ToneValues& values, Image& image) {
+  TonerFor(values).Tone(image);
+}
+
+void EngineToner::ToneAssociated(const ToneValues& values, Image& image) {
+  TonerFor(values).Tone(image, AlphaMode::Associated);
 }
 
 }  // namespace tavix::cli
