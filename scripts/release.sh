@@ -24,9 +24,8 @@
 #                      never for artefacts that are published.
 #   TAVIX_RELEASE_OUT  the folder for the artefacts (out/release)
 #   TAVIX_RELEASE_WORK the folder the sources are unpacked and built in (/tmp/qv-tavix-release),
-#                      emptied first and removed at the end unless TAVIX_RELEASE_KEEP_WORK=1. Any
-#                      folder gives the same bytes: no file that ships names the folder it was
-#                      built in.
+#                      emptied first and removed at the end unless TAVIX_RELEASE_KEEP_WORK=1. No
+#                      binary that ships names it (tests/install checks the build's own).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
