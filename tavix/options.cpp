@@ -417,6 +417,12 @@ Options ParseArguments(const std::vector<std::string>& args) {
       entry =
           std::find_if(all.begin(), all.end(), [&](const OptionSpec& o) { return name == o.name; });
     }
+    // The options of the plug-in route tavix once took: say where they went.
+    if (entry == all.end() && (name == "plugin" || name == "render")) {
+      throw UsageError("--" + name +
+                       " is no longer an option: tavix tones with the effect's engine and loads "
+                       "no plug-in");
+    }
     if (entry == all.end()) throw UsageError("unknown option " + Quoted("--" + name));
     if (!(entry->commands & bit)) {
       throw UsageError("--" + name + " is not an option of '" + command->name + "'");

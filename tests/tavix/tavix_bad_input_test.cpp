@@ -99,11 +99,11 @@ const BadCase kBadInput[] = {
     // The plug-in's options belong to tavix_plugin_render, not to tavix.
     {"NoRenderProtocol",
      {"render", "@in.png", "@out.png", "--render", "legacy"},
-     "unknown option '--render'",
+     "--render is no longer an option: tavix tones with the effect's engine and loads no plug-in",
      kUsage},
     {"NoPluginOption",
      {"render", "@in.png", "@out.png", "--plugin", "@notes.txt"},
-     "unknown option '--plugin'",
+     "--plugin is no longer an option",
      kUsage},
     {"MissingInput", {"render", "@nothing.png", "@out.png"}, "does not exist", kFailure},
     {"CorruptInput", {"render", "@corrupt.png", "@out.png"}, "cannot read", kFailure},
