@@ -315,14 +315,14 @@ Frame Tavix(const Look& look, const Frame& input) {
                                                               : OIIO::TypeDesc::FLOAT;
   {
     auto file = OIIO::ImageOutput::create(in);
-    OIIO::ImageSpec spec(kWidth, kHeight, 4, type);
-    spec.attribute("oiio:UnassociatedAlpha", 1);
+    OIIO::ImageSpec image_spec(kWidth, kHeight, 4, type);
+    image_spec.attribute("oiio:UnassociatedAlpha", 1);
     // OpenImageIO takes integer samples as fractions of full scale.
     std::vector<float> samples = Pack<float>(input, kRgba);
     if (!is_float) {
       for (float& v : samples) v = static_cast<float>(v / FullOf(input.depth));
     }
-    EXPECT_TRUE(file && file->open(in, spec) &&
+    EXPECT_TRUE(file && file->open(in, image_spec) &&
                 file->write_image(OIIO::TypeDesc::FLOAT, samples.data()) && file->close());
   }
   std::ostringstream blend;

@@ -46,9 +46,9 @@ void WritePattern(const std::string& path, OIIO::TypeDesc type) {
     samples.push_back(i % 4 == 3 && i % 23 == 3 ? 0.0f : static_cast<float>(h % 256) / 255.0f);
   }
   auto file = OIIO::ImageOutput::create(path);
-  OIIO::ImageSpec spec(kWidth, kHeight, 4, type);
-  spec.attribute("oiio:UnassociatedAlpha", 1);
-  ASSERT_TRUE(file && file->open(path, spec) &&
+  OIIO::ImageSpec image_spec(kWidth, kHeight, 4, type);
+  image_spec.attribute("oiio:UnassociatedAlpha", 1);
+  ASSERT_TRUE(file && file->open(path, image_spec) &&
               file->write_image(OIIO::TypeDesc::FLOAT, samples.data()) && file->close());
 }
 
