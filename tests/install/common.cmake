@@ -50,7 +50,13 @@ endfunction()
 # expect_no_build_paths(<file>...): fails when the text of a binary, its debugging information
 # left out (which a package strips), names the source tree or the build tree: an installed file
 # must not depend on, nor tell of, the folders it was built in. Expects SOURCE_DIR and BUILD_DIR.
+# A sanitizer build (SANITIZED) is left unchecked: its reports name the source files, and the
+# compiler writes their full paths whatever prefix map it is given; such a build never ships.
 function(expect_no_build_paths)
+  if(SANITIZED)
+    message(STATUS "a sanitizer build names its sources: the binaries' text is not checked")
+    return()
+  endif()
   foreach(binary IN LISTS ARGN)
     get_filename_component(name ${binary} NAME)
     set(copy ${WORK}/stripped-${name})
