@@ -443,13 +443,15 @@ INSTANTIATE_TEST_SUITE_P(TavixCli, Options, testing::ValuesIn(kOptions),
 // ---- Threads do not change a file ------------------------------------------------------------
 
 // Identical pixels however many bands the frame is toned in; OpenEXR files also carry the time
-// they were written, so not their bytes. Large enough that several threads get a band each.
+// they were written, so not their bytes. Two megapixels: the engine splits a frame into bands
+// from one megapixel on, one to each half megapixel, so --threads 1 tones it in one band and the
+// others in four.
 TEST(TavixCli, ThreadCountsWriteIdenticalPixels) {
   for (const auto& [name, type] : std::map<std::string, TypeDesc>{{"in.png", TypeDesc::UINT8},
                                                                   {"in16.png", TypeDesc::UINT16},
                                                                   {"in.exr", TypeDesc::FLOAT}}) {
     ScratchFolder dir;
-    WriteFile(dir / name, PatternFile(640, 411, 4, type, 3));
+    WriteFile(dir / name, PatternFile(1600, 1300, 4, type, 3));
     const std::string extension = std::filesystem::path(name).extension().string();
     const std::vector<std::vector<std::string>> variants = {
         {"--threads", "1"}, {}, {"--threads", "5"}, {"--threads", "256"}};
