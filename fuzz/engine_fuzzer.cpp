@@ -31,7 +31,7 @@
 #include <memory>
 #include <vector>
 
-#include "fast_pixel_functions.h"
+#include "kernels.h"
 #include "fuzz/fuzz_input.h"
 #include "tavix/pixel_functions.h"
 #include "tavix/tone.h"
