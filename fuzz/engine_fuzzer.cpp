@@ -17,7 +17,8 @@
 // - the fast function chosen for the table, and its SSE2 sibling, write what the plain one
 //   writes;
 // - a run of pixels of any format, length and alignment, toned by the row kernels of each vector
-//   unit this processor has, out of place and in place, gives the plain rows' samples.
+//   unit this processor has, out of place and in place, gives the plain rows' samples, straight
+//   and associated.
 //
 // It looks inside the table (the ramps, MapColor), so it is built as the engine's own tests are,
 // with the engine's private headers (tavix_engine_internals).
@@ -31,8 +32,8 @@
 #include <memory>
 #include <vector>
 
-#include "fast_pixel_functions.h"
 #include "fuzz/fuzz_input.h"
+#include "kernels.h"
 #include "tavix/pixel_functions.h"
 #include "tavix/tone.h"
 #include "tavix/vector_unit.h"
@@ -304,6 +305,19 @@ void ToneRuns(FuzzInput& in, const ToneTable& table) {
     Check(SameSamples(format.depth, plain.get() + misaligned, in_place.get() + misaligned, bytes),
           unit == VectorUnit::Avx2 ? "the AVX2 row kernel differs from the plain rows"
                                    : "the SSE2 row kernel differs from the plain rows");
+  }
+  // Associated colour: the fastest kernel inside the pass that divides and multiplies gives the
+  // samples of the plain rows inside it.
+  if (format.order != ChannelOrder::Rgb) {
+    PixelLayout associated = format;
+    associated.alpha = AlphaMode::Associated;
+    const auto reference = block(), fastest = block();
+    RowToner(table, associated, Kernel::Reference)
+        .ToneRow(run, reference.get() + misaligned, count);
+    RowToner(table, associated).ToneRow(run, fastest.get() + misaligned, count);
+    Check(
+        SameSamples(format.depth, reference.get() + misaligned, fastest.get() + misaligned, bytes),
+        "the associated rows differ from their plain form");
   }
 }
 

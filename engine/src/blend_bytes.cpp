@@ -50,7 +50,7 @@
 #include <utility>
 #include "blend_pixel.h"
 
-#include "fast_pixel_functions.h"
+#include "kernels.h"
 #include "pixel_io.h"
 #include "tone_rows.h"
 #include "tone_table.h"

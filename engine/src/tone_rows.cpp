@@ -7,7 +7,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "fast_pixel_functions.h"
+#include "kernels.h"
 #include "pixel_io.h"
 #include "tavix/premultiplication.h"
 #include "tavix/vector_unit.h"

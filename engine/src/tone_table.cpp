@@ -9,8 +9,8 @@
 #include <cmath>
 #include <new>
 
-#include "fast_pixel_functions.h"
 #include "gradient_segment.h"
+#include "kernels.h"
 #include "tavix/controls.h"
 
 namespace tavix {
@@ -34,7 +34,7 @@ void BuildToneTable(const ToneValues& values, ToneTable& table) {
                     ? controls::ControlOf("blend").percent.dephault / 100.0
                     : values.blend_percent / 100.0;
   if (values.tones == ToneMode::Solid) {
-    PrepareFastPixels(table);
+    PrepareKernels(table);
     return;
   }
 
@@ -64,7 +64,7 @@ void BuildToneTable(const ToneValues& values, ToneTable& table) {
     table.ramp_g[i] = c.g;
     table.ramp_b[i] = c.b;
   }
-  PrepareFastPixels(table);
+  PrepareKernels(table);
 }
 
 void ToneTableDeleter::operator()(ToneTable* table) const noexcept {

@@ -39,7 +39,7 @@ struct alignas(32) ByteSteps {
 
 // The 8-bit colour at Blend 0 over fine bins of the scaled luminance u = y * 1024: bin j covers u
 // from j / kByteBinsPerInterval up to the next bin, widened on both sides by more than the error
-// of the integer luminance that picks it (fast_pixel_functions.cpp). An entry holds bytes
+// of the integer luminance that picks it (byte_bins.h). An entry holds bytes
 // (dirty, red, green, blue) in memory order; where the colour is the same over the whole widened
 // bin, `dirty` is 0 and the bytes are that colour, else `dirty` is 1 and the exact path decides.
 inline constexpr int kByteBinsPerInterval = 64;
@@ -62,7 +62,7 @@ struct alignas(64) ToneTable {
   double ramp_g[kRampSamples];
   double ramp_b[kRampSamples];
   // Filled by BuildToneTable from the ramps, or in Solid mode from the Solid colour, for the fast
-  // pixel functions (fast_pixel_functions.cpp). Entry k covers the scaled luminance
+  // pixel functions and row kernels (prepare.cpp). Entry k covers the scaled luminance
   // u = y * 1024 from k up to k + 1; the last entry, k = 1024, is the constant colour MapColor
   // gives at u = 1024, so that k = trunc(u) needs no clamp.
   RampInterval ramp_intervals[kRampSamples];

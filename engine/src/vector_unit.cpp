@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "fast_pixel_functions.h"
+#include "kernels.h"
 
 namespace tavix {
 namespace {

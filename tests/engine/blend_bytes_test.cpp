@@ -17,7 +17,7 @@
 
 #include "blend_bytes.h"
 #include "blend_pixel.h"
-#include "fast_pixel_functions.h"
+#include "kernels.h"
 #include "tavix/pixel_functions.h"
 #include "tests/engine/random.h"
 #include "tone_rows.h"

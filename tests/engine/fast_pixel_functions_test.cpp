@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "fast_pixel_functions.h"
+#include "kernels.h"
 #include "pixel_io.h"
 #include "tavix/pixel_functions.h"
 #include "tests/engine/random.h"

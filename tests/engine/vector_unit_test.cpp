@@ -6,7 +6,7 @@
 // note.
 #include <gtest/gtest.h>
 
-#include "fast_pixel_functions.h"
+#include "kernels.h"
 #include "tavix/vector_unit.h"
 #include "tools/vector_unit_setting.h"
 
