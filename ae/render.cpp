@@ -16,7 +16,7 @@
 #include "AE_EffectPixelFormat.h"
 #include "ae/params.h"
 #include "ae/suite_cache.h"
-#include "engine/pixel_functions.h"
+#include "tavix/pixel_functions.h"
 
 namespace tavix::ae {
 namespace {
@@ -140,25 +140,30 @@ class CheckedOutParams {
   PF_Err first_error_ = PF_Err_NONE;
 };
 
-// Points the table at the input pixels. Output pixel (x, y) reads input pixel
-// (x - window_offset_x, y - window_offset_y) when that lies inside the window
-// [0, window_width) x [0, window_height), and transparent black otherwise. The input was
-// checked out for the clipped request, whose top-left corner is the pre-render rectangle's
-// (L, T) in layer space, while output coordinates start at the request's clipped top-left.
-void SetSourceWindow(ToneTable& table, const PF_EffectWorld* input, const PreRenderRecord* granted,
-                     const PF_LRect& request) {
-  table.use_source_window = 1;
+// The source window for the smart render's input. Output pixel (x, y) reads input pixel
+// (x - offset_x, y - offset_y) when that lies inside the window [0, width) x [0, height), and
+// transparent black otherwise. The input was checked out for the clipped request, whose top-left
+// corner is the pre-render rectangle's (L, T) in layer space, while output coordinates start at
+// the request's clipped top-left.
+struct Window {
+  SourceImage source;
+  std::int32_t offset_x, offset_y, width, height;
+};
+Window WindowOf(const PF_EffectWorld* input, const PreRenderRecord* granted,
+                const PF_LRect& request) {
+  Window window{};
   if (input != nullptr) {
-    table.source_world = SourceImage{input->data, input->rowbytes, input->width, input->height};
+    window.source = SourceImage{input->data, input->rowbytes, input->width, input->height};
   }
-  if (input == nullptr || granted == nullptr) return;  // empty window: all transparent black
+  if (input == nullptr || granted == nullptr) return window;  // empty: all transparent black
   const std::int64_t left = granted->left, top = granted->top;
-  table.window_offset_x = SaturateToLong(left - std::max<A_long>(0, request.left));
-  table.window_offset_y = SaturateToLong(top - std::max<A_long>(0, request.top));
-  table.window_width = SaturateToLong(
+  window.offset_x = SaturateToLong(left - std::max<A_long>(0, request.left));
+  window.offset_y = SaturateToLong(top - std::max<A_long>(0, request.top));
+  window.width = SaturateToLong(
       std::max<std::int64_t>(0, std::min<std::int64_t>(granted->right - left, input->width)));
-  table.window_height = SaturateToLong(
+  window.height = SaturateToLong(
       std::max<std::int64_t>(0, std::min<std::int64_t>(granted->bottom - top, input->height)));
+  return window;
 }
 
 }  // namespace
@@ -206,9 +211,8 @@ PF_Err IterateWithToneTable(PF_InData* in_data, const ToneTable& table, PF_Effec
 }
 
 PF_Err LegacyRender(PF_InData* in_data, PF_ParamDef* params[], PF_LayerDef* output) {
-  const std::unique_ptr<ToneTable> table(new (std::nothrow) ToneTable{});
+  const ToneTablePtr table = BuildToneTable(ReadToneValues(params));
   if (!table) return PF_Err_INTERNAL_STRUCT_DAMAGED;
-  BuildToneTable(ReadToneValues(params), *table);
   // No source window: each pixel function reads the input pixel the iterator hands it.
   return IterateWithToneTable(in_data, *table, &params[kParamInput]->u.ld, output);
 }
@@ -263,25 +267,24 @@ PF_Err SmartRender(PF_InData* in_data, PF_SmartRenderExtra* extra) {
   // A parameter that did not check out has no value to read; its error is the result.
   if (params.FirstError() != PF_Err_NONE) return params.FirstError();
 
-  const std::unique_ptr<ToneTable> table(new (std::nothrow) ToneTable{});
+  const ToneTablePtr table = BuildToneTable(ReadToneValues(params.Params()));
   if (!table) return PF_Err_INTERNAL_STRUCT_DAMAGED;
-  BuildToneTable(ReadToneValues(params.Params()), *table);
-  SetSourceWindow(*table, input.world(),
-                  static_cast<const PreRenderRecord*>(extra->input->pre_render_data),
-                  extra->input->output_request.rect);
   params.CheckIn();
+  PF_EffectWorld* const source = input.world();
+  const Window window =
+      WindowOf(source, static_cast<const PreRenderRecord*>(extra->input->pre_render_data),
+               extra->input->output_request.rect);
   // When the window is the whole input, at the output's origin and of the output's size, the
   // iterator's own input pixel is the one the window would fetch: iterate over the input itself,
   // with the functions that read that pixel and skip the window's arithmetic (same bits).
-  PF_EffectWorld* const source = input.world();
-  if (source != nullptr && source->data != nullptr && table->window_offset_x == 0 &&
-      table->window_offset_y == 0 && table->window_width == source->width &&
-      table->window_height == source->height && source->width == output->width &&
-      source->height == output->height) {
-    table->use_source_window = 0;
+  if (source != nullptr && source->data != nullptr && window.offset_x == 0 &&
+      window.offset_y == 0 && window.width == source->width && window.height == source->height &&
+      source->width == output->width && source->height == output->height) {
     return IterateWithToneTable(in_data, *table, source, output);
   }
   // Otherwise the pixel functions ignore the iterator's input pixel and fetch through the window.
+  SetSourceWindow(*table, window.source, window.offset_x, window.offset_y, window.width,
+                  window.height);
   return IterateWithToneTable(in_data, *table, output, output);
 }
 

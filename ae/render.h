@@ -6,7 +6,7 @@
 #pragma once
 
 #include "AE_Effect.h"
-#include "engine/tone_table.h"
+#include "tavix/tone.h"
 
 namespace tavix::ae {
 

@@ -20,18 +20,12 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/controls.h"
-#include "engine/fast_pixel_functions.h"
-#include "engine/pixel_functions.h"
-#include "engine/tone_rows.h"
-#include "engine/tone_table.h"
-
-#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define TAVIX_BENCH_AVX2_FLOOR 1
-#else
-#define TAVIX_BENCH_AVX2_FLOOR 0
-#endif
+#include "tavix/controls.h"
+#include "tavix/floors.h"
+#include "tavix/pixel_functions.h"
+#include "tavix/tone.h"
+#include "tavix/vector_unit.h"
+#include "tools/vector_unit_setting.h"
 
 namespace tavix {
 namespace {
@@ -50,14 +44,12 @@ ToneValues PentoneValues(InterpolationMode mode, double blend_percent) {
 
 void BM_BuildToneTable(benchmark::State& state) {
   const auto mode = static_cast<InterpolationMode>(state.range(0));
-  auto table = std::make_unique<ToneTable>();
   for (auto _ : state) {
-    *table = ToneTable{};
-    BuildToneTable(PentoneValues(mode, 25.0), *table);
-    benchmark::DoNotOptimize(table->ramp_r[512]);
+    ToneTablePtr table = BuildToneTable(PentoneValues(mode, 25.0));
+    benchmark::DoNotOptimize(table.get());
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(state.iterations() * kRampSamples);
+  state.SetItemsProcessed(state.iterations() * 1025);  // ramp samples
 }
 BENCHMARK(BM_BuildToneTable)->DenseRange(1, 6)->ArgName("interpolation");
 
@@ -115,23 +107,24 @@ double Median(std::vector<double> v) {
 // function, the SSE2 one is timed too: it serves processors without AVX2.
 template <typename Pixel>
 void BM_Frame(benchmark::State& state, double full_scale, PixelFunc<Pixel> plain,
-              PixelFunc<Pixel> (*fast_at)(int)) {
-  auto table = std::make_unique<ToneTable>();
-  BuildToneTable(PentoneValues(InterpolationMode::Hcl, static_cast<double>(state.range(0))),
-                 *table);
+              PixelFunc<Pixel> (*choose)(const ToneTable&)) {
+  const ToneTablePtr table =
+      BuildToneTable(PentoneValues(InterpolationMode::Hcl, static_cast<double>(state.range(0))));
   std::vector<Pixel> in = MakeFrame<Pixel>(full_scale);
   std::vector<Pixel> out(in.size());
   Pixel* iterator_in = in.data();
   if (state.range(1) != 0) {
-    table->use_source_window = 1;
-    table->source_world =
-        SourceImage{in.data(), static_cast<std::int32_t>(kWidth * sizeof(Pixel)), kWidth, kHeight};
-    table->window_width = kWidth;
-    table->window_height = kHeight;
+    SetSourceWindow(
+        *table,
+        SourceImage{in.data(), static_cast<std::int32_t>(kWidth * sizeof(Pixel)), kWidth, kHeight},
+        0, 0, kWidth, kHeight);
     iterator_in = out.data();
   }
-  const PixelFunc<Pixel> fast = fast_at(ChooseFastPixelFunc(*table));
-  const PixelFunc<Pixel> sse2 = fast_at(ChooseFastPixelFunc(*table, VectorUnit::Sse2));
+  const PixelFunc<Pixel> fast = choose(*table);
+  const VectorUnit active = ActiveVectorUnit();
+  UseVectorUnit(VectorUnit::Sse2);
+  const PixelFunc<Pixel> sse2 = choose(*table);
+  UseVectorUnit(active);
   std::vector<double> copy_s, plain_s, fast_s, sse2_s;
   for (auto _ : state) {
     copy_s.push_back(TimedIterate<Pixel>(&CopyPixel<Pixel>, nullptr, in.data(), out.data()));
@@ -153,13 +146,13 @@ void BM_Frame(benchmark::State& state, double full_scale, PixelFunc<Pixel> plain
 }
 
 void BM_Frame8(benchmark::State& state) {
-  BM_Frame<Pixel8>(state, 255.0, &PixelFunc8, &FastPixelFunc8At);
+  BM_Frame<Pixel8>(state, 255.0, &PixelFunc8, &ChoosePixelFunc8);
 }
 void BM_Frame16(benchmark::State& state) {
-  BM_Frame<Pixel16>(state, 32768.0, &PixelFunc16, &FastPixelFunc16At);
+  BM_Frame<Pixel16>(state, 32768.0, &PixelFunc16, &ChoosePixelFunc16);
 }
 void BM_FrameFloat(benchmark::State& state) {
-  BM_Frame<PixelFloat>(state, 1.0, &PixelFuncFloat, &FastPixelFuncFloatAt);
+  BM_Frame<PixelFloat>(state, 1.0, &PixelFuncFloat, &ChoosePixelFuncFloat);
 }
 
 void FrameArgs(benchmark::internal::Benchmark* b) {
@@ -173,20 +166,20 @@ BENCHMARK(BM_Frame16)->Apply(FrameArgs);
 BENCHMARK(BM_FrameFloat)->Apply(FrameArgs);
 
 struct RowType {
-  SampleType type;
+  SampleDepth type;
   const char* name;
 };
-constexpr RowType kRowTypes[] = {{SampleType::U8, "8-bit"},
-                                 {SampleType::U16Host, "16-bit host"},
-                                 {SampleType::U16Full, "16-bit full"},
-                                 {SampleType::F32, "float"}};
+constexpr RowType kRowTypes[] = {{SampleDepth::U8, "8-bit"},
+                                 {SampleDepth::U16Host, "16-bit host"},
+                                 {SampleDepth::U16Full, "16-bit full"},
+                                 {SampleDepth::F32, "float"}};
 
 // A frame of RGBA samples on the 0..1 scale: noise (every sample random, about one pixel in 16
 // transparent) or smooth gradients (red across, green down, blue along the diagonal, alpha
 // opaque).
-std::vector<unsigned char> MakeRgbaFrame(SampleType type, bool noise) {
+std::vector<unsigned char> MakeRgbaFrame(SampleDepth type, bool noise) {
   const std::size_t samples = std::size_t{kWidth} * kHeight * 4;
-  const std::size_t sample_bytes = BytesPerPixel({type, ChannelLayout::Rgba}) / 4;
+  const std::size_t sample_bytes = BytesPerPixel({type, ChannelOrder::Rgba}) / 4;
   std::vector<unsigned char> frame(samples * sample_bytes);
   std::uint64_t state = 7;
   const auto random = [&] {
@@ -205,13 +198,13 @@ std::vector<unsigned char> MakeRgbaFrame(SampleType type, bool noise) {
       v = gradient[channel];
     }
     unsigned char* at = &frame[i * sample_bytes];
-    if (type == SampleType::U8) {
+    if (type == SampleDepth::U8) {
       *at = static_cast<std::uint8_t>(v * 255.0 + 0.5);
-    } else if (type == SampleType::F32) {
+    } else if (type == SampleDepth::F32) {
       const auto f = static_cast<float>(v);
       std::memcpy(at, &f, sizeof f);
     } else {
-      const double full = type == SampleType::U16Host ? 32768.0 : 65535.0;
+      const double full = type == SampleDepth::U16Host ? 32768.0 : 65535.0;
       const auto w = static_cast<std::uint16_t>(v * full + 0.5);
       std::memcpy(at, &w, sizeof w);
     }
@@ -261,26 +254,29 @@ double TimedRowsOnEveryCore(PerRow per_row) {
 void BM_Rows(benchmark::State& state) {
   const RowType& row_type = kRowTypes[state.range(0)];
   const bool noise = state.range(1) != 0;
-  auto table = std::make_unique<ToneTable>();
-  BuildToneTable(PentoneValues(InterpolationMode::Hcl, static_cast<double>(state.range(2))),
-                 *table);
-  const PixelFormat format{row_type.type, ChannelLayout::Rgba};
-  const std::size_t row_bytes = BytesPerPixel(format) * kWidth;
+  const ToneTablePtr table =
+      BuildToneTable(PentoneValues(InterpolationMode::Hcl, static_cast<double>(state.range(2))));
+  const PixelLayout layout{row_type.type, ChannelOrder::Rgba};
+  const std::size_t row_bytes = BytesPerPixel(layout) * kWidth;
   const std::vector<unsigned char> in = MakeRgbaFrame(row_type.type, noise);
   std::vector<unsigned char> out(in.size());
-  ToneRowKernel* const sse2 = ChooseToneRowKernel(*table, format, VectorUnit::Sse2);
+  const RowToner toner(*table, layout);
+  const VectorUnit active = ActiveVectorUnit();
+  UseVectorUnit(VectorUnit::Sse2);
+  const RowToner sse2(*table, layout);
+  UseVectorUnit(active);
   std::vector<double> copy_s, kernel_s, sse2_s, cores_copy_s, cores_kernel_s;
   const auto copy = [&](std::size_t y) {
     std::memcpy(&out[y * row_bytes], &in[y * row_bytes], row_bytes);
   };
   const auto tone = [&](std::size_t y) {
-    ToneRow(*table, format, &in[y * row_bytes], &out[y * row_bytes], kWidth);
+    toner.ToneRow(&in[y * row_bytes], &out[y * row_bytes], kWidth);
   };
   for (auto _ : state) {
     copy_s.push_back(TimedRows(copy));
     kernel_s.push_back(TimedRows(tone));
     sse2_s.push_back(TimedRows(
-        [&](std::size_t y) { sse2(*table, &in[y * row_bytes], &out[y * row_bytes], kWidth); }));
+        [&](std::size_t y) { sse2.ToneRow(&in[y * row_bytes], &out[y * row_bytes], kWidth); }));
     cores_copy_s.push_back(TimedRowsOnEveryCore(copy));
     cores_kernel_s.push_back(TimedRowsOnEveryCore(tone));
   }
@@ -322,38 +318,16 @@ std::vector<FloorFigures>& FloorTable() {
 void BM_FloorLookups(benchmark::State& state) {
   const RowType& row_type = kRowTypes[state.range(0)];
   const bool noise = state.range(1) != 0;
-  auto table = std::make_unique<ToneTable>();
-  BuildToneTable(PentoneValues(InterpolationMode::Hcl, 0.0), *table);
-  const PixelFormat format{row_type.type, ChannelLayout::Rgba};
-  const std::size_t pixel_bytes = BytesPerPixel(format);
-  const std::size_t row_bytes = pixel_bytes * kWidth;
+  const ToneTablePtr table = BuildToneTable(PentoneValues(InterpolationMode::Hcl, 0.0));
+  const std::size_t row_bytes = BytesPerPixel({row_type.type, ChannelOrder::Rgba}) * kWidth;
   const std::vector<unsigned char> in = MakeRgbaFrame(row_type.type, noise);
   std::vector<unsigned char> out(in.size());
   std::vector<double> copy_s, lookups_s;
-  const std::uint32_t* const bins = table->byte_bins;
-  const RampInterval* const intervals = table->ramp_intervals;
-  const bool bytes = row_type.type == SampleType::U8;
   for (auto _ : state) {
     copy_s.push_back(TimedRows(
         [&](std::size_t y) { std::memcpy(&out[y * row_bytes], &in[y * row_bytes], row_bytes); }));
     lookups_s.push_back(TimedRows([&](std::size_t y) {
-      const unsigned char* src = &in[y * row_bytes];
-      unsigned char* dst = &out[y * row_bytes];
-      for (int x = 0; x < kWidth; ++x, src += pixel_bytes, dst += pixel_bytes) {
-        std::uint32_t p;
-        std::memcpy(&p, src, sizeof p);
-        if (bytes) {
-          const std::uint32_t b = bins[p & 0xFFFF];
-          std::memcpy(dst, &b, sizeof b);
-        } else {
-          const RampInterval& at = intervals[(p >> 4) & 1023];
-          std::uint64_t lanes[8];
-          std::memcpy(lanes, &at, sizeof lanes);
-          const auto v = static_cast<std::uint32_t>(lanes[1] ^ lanes[2] ^ lanes[3] ^ lanes[5] ^
-                                                    lanes[6] ^ lanes[7]);
-          std::memcpy(dst, &v, sizeof v);
-        }
-      }
+      floors::LookUpRow(*table, row_type.type, &in[y * row_bytes], &out[y * row_bytes], kWidth);
     }));
   }
   const double ns_per_pixel = 1e9 / (double{kWidth} * kHeight);
@@ -383,146 +357,20 @@ std::vector<IndexFloorFigures>& IndexFloorTable() {
   return table;
 }
 
-#if TAVIX_BENCH_AVX2_FLOOR
-// Compiled for AVX2 in this block alone, as the engine compiles its AVX2 kernels.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
-// The ramp's start colour of four lanes of scaled luminance, one channel.
-inline __m256d StartLanes(const RampInterval* intervals, __m128i k, int channel) {
-  alignas(16) std::int32_t at[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(at), k);
-  return _mm256_set_pd(intervals[at[3]].start[channel], intervals[at[2]].start[channel],
-                       intervals[at[1]].start[channel], intervals[at[0]].start[channel]);
-}
-
-// Scaled luminance, clamped to the ramp (NaN reads as 0), truncated to the interval's index.
-inline __m128i IntervalLanes(__m256d r, __m256d g, __m256d b, double unit) {
-  const double n = kRampSamples - 1;
-  const __m256d u =
-      _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(g, _mm256_set1_pd(kLumaGreen * n * unit)),
-                                  _mm256_mul_pd(r, _mm256_set1_pd(kLumaRed * n * unit))),
-                    _mm256_mul_pd(b, _mm256_set1_pd(kLumaBlue * n * unit)));
-  const __m256d clamped = _mm256_min_pd(_mm256_max_pd(u, _mm256_setzero_pd()), _mm256_set1_pd(n));
-  return _mm256_cvttpd_epi32(clamped);
-}
-
-// Four lanes of floats, or of whole samples as 32-bit words, as doubles.
-template <typename Sample>
-inline __m256d WideLanes(__m128 lanes) {
-  if constexpr (std::is_same_v<Sample, float>) {
-    return _mm256_cvtps_pd(lanes);
-  } else {
-    return _mm256_cvtepi32_pd(_mm_castps_si128(lanes));
-  }
-}
-
-template <typename Sample>
-void RampIndexRow(const RampInterval* intervals, double full, const unsigned char* src,
-                  unsigned char* dst) {
-  static_assert(kWidth % 4 == 0);
-  const __m256d scale = _mm256_set1_pd(full);
-  for (int x = 0; x < kWidth; x += 4, src += 16 * sizeof(Sample), dst += 16 * sizeof(Sample)) {
-    if constexpr (std::is_same_v<Sample, std::uint8_t>) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-      const __m128i byte = _mm_set1_epi32(0xFF);
-      const __m128i k =
-          IntervalLanes(_mm256_cvtepi32_pd(_mm_and_si128(v, byte)),
-                        _mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(v, 8), byte)),
-                        _mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(v, 16), byte)), 1.0 / full);
-      const auto channel = [&](int c, int shift) {
-        return _mm_slli_epi32(
-            _mm256_cvttpd_epi32(_mm256_mul_pd(StartLanes(intervals, k, c), scale)), shift);
-      };
-      const __m128i out = _mm_or_si128(
-          _mm_or_si128(channel(1, 0), channel(2, 8)),
-          _mm_or_si128(channel(3, 16),
-                       _mm_and_si128(v, _mm_set1_epi32(static_cast<int>(0xFF000000u)))));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out);
-    } else {
-      // Four pixels' channels transposed into four lanes each, as 32-bit words or floats.
-      __m128 c[4];
-      if constexpr (std::is_same_v<Sample, float>) {
-        for (int i = 0; i < 4; ++i)
-          c[i] = _mm_loadu_ps(reinterpret_cast<const float*>(src) + 4 * i);
-      } else {
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i p01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-        const __m128i p23 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
-        c[0] = _mm_castsi128_ps(_mm_unpacklo_epi16(p01, zero));
-        c[1] = _mm_castsi128_ps(_mm_unpackhi_epi16(p01, zero));
-        c[2] = _mm_castsi128_ps(_mm_unpacklo_epi16(p23, zero));
-        c[3] = _mm_castsi128_ps(_mm_unpackhi_epi16(p23, zero));
-      }
-      _MM_TRANSPOSE4_PS(c[0], c[1], c[2], c[3]);
-      const __m128i k = IntervalLanes(WideLanes<Sample>(c[0]), WideLanes<Sample>(c[1]),
-                                      WideLanes<Sample>(c[2]), 1.0 / full);
-      for (int i = 0; i < 3; ++i) {
-        const __m256d v = _mm256_mul_pd(StartLanes(intervals, k, i + 1), scale);
-        if constexpr (std::is_same_v<Sample, float>) {
-          c[i] = _mm256_cvtpd_ps(v);
-        } else {
-          c[i] = _mm_castsi128_ps(_mm256_cvttpd_epi32(v));
-        }
-      }
-      _MM_TRANSPOSE4_PS(c[0], c[1], c[2], c[3]);
-      if constexpr (std::is_same_v<Sample, float>) {
-        for (int i = 0; i < 4; ++i) _mm_storeu_ps(reinterpret_cast<float*>(dst) + 4 * i, c[i]);
-      } else {
-        // Whole samples below 2^16: packed back to words without saturating.
-        const auto words = [](__m128 a, __m128 b) {
-          const __m128i low = _mm_set1_epi32(0xFFFF);
-          return _mm_packus_epi32(_mm_and_si128(_mm_castps_si128(a), low),
-                                  _mm_and_si128(_mm_castps_si128(b), low));
-        };
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), words(c[0], c[1]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), words(c[2], c[3]));
-      }
-    }
-  }
-}
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
-#endif  // TAVIX_BENCH_AVX2_FLOOR
-
 // Arguments: sample type (index into kRowTypes), noise (1) or smooth (0). Needs AVX2.
 void BM_FloorIndex(benchmark::State& state) {
-#if TAVIX_BENCH_AVX2_FLOOR
-  if (!HasAvx2()) {
+  if (!floors::HasIndexRow()) {
     state.SkipWithError("the floor loop is written for AVX2, which this processor lacks");
     return;
   }
   const RowType& row_type = kRowTypes[state.range(0)];
   const bool noise = state.range(1) != 0;
-  auto table = std::make_unique<ToneTable>();
-  BuildToneTable(PentoneValues(InterpolationMode::Hcl, 0.0), *table);
-  const PixelFormat format{row_type.type, ChannelLayout::Rgba};
-  const std::size_t row_bytes = BytesPerPixel(format) * kWidth;
+  const ToneTablePtr table = BuildToneTable(PentoneValues(InterpolationMode::Hcl, 0.0));
+  const std::size_t row_bytes = BytesPerPixel({row_type.type, ChannelOrder::Rgba}) * kWidth;
   const std::vector<unsigned char> in = MakeRgbaFrame(row_type.type, noise);
   std::vector<unsigned char> out(in.size());
   const auto row = [&](std::size_t y) {
-    const unsigned char* src = &in[y * row_bytes];
-    unsigned char* dst = &out[y * row_bytes];
-    switch (row_type.type) {
-      case SampleType::U8:
-        RampIndexRow<std::uint8_t>(table->ramp_intervals, 255.0, src, dst);
-        break;
-      case SampleType::U16Host:
-        RampIndexRow<std::uint16_t>(table->ramp_intervals, 32768.0, src, dst);
-        break;
-      case SampleType::U16Full:
-        RampIndexRow<std::uint16_t>(table->ramp_intervals, 65535.0, src, dst);
-        break;
-      case SampleType::F32:
-        RampIndexRow<float>(table->ramp_intervals, 1.0, src, dst);
-        break;
-    }
+    floors::IndexRow(*table, row_type.type, &in[y * row_bytes], &out[y * row_bytes], kWidth);
   };
   std::vector<double> copy_s, index_s;
   for (auto _ : state) {
@@ -535,9 +383,6 @@ void BM_FloorIndex(benchmark::State& state) {
                       Median(copy_s) * ns_per_pixel, Median(index_s) * ns_per_pixel};
   state.counters["index/copy"] = f.index_ns / f.copy_ns;
   IndexFloorTable().push_back(f);
-#else
-  state.SkipWithError("the floor loop is written for AVX2, which this build lacks");
-#endif
 }
 BENCHMARK(BM_FloorIndex)
     ->ArgNames({"type", "noise"})
@@ -575,8 +420,8 @@ void PrintRowTable() {
   std::printf(
       "\nRow kernels on 3840x2160 RGBA, ns per pixel (median of 7 passes)%s; one thread in "
       "processor time, then %u threads in wall time:\n",
-      ChosenVectorUnit() == VectorUnit::Avx2 ? ", AVX2 chosen"
-      : HasAvx2()                            ? ", SSE2 chosen (TAVIX_VECTOR_UNIT)"
+      ActiveVectorUnit() == VectorUnit::Avx2 ? ", AVX2 chosen"
+      : BestVectorUnit() == VectorUnit::Avx2 ? ", SSE2 chosen (TAVIX_VECTOR_UNIT)"
                                              : ", SSE2 chosen (no AVX2 here)",
       std::max(1u, std::thread::hardware_concurrency()));
   std::printf("| %-32s | %7s | %7s | %7s | %11s | %11s | %12s | %10s | %11s |\n", "frame", "memcpy",
@@ -599,6 +444,9 @@ void PrintRowTable() {
 }  // namespace tavix
 
 int main(int argc, char** argv) {
+  if (const char* note = tavix::tools::UseVectorUnitFromEnvironment()) {
+    std::fprintf(stderr, "engine_bench: %s\n", note);
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

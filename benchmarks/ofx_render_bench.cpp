@@ -33,10 +33,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/controls.h"
-#include "engine/fast_pixel_functions.h"
 #include "openfx/host_sim/ofx_host.h"
 #include "openfx/host_sim/scenes.h"
+#include "tavix/controls.h"
+#include "tavix/vector_unit.h"
 
 namespace {
 
@@ -227,7 +227,7 @@ void PrintTable() {
       "%u threads: the suite answers %u; wall time, and processor time summed over the threads; "
       "memcpy split into %u bands of rows.\n",
       kWidth, kHeight,
-      tavix::ChosenVectorUnit() == tavix::VectorUnit::Avx2 ? ", AVX2 chosen" : ", SSE2 chosen",
+      tavix::ActiveVectorUnit() == tavix::VectorUnit::Avx2 ? ", AVX2 chosen" : ", SSE2 chosen",
       cores, cores, cores);
   const std::string all = std::to_string(cores) + " thr";
   std::printf("| %-5s | %5s | %10s | %10s | %11s | %12s | %13s | %12s | %12s | %14s |\n", "depth",

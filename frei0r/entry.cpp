@@ -12,8 +12,8 @@ extern "C" {
 }
 #pragma GCC visibility pop
 
-#include "engine/controls.h"
 #include "frei0r/filter.h"
+#include "tavix/controls.h"
 
 namespace {
 
@@ -35,6 +35,7 @@ f0r::Instance* InstanceOf(f0r_instance_t instance) {
 extern "C" {
 
 int f0r_init() {
+  f0r::ModuleThreadCap();  // the environment is read here, once, and never while rendering
   return 1;
 }
 

@@ -8,15 +8,13 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
-#include <new>
 #include <span>
 #include <string_view>
 #include <thread>
 #include <utility>
-#include <vector>
 
-#include "engine/pixel_io.h"
-#include "engine/tone_rows.h"
+#include "tavix/bands.h"
+#include "tavix/tone.h"
 
 namespace tavix::frei0r {
 namespace {
@@ -130,6 +128,7 @@ std::unique_ptr<Instance> Construct(std::uint64_t width, std::uint64_t height) {
   instance->height = static_cast<std::uint32_t>(height);
   instance->settings = DefaultSettings();
   instance->table_stale = true;
+  instance->thread_cap = ModuleThreadCap();
   return instance;
 }
 
@@ -189,33 +188,33 @@ void GetParam(const Instance& instance, void* param, int index) {
 
 void Update(Instance& instance, const std::uint32_t* in, std::uint32_t* out) {
   if (in == nullptr || out == nullptr) return;
-  if (instance.table_stale) {
-    // Zero-filled in place: the table is some hundreds of kilobytes, too large for a temporary on
-    // the stack of a host's thread.
-    std::construct_at(&instance.table);
-    BuildToneTable(ValuesOf(instance.settings), instance.table);
+  if (instance.table_stale || !instance.table) {
+    instance.table = BuildToneTable(ValuesOf(instance.settings));
+    if (!instance.table) return;  // no memory: tried again on the next frame
     instance.table_stale = false;
     ++instance.table_builds;
   }
-  ToneFrame(instance, in, out, FrameThreads(instance.width, instance.height));
+  ToneFrame(instance, in, out, FrameThreads(instance.width, instance.height, instance.thread_cap));
 }
 
-unsigned FrameThreads(std::uint32_t width, std::uint32_t height) {
-  const std::uint64_t pixels = std::uint64_t{width} * height;
-  if (pixels < (std::uint64_t{1} << 20) || height < 2) return 1;
-  // One band to each half megapixel, to the nearest: thinner bands cost more to start and join
-  // than they save.
-  const std::uint64_t bands = (pixels + (std::uint64_t{1} << 18)) >> 19;
-  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-  threads = static_cast<unsigned>(std::min<std::uint64_t>(threads, bands));
-  if (const char* cap = std::getenv("TAVIX_FREI0R_THREADS")) {
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(cap, &end, 10);
-    if (end != cap && *end == '\0' && value >= 1 && cap[0] != '-') {
-      threads = static_cast<unsigned>(std::min<unsigned long>(threads, value));
-    }
-  }
-  return std::min(threads, height);
+unsigned ThreadCapOf(const char* setting) {
+  if (setting == nullptr || setting[0] == '-') return 0;
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(setting, &end, 10);
+  if (end == setting || *end != '\0' || value < 1) return 0;
+  return static_cast<unsigned>(
+      std::min<unsigned long>(value, std::numeric_limits<unsigned>::max()));
+}
+
+unsigned ModuleThreadCap() {
+  static const unsigned cap = ThreadCapOf(std::getenv("TAVIX_FREI0R_THREADS"));
+  return cap;
+}
+
+unsigned FrameThreads(std::uint32_t width, std::uint32_t height, unsigned cap) {
+  unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+  if (cap != 0) processors = std::min(processors, cap);
+  return BandCount(std::uint64_t{width} * height, height, processors);
 }
 
 void ToneFrame(const Instance& instance, const std::uint32_t* in, std::uint32_t* out,
@@ -225,24 +224,13 @@ void ToneFrame(const Instance& instance, const std::uint32_t* in, std::uint32_t*
   // be `out`.
   const std::size_t width = instance.width, height = instance.height;
   const auto row_bytes = static_cast<std::ptrdiff_t>(width * 4);
-  const auto band = [&](std::size_t first, std::size_t last) {
-    const auto offset = static_cast<std::ptrdiff_t>(first) * row_bytes;
-    ToneRows(instance.table, {SampleType::U8, ChannelLayout::Rgba},
-             reinterpret_cast<const unsigned char*>(in) + offset, row_bytes,
-             reinterpret_cast<unsigned char*>(out) + offset, row_bytes, width, last - first);
-  };
-  const std::size_t bands = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(height, 1));
-  std::vector<std::thread> helpers;
-  for (std::size_t i = 1; i < bands; ++i) {
-    const std::size_t first = height * i / bands, last = height * (i + 1) / bands;
-    try {
-      helpers.emplace_back(band, first, last);
-    } catch (...) {  // no thread or no memory for one: this thread does the band
-      band(first, last);
-    }
-  }
-  band(0, height / bands);
-  for (std::thread& helper : helpers) helper.join();
+  const RowToner toner(*instance.table, {SampleDepth::U8, ChannelOrder::Rgba});
+  RunInBands(height, threads, [&](RowBand band) {
+    const auto offset = static_cast<std::ptrdiff_t>(band.first) * row_bytes;
+    toner.ToneRows(reinterpret_cast<const unsigned char*>(in) + offset, row_bytes,
+                   reinterpret_cast<unsigned char*>(out) + offset, row_bytes, width,
+                   band.last - band.first);
+  });
 }
 
 }  // namespace tavix::frei0r

@@ -19,8 +19,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/controls.h"
-#include "engine/tone_table.h"
+#include "tavix/controls.h"
+#include "tavix/tone.h"
 
 namespace tavix::frei0r {
 
@@ -71,7 +71,8 @@ struct Instance {
   Settings settings;
   bool table_stale;
   std::uint64_t table_builds;  // how often the table was built
-  ToneTable table;
+  unsigned thread_cap;         // ModuleThreadCap() when constructed
+  ToneTablePtr table;          // null until the first frame, or while memory runs out
 };
 
 // An instance with every parameter at its default; null if memory runs out or a dimension does
@@ -86,19 +87,24 @@ void SetParam(Instance& instance, const void* param, int index);
 void GetParam(const Instance& instance, void* param, int index);
 
 // Tones width x height pixels from `in` to `out` (which may be the same frame). Either null:
-// nothing happens. Frames of about a megapixel and more are split over threads (FrameThreads).
+// nothing happens, as when the table cannot be had for want of memory. Frames of about a
+// megapixel and more are split over threads (FrameThreads).
 void Update(Instance& instance, const std::uint32_t* in, std::uint32_t* out);
 
-// How many threads tone a frame of this size: one below a megapixel, where starting threads
-// costs more than they save; otherwise one to each half megapixel (to the nearest), at most the
-// machine's processors, at most the value of the environment variable TAVIX_FREI0R_THREADS where
-// that is a whole number from 1 up, and at most one per row.
-unsigned FrameThreads(std::uint32_t width, std::uint32_t height);
+// The cap on threads that a setting of TAVIX_FREI0R_THREADS gives: the number where it is a whole
+// number from 1 up, else 0 (no cap). Null: unset.
+unsigned ThreadCapOf(const char* setting);
+// The cap of this process, read from the environment once, when the module is initialised (or
+// first used).
+unsigned ModuleThreadCap();
 
-// Tones a frame with the instance's current table, its rows split into `threads` bands of
-// consecutive rows, each on a thread of its own (the caller's thread takes the first). Every
-// pixel is toned alike whatever the split. Should a thread fail to start, its band is toned on
-// the caller's.
+// How many threads tone a frame of this size: as many as the engine's bands for the frame
+// (BandCount: one below a megapixel, else one to each half megapixel, at most one per row) over
+// the machine's processors, at most `cap` where that is not 0.
+unsigned FrameThreads(std::uint32_t width, std::uint32_t height, unsigned cap);
+
+// Tones a frame with the instance's current table (which must be there), its rows split into
+// `threads` bands by the engine's RunInBands: every pixel is toned alike whatever the split.
 void ToneFrame(const Instance& instance, const std::uint32_t* in, std::uint32_t* out,
                unsigned threads);
 

@@ -18,6 +18,9 @@
 //   writes;
 // - a run of pixels of any format, length and alignment, toned by the row kernels of each vector
 //   unit this processor has, out of place and in place, gives the plain rows' samples.
+//
+// It looks inside the table (the ramps, MapColor), so it is built as the engine's own tests are,
+// with the engine's private headers (tavix_engine_internals).
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -28,11 +31,13 @@
 #include <memory>
 #include <vector>
 
-#include "engine/fast_pixel_functions.h"
-#include "engine/pixel_functions.h"
-#include "engine/tone_rows.h"
-#include "engine/tone_table.h"
+#include "fast_pixel_functions.h"
 #include "fuzz/fuzz_input.h"
+#include "tavix/pixel_functions.h"
+#include "tavix/tone.h"
+#include "tavix/vector_unit.h"
+#include "tone_rows.h"
+#include "tone_table.h"
 
 namespace tavix::fuzz {
 namespace {
@@ -51,7 +56,7 @@ double Clamp01(double v) {
 }
 
 // The reading and writing rules of each depth, written out on their own as the reference.
-struct Depth8 {
+struct Rule8 {
   using Pixel = Pixel8;
   static constexpr auto kFunc = &PixelFunc8;
   static constexpr auto kChooseFast = &ChoosePixelFunc8;
@@ -62,7 +67,7 @@ struct Depth8 {
   }
   static bool Same(std::uint8_t a, std::uint8_t b) { return a == b; }
 };
-struct Depth16 {
+struct Rule16 {
   using Pixel = Pixel16;
   static constexpr auto kFunc = &PixelFunc16;
   static constexpr auto kChooseFast = &ChoosePixelFunc16;
@@ -73,7 +78,7 @@ struct Depth16 {
   }
   static bool Same(std::uint16_t a, std::uint16_t b) { return a == b; }
 };
-struct DepthFloat {
+struct RuleFloat {
   using Pixel = PixelFloat;
   static constexpr auto kFunc = &PixelFuncFloat;
   static constexpr auto kChooseFast = &ChoosePixelFuncFloat;
@@ -259,23 +264,23 @@ void TonePixels(FuzzInput& in, ToneTable& table, const RampRange* range) {
 }
 
 // The samples of two runs of a format equal, any NaN matching any NaN in float runs.
-bool SameSamples(SampleType type, const unsigned char* a, const unsigned char* b,
+bool SameSamples(SampleDepth type, const unsigned char* a, const unsigned char* b,
                  std::size_t bytes) {
-  if (type != SampleType::F32) return std::memcmp(a, b, bytes) == 0;
+  if (type != SampleDepth::F32) return std::memcmp(a, b, bytes) == 0;
   for (std::size_t i = 0; i < bytes; i += sizeof(float)) {
     float x, y;
     std::memcpy(&x, a + i, sizeof x);
     std::memcpy(&y, b + i, sizeof y);
-    if (!DepthFloat::Same(x, y)) return false;
+    if (!RuleFloat::Same(x, y)) return false;
   }
   return true;
 }
 
 void ToneRuns(FuzzInput& in, const ToneTable& table) {
-  const SampleType types[] = {SampleType::U8, SampleType::U16Host, SampleType::U16Full,
-                              SampleType::F32};
-  const ChannelLayout layouts[] = {ChannelLayout::Argb, ChannelLayout::Rgba, ChannelLayout::Rgb};
-  const PixelFormat format{types[in.Below(4)], layouts[in.Below(3)]};
+  const SampleDepth types[] = {SampleDepth::U8, SampleDepth::U16Host, SampleDepth::U16Full,
+                               SampleDepth::F32};
+  const ChannelOrder layouts[] = {ChannelOrder::Argb, ChannelOrder::Rgba, ChannelOrder::Rgb};
+  const PixelLayout format{types[in.Below(4)], layouts[in.Below(3)]};
   const std::size_t count = in.Below(40), misaligned = in.Below(16);
   const std::size_t bytes = count * BytesPerPixel(format), size = misaligned + bytes;
   // Heap blocks of exactly the run's size: a kernel reading or writing past it is reported.
@@ -286,8 +291,8 @@ void ToneRuns(FuzzInput& in, const ToneTable& table) {
   for (std::size_t i = 0; i < size; ++i) input[i] = in.Take<std::uint8_t>();
   unsigned char* const run = input.get() + misaligned;
   ToneRowPlain(table, format, run, plain.get() + misaligned, count);
-  ToneRow(table, format, run, fast.get() + misaligned, count);
-  Check(SameSamples(format.type, plain.get() + misaligned, fast.get() + misaligned, bytes),
+  RowToner(table, format).ToneRow(run, fast.get() + misaligned, count);
+  Check(SameSamples(format.depth, plain.get() + misaligned, fast.get() + misaligned, bytes),
         "ToneRow differs from ToneRowPlain");
   for (const VectorUnit unit : {VectorUnit::Sse2, VectorUnit::Avx2}) {
     if (unit == VectorUnit::Avx2 && !HasAvx2()) continue;
@@ -296,7 +301,7 @@ void ToneRuns(FuzzInput& in, const ToneTable& table) {
     const auto in_place = block();
     std::memcpy(in_place.get(), input.get(), size);
     kernel(table, in_place.get() + misaligned, in_place.get() + misaligned, count);
-    Check(SameSamples(format.type, plain.get() + misaligned, in_place.get() + misaligned, bytes),
+    Check(SameSamples(format.depth, plain.get() + misaligned, in_place.get() + misaligned, bytes),
           unit == VectorUnit::Avx2 ? "the AVX2 row kernel differs from the plain rows"
                                    : "the SSE2 row kernel differs from the plain rows");
   }
@@ -331,13 +336,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   switch (in.Below(3)) {
     case 0:
-      fuzz::TonePixels<fuzz::Depth8>(in, *table, range.get());
+      fuzz::TonePixels<fuzz::Rule8>(in, *table, range.get());
       break;
     case 1:
-      fuzz::TonePixels<fuzz::Depth16>(in, *table, range.get());
+      fuzz::TonePixels<fuzz::Rule16>(in, *table, range.get());
       break;
     default:
-      fuzz::TonePixels<fuzz::DepthFloat>(in, *table, range.get());
+      fuzz::TonePixels<fuzz::RuleFloat>(in, *table, range.get());
       break;
   }
   fuzz::ToneRuns(in, *table);

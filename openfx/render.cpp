@@ -6,14 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 
-#include "engine/pixel_io.h"
-#include "engine/premultiplication.h"
-#include "engine/tone_rows.h"
-#include "engine/tone_table.h"
 #include "openfx/host_calls.h"
 #include "openfx/params.h"
+#include "tavix/bands.h"
+#include "tavix/tone.h"
 
 namespace tavix::openfx {
 namespace {
@@ -51,18 +48,18 @@ class Image {
       premultiplied_ = std::strcmp(premultiplication, kOfxImagePreMultiplied) == 0;
     }
     if (std::strcmp(depth, kOfxBitDepthByte) == 0) {
-      format_.type = SampleType::U8;
+      format_.depth = SampleDepth::U8;
     } else if (std::strcmp(depth, kOfxBitDepthShort) == 0) {
-      format_.type = SampleType::U16Full;
+      format_.depth = SampleDepth::U16Full;
     } else if (std::strcmp(depth, kOfxBitDepthFloat) == 0) {
-      format_.type = SampleType::F32;
+      format_.depth = SampleDepth::F32;
     } else {
       throw HostFailure{kOfxStatErrImageFormat};
     }
     if (std::strcmp(components, kOfxImageComponentRGBA) == 0) {
-      format_.layout = ChannelLayout::Rgba;
+      format_.order = ChannelOrder::Rgba;
     } else if (std::strcmp(components, kOfxImageComponentRGB) == 0) {
-      format_.layout = ChannelLayout::Rgb;
+      format_.order = ChannelOrder::Rgb;
       premultiplied_ = false;  // no alpha: opaque
     } else {
       throw HostFailure{kOfxStatErrImageFormat};
@@ -72,7 +69,7 @@ class Image {
     }
   }
 
-  PixelFormat format() const { return format_; }
+  PixelLayout format() const { return format_; }
   const OfxRectI& bounds() const { return bounds_; }
   bool premultiplied() const { return premultiplied_; }
   std::ptrdiff_t row_bytes() const { return row_bytes_; }
@@ -90,42 +87,13 @@ class Image {
   void* data_ = nullptr;
   OfxRectI bounds_{};
   std::ptrdiff_t row_bytes_ = 0;
-  PixelFormat format_{};
+  PixelLayout format_{};
   bool premultiplied_ = false;
 };
 
-// Premultiplied RGBA in place: colour divided by alpha before toning (`divide`), multiplied
-// after, by the engine's rule on the 0..1 scale (premultiplication.h). A pixel whose alpha is not
-// positive keeps its colour on the way in; the toning turns it into transparent black.
-template <typename Depth>
-void Premultiplication(void* row, std::size_t count, bool divide) {
-  auto* p = static_cast<typename Depth::Sample*>(row);
-  for (std::size_t i = 0; i < count; ++i, p += 4) {
-    const double a = Depth::Read(p[3]);
-    if (divide && !(a > 0.0)) continue;
-    for (int c = 0; c < 3; ++c) {
-      const double v = Depth::Read(p[c]);
-      p[c] = Depth::Write(divide ? Unpremultiplied(v, a) : Premultiplied(v, a));
-    }
-  }
-}
-
-void Premultiplication(SampleType type, void* row, std::size_t count, bool divide) {
-  switch (type) {
-    case SampleType::U8:
-      return Premultiplication<Depth8>(row, count, divide);
-    case SampleType::U16Full:
-      return Premultiplication<Depth16Full>(row, count, divide);
-    case SampleType::F32:
-      return Premultiplication<DepthFloat>(row, count, divide);
-    case SampleType::U16Host:
-      break;
-  }
-}
-
 // What every thread renders: a band of the window's rows.
 struct Job {
-  const ToneTable* table;
+  const RowToner* toner;
   const Image* source;
   const Image* output;
   OfxRectI window;  // within the output's bounds
@@ -134,8 +102,6 @@ struct Job {
 };
 
 void RenderRows(const Job& job, int y1, int y2) {
-  const PixelFormat format = job.output->format();
-  const bool premultiplied = job.source->premultiplied();
   const std::size_t window_width = static_cast<std::size_t>(job.window.x2 - job.window.x1);
   for (int y = y1; y < y2; ++y) {
     std::byte* out = job.output->At(job.window.x1, y);
@@ -149,31 +115,23 @@ void RenderRows(const Job& job, int y1, int y2) {
     const std::size_t right = window_width - left - width;
     std::memset(out, 0, left * job.bytes_per_pixel);
     std::memset(out + (left + width) * job.bytes_per_pixel, 0, right * job.bytes_per_pixel);
-    std::byte* out_inside = out + left * job.bytes_per_pixel;
-    const std::byte* in = job.source->At(job.inside.x1, y);
-    if (premultiplied) {
-      std::memmove(out_inside, in, width * job.bytes_per_pixel);
-      Premultiplication(format.type, out_inside, width, true);
-      ToneRows(*job.table, format, out_inside, 0, out_inside, 0, width, 1);
-      Premultiplication(format.type, out_inside, width, false);
-    } else {
-      ToneRows(*job.table, format, in, 0, out_inside, 0, width, 1);
-    }
+    job.toner->ToneRow(job.source->At(job.inside.x1, y), out + left * job.bytes_per_pixel, width);
   }
 }
 
 void RenderBand(unsigned int index, unsigned int count, void* arg) {
   const Job& job = *static_cast<const Job*>(arg);
-  const long long rows = job.window.y2 - job.window.y1;
-  const int y1 = job.window.y1 + static_cast<int>(rows * index / count);
-  const int y2 = job.window.y1 + static_cast<int>(rows * (index + 1) / count);
-  // Straight input in whole bands: one call tones every row, each image stepped by its own rows.
-  if (!job.source->premultiplied() && job.inside.y1 <= y1 && y2 <= job.inside.y2 &&
-      job.inside.x1 == job.window.x1 && job.inside.x2 == job.window.x2 && y1 < y2) {
-    ToneRows(*job.table, job.output->format(), job.source->At(job.window.x1, y1),
-             job.source->row_bytes(), job.output->At(job.window.x1, y1), job.output->row_bytes(),
-             static_cast<std::size_t>(job.window.x2 - job.window.x1),
-             static_cast<std::size_t>(y2 - y1));
+  const RowBand band =
+      BandOf(static_cast<std::size_t>(job.window.y2 - job.window.y1), index, count);
+  const int y1 = job.window.y1 + static_cast<int>(band.first);
+  const int y2 = job.window.y1 + static_cast<int>(band.last);
+  // Input in whole bands: one call tones every row, each image stepped by its own rows.
+  if (job.inside.y1 <= y1 && y2 <= job.inside.y2 && job.inside.x1 == job.window.x1 &&
+      job.inside.x2 == job.window.x2 && y1 < y2) {
+    job.toner->ToneRows(job.source->At(job.window.x1, y1), job.source->row_bytes(),
+                        job.output->At(job.window.x1, y1), job.output->row_bytes(),
+                        static_cast<std::size_t>(job.window.x2 - job.window.x1),
+                        static_cast<std::size_t>(y2 - y1));
     return;
   }
   RenderRows(job, y1, y2);
@@ -202,16 +160,20 @@ void Render(const Suites& suites, OfxImageEffectHandle effect, OfxPropertySetHan
   Image output(suites);
   source.Fetch(effect, kOfxImageEffectSimpleSourceClipName, time);
   output.Fetch(effect, kOfxImageEffectOutputClipName, time);
-  if (source.format().type != output.format().type ||
-      source.format().layout != output.format().layout) {
+  if (source.format().depth != output.format().depth ||
+      source.format().order != output.format().order) {
     throw HostFailure{kOfxStatErrImageFormat};
   }
 
-  const auto table = std::make_unique<ToneTable>();
-  BuildToneTable(values, *table);
+  const ToneTablePtr table = BuildToneTable(values);
+  if (!table) throw HostFailure{kOfxStatErrMemory};
+  // Premultiplied colour is divided, toned and multiplied again by the engine, in one pass.
+  PixelLayout layout = output.format();
+  layout.alpha = source.premultiplied() ? AlphaMode::Associated : AlphaMode::Straight;
+  const RowToner toner(*table, layout);
 
   Job job{};
-  job.table = table.get();
+  job.toner = &toner;
   job.source = &source;
   job.output = &output;
   job.window = Intersection(window, output.bounds());

@@ -20,7 +20,7 @@
 #include <utility>
 
 #include "ae/sdk/sdk_bridge.h"
-#include "engine/controls.h"
+#include "tavix/controls.h"
 #include "tavix/cube_lut.h"
 #include "tavix/effect.h"
 #include "tavix/failure.h"

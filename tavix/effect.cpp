@@ -12,7 +12,7 @@
 
 #include "ae/public/ae_controls.h"
 #include "ae/sdk/sdk_bridge.h"
-#include "engine/controls.h"
+#include "tavix/controls.h"
 #include "tavix/failure.h"
 
 namespace tavix::cli {

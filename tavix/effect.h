@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ae/host_sim/host_sim.h"
-#include "engine/controls.h"
+#include "tavix/controls.h"
 #include "tavix/image_io.h"
 #include "tavix/options.h"
 

@@ -15,6 +15,7 @@
 #include "tavix/failure.h"
 #include "tavix/options.h"
 #include "tavix/output_file.h"
+#include "tools/vector_unit_setting.h"
 
 namespace {
 
@@ -53,6 +54,9 @@ void FlushStandardOutput() {
 
 int main(int argc, char** argv) {
   RemoveTemporaryOutputOnSignals();
+  if (const char* note = tavix::tools::UseVectorUnitFromEnvironment()) {
+    std::cerr << "tavix: " << note << "\n";
+  }
   Options options;
   try {
     options = ParseArguments(std::vector<std::string>(argv + 1, argv + argc));

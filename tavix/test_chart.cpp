@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/colour_conversions.h"
-
 namespace tavix::cli {
 namespace {
 
@@ -22,6 +20,32 @@ struct Colour {
 
 Colour Mix(Colour a, Colour b, double t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+
+// The fully saturated colour of hue h (turns, 0..1) at value v: the six sectors of the HSV model,
+// red at 0 and 1.
+Colour Hue(double h, double v) {
+  double x = std::fmod(h * 6.0, 6.0);
+  if (x < 0.0) x += 6.0;
+  const int i = static_cast<int>(x);
+  const double f = x - i;
+  const double p = 0.0 * v;
+  const double q = (1.0 - f) * v;
+  const double u = (1.0 - (1.0 - f)) * v;
+  switch (i % 6) {
+    case 0:
+      return {v, u, p};
+    case 1:
+      return {q, v, p};
+    case 2:
+      return {p, v, u};
+    case 3:
+      return {p, q, v};
+    case 4:
+      return {u, p, v};
+    default:
+      return {v, p, q};
+  }
 }
 
 double SmoothStep(double edge0, double edge1, double x) {
@@ -110,8 +134,7 @@ Image MakeTestChart(int width, int height) {
         colour = {u, u, u};
       } else if (y < sweep_end) {
         const double v = static_cast<double>(y - ramp_end) / std::max(1, sweep_end - ramp_end - 1);
-        const Rgb hue = HsvToRgb(u, 1.0, 1.0 - 0.75 * v);
-        colour = {hue.r, hue.g, hue.b};
+        colour = Hue(u, 1.0 - 0.75 * v);
       } else {
         colour = Scene(u, static_cast<double>(y - sweep_end) / std::max(1, height - sweep_end - 1));
       }

@@ -5,14 +5,16 @@
 #include <algorithm>
 #include <atomic>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "AE_EffectCBSuites.h"
 #include "ae/host_sim/host_state.h"
+#include "tavix/bands.h"
 
 namespace tavix::ae::host_sim::internal {
 namespace {
+
+using tavix::RowBand;
+using tavix::RunInBands;
 
 // Checks an iterate call's arguments and counts it, under the lock: a misused call is refused
 // with PF_Err_BAD_CALLBACK_PARAM, and a call chosen to fail gets the failing code.
@@ -42,10 +44,8 @@ PF_Err CheckIterate(CallContext* call, Depth depth, const PF_EffectWorld* src, b
   });
 }
 
-// Hands out the rows of `rect` to any number of threads and runs `fn` once per pixel, stopping
-// everyone at the first error. Rows go out in runs from a shared counter (64-bit: it runs past
-// the last row): each thread walks memory in order, and a thread slowed by other work on the
-// machine takes fewer runs. `in` is src's pixel at the same (x, y), or a transparent pixel where
+// Runs `fn` once per pixel over bands of the rows of `rect`, any number at once, stopping every
+// band at the first error. `in` is src's pixel at the same (x, y), or a transparent pixel where
 // src has none.
 template <typename P, typename Fn>
 class RowRunner {
@@ -56,16 +56,14 @@ class RowRunner {
         refcon_(refcon),
         fn_(fn),
         dst_(dst),
-        have_src_(src != nullptr && src->data != nullptr),
-        next_row_(rect.top) {}
+        have_src_(src != nullptr && src->data != nullptr) {}
 
-  // Runs rows until none is left or one pixel failed; may be called on several threads at once.
-  void Work() {
+  // Runs the rows of a band (counted from rect's top) until one pixel failed, here or in another
+  // band; may be called on several threads at once.
+  void Work(RowBand band) {
     long long n = 0;
-    for (long long run = next_row_.fetch_add(kRowsPerRun); run < rect_.bottom && !Stopped();
-         run = next_row_.fetch_add(kRowsPerRun)) {
-      const auto end = static_cast<A_long>(std::min<long long>(rect_.bottom, run + kRowsPerRun));
-      for (auto y = static_cast<A_long>(run); y < end && !Stopped(); ++y) n += Row(y);
+    for (std::size_t row = band.first; row < band.last && !Stopped(); ++row) {
+      n += Row(rect_.top + static_cast<A_long>(row));
     }
     calls_ += n;
   }
@@ -74,8 +72,6 @@ class RowRunner {
   long long calls() const { return calls_.load(); }
 
  private:
-  static constexpr long long kRowsPerRun = 8;
-
   bool Stopped() const { return first_error_.load(std::memory_order_relaxed) != PF_Err_NONE; }
 
   // Row y; returns how many pixels were run.
@@ -110,28 +106,9 @@ class RowRunner {
   Fn fn_;
   PF_EffectWorld* dst_;
   bool have_src_;
-  std::atomic<long long> next_row_;
   std::atomic<PF_Err> first_error_{PF_Err_NONE};
   std::atomic<long long> calls_{0};
 };
-
-// Calls `work` on `threads` threads, this one among them; a thread that cannot be started has its
-// share run here.
-template <typename Work>
-void RunOnThreads(int threads, Work& work) {
-  std::vector<std::thread> pool;
-  int started = 1;
-  for (; started < threads; ++started) {
-    try {
-      pool.emplace_back([&work] { work(); });
-    } catch (...) {
-      break;  // no more threads: the rest runs here
-    }
-  }
-  for (int t = started; t < threads; ++t) work();
-  work();
-  for (std::thread& th : pool) th.join();
-}
 
 // Runs `fn` once per pixel of `area` (default: the whole of dst), rows spread over the host's
 // threads: the call is checked and counted under the lock, then the pixels are run without it.
@@ -146,11 +123,10 @@ PF_Err Iterate(Depth depth, PF_InData* in_data, PF_EffectWorld* src, const PF_Re
   return Guarded(&s, "iterate", [&]() -> PF_Err {
     PF_Rect rect{0, 0, dst->width, dst->height};
     if (area != nullptr) rect = Intersect(*area, rect);
-    const int rows = rect.bottom - rect.top;
-    const int threads = std::max(1, std::min(s.options.threads, std::max(rows, 1)));
+    const auto rows = static_cast<std::size_t>(std::max(0, rect.bottom - rect.top));
     RowRunner<P, Fn> runner(src, rect, refcon, fn, dst);
-    const auto work = [&runner] { runner.Work(); };
-    RunOnThreads(threads, work);
+    RunInBands(rows, static_cast<unsigned>(std::max(1, s.options.threads)),
+               [&runner](RowBand band) { runner.Work(band); });
 
     std::lock_guard lock(s.mu);
     s.records.pixel_calls += runner.calls();

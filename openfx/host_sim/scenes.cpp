@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "engine/controls.h"
+#include "tavix/controls.h"
 
 namespace tavix::openfx::host_sim {
 namespace {

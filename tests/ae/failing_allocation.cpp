@@ -13,6 +13,7 @@ namespace {
 // Per thread: the size to fail (0: none) and whether it failed. Only the thread that sends the
 // command is affected; the host's iterate threads allocate as usual.
 thread_local std::size_t t_fail_size = 0;
+thread_local bool t_fail_larger = false;  // any size from t_fail_size up
 thread_local bool t_failed = false;
 
 // The definition this program's replacement hides, from the libraries loaded after it.
@@ -25,7 +26,9 @@ Function Next(const char* name) {
 
 // Whether this allocation is the one to fail.
 bool FailNow(std::size_t size) {
-  if (t_fail_size == 0 || size != t_fail_size) return false;
+  if (t_fail_size == 0 || size < t_fail_size || (!t_fail_larger && size != t_fail_size)) {
+    return false;
+  }
   t_fail_size = 0;
   t_failed = true;
   return true;
@@ -35,6 +38,13 @@ bool FailNow(std::size_t size) {
 
 FailingAllocation::FailingAllocation(std::size_t size) {
   t_fail_size = size;
+  t_fail_larger = false;
+  t_failed = false;
+}
+
+FailingAllocation::FailingAllocation(AtLeast at_least) {
+  t_fail_size = at_least.size;
+  t_fail_larger = true;
   t_failed = false;
 }
 

@@ -16,6 +16,12 @@ namespace tavix::ae::host_sim {
 class FailingAllocation {
  public:
   explicit FailingAllocation(std::size_t size);
+  // The first of at least `size` bytes instead: for a record whose size only the engine knows,
+  // such as the tone table (some hundreds of kilobytes).
+  struct AtLeast {
+    std::size_t size;
+  };
+  explicit FailingAllocation(AtLeast at_least);
   ~FailingAllocation();
   FailingAllocation(const FailingAllocation&) = delete;
   FailingAllocation& operator=(const FailingAllocation&) = delete;

@@ -14,8 +14,8 @@
 
 #include "ae/host_sim/host_sim.h"
 #include "ae/public/ae_controls.h"
-#include "engine/pixel_functions.h"
-#include "engine/tone_table.h"
+#include "tavix/pixel_functions.h"
+#include "tavix/tone.h"
 
 namespace tavix::ae::host_sim {
 
@@ -67,8 +67,7 @@ inline PF_Err PressFlip(Host& host) {
 
 // The engine applied directly: every pixel of `input` through the pixel function of its depth.
 inline Image EngineImage(const Image& input, const ToneValues& values) {
-  auto table = std::make_unique<ToneTable>();
-  BuildToneTable(values, *table);
+  const ToneTablePtr table = BuildToneTable(values);
   Image in = input;
   Image out(input.depth(), input.width(), input.height());
   for (int y = 0; y < in.height(); ++y) {

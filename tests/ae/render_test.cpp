@@ -14,6 +14,10 @@
 namespace tavix::ae::host_sim {
 namespace {
 
+// No allocation of the render is this large but the engine's tone table (three ramps of 1025
+// doubles alone take 24 KiB; the whole table some hundreds of kilobytes).
+constexpr std::size_t kToneTableAtLeast = 256 * 1024;
+
 struct Look {
   const char* name;
   A_long tones;
@@ -336,7 +340,7 @@ TEST_F(SmartFaultTest, PreRenderRecordThatCannotBeAllocatedFailsThePreRender) {
 }
 
 TEST_F(SmartFaultTest, ToneTableThatCannotBeAllocatedFailsTheRender) {
-  const FailingAllocation no_table(sizeof(ToneTable));
+  const FailingAllocation no_table(FailingAllocation::AtLeast{kToneTableAtLeast});
   const SmartRenderResult r = Render();
   ASSERT_TRUE(no_table.failed());
   EXPECT_EQ(r.pre_render_err, PF_Err_NONE);
@@ -351,7 +355,7 @@ TEST_F(RenderTest, LegacyToneTableThatCannotBeAllocatedFailsTheRender) {
   const Image input = PatternImage(Depth::U16, 5, 4, 3);
   Image output = PatternImage(Depth::U16, 5, 4, 8);
   const Image before = output;
-  const FailingAllocation no_table(sizeof(ToneTable));
+  const FailingAllocation no_table(FailingAllocation::AtLeast{kToneTableAtLeast});
   EXPECT_EQ(host_.LegacyRender(input, output), PF_Err_INTERNAL_STRUCT_DAMAGED);
   ASSERT_TRUE(no_table.failed());
   EXPECT_BALANCED(host_);

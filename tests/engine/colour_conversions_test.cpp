@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // The conversions at their thresholds, their clamps and the values that the truncated Lab
 // constants produce.
-#include "engine/colour_conversions.h"
+#include "colour_conversions.h"
 
 #include <gtest/gtest.h>
 

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/fast_pixel_functions.h"
-#include "engine/pixel_functions.h"
-#include "engine/pixel_io.h"
-#include "engine/tone_table.h"
+#include "fast_pixel_functions.h"
+#include "pixel_io.h"
+#include "tavix/pixel_functions.h"
 #include "tests/engine/random.h"
+#include "tone_table.h"
 
 namespace tavix {
 namespace {

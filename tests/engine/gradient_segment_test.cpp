@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // The characteristic path of each interpolation mode between two stops, seen in the colours that
 // EvaluateSegment gives along the segment.
-#include "engine/gradient_segment.h"
+#include "gradient_segment.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,11 @@
 // SPDX-License-Identifier: BSD-3-Clause
 //
 // Straight and associated colour: the exact integer rule gives back the colour it was given, its
-// products agree with the 0..1 rule on every sample, its quotients differ from it exactly at the
-// halves, and on floats the rule gives the same bits in single precision as in double (the
-// OpenFX plug-in computes in double, tavix in single).
-#include "engine/premultiplication.h"
+// products agree with the 0..1 rule (integer samples read as fractions and written back by their
+// depth's writing rule, as the OpenFX plug-in once divided) on every sample, its quotients differ
+// from it exactly at the halves, and on floats the rule gives the same bits in single precision
+// as in double. Associated rows divide, tone and multiply by that rule, every 8-bit pair.
+#include "tavix/premultiplication.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +15,27 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "engine/pixel_io.h"
+#include "pixel_io.h"
+#include "tavix/tone.h"
 #include "tests/engine/random.h"
+#include "tone_rows.h"
 
 namespace tavix {
 namespace {
+
+// The 0..1 form, in doubles.
+double UnitQuotient(double c, double a) {
+  return a > 0 ? c / a : c;
+}
+double UnitProduct(double s, double a) {
+  return a > 0 ? s * a : s;
+}
 
 // The 0..1 rule on integer samples of full scale `full`: read as a fraction, written back by the
 // 8-bit writing rule at that scale.
 std::uint32_t ThroughUnit(std::uint32_t v, std::uint32_t a, std::uint32_t full, bool divide) {
   const double unit_v = v / static_cast<double>(full), unit_a = a / static_cast<double>(full);
-  const double result = divide ? Unpremultiplied(unit_v, unit_a) : Premultiplied(unit_v, unit_a);
+  const double result = divide ? UnitQuotient(unit_v, unit_a) : UnitProduct(unit_v, unit_a);
   return static_cast<std::uint32_t>(static_cast<int>(Clamp01(result) * full + 0.5));
 }
 
@@ -44,10 +55,10 @@ TEST(Premultiplication, IntegerProductsEqualTheUnitRuleOnEverySample) {
 
 TEST(Premultiplication, AtAlphaZeroTheIntegerProductIsZeroAndTheUnitRuleKeepsTheColour) {
   EXPECT_EQ(PremultipliedSample<255>(200, 0), 0u);
-  EXPECT_EQ(Premultiplied(0.5, 0.0), 0.5);
+  EXPECT_EQ(Premultiplied(0.5f, 0.0f), 0.5f);
   EXPECT_EQ(Premultiplied(0.5f, -1.0f), 0.5f);
   EXPECT_EQ(UnpremultipliedSample<255>(200, 0), 200u);
-  EXPECT_EQ(Unpremultiplied(0.5, 0.0), 0.5);
+  EXPECT_EQ(Unpremultiplied(0.5f, 0.0f), 0.5f);
 }
 
 TEST(Premultiplication, IntegerQuotientsDifferFromTheUnitRuleOnlyAtHalves) {
@@ -105,12 +116,58 @@ TEST(Premultiplication, FloatsGiveTheSameBitsInSingleAsInDoublePrecision) {
     // Where alpha is not above zero nothing is computed: the colour is handed back as it is.
     if (!(a > 0)) continue;
     const float single_q = Unpremultiplied(v, a), single_p = Premultiplied(v, a);
-    const auto double_q = static_cast<float>(Unpremultiplied<double>(v, a));
-    const auto double_p = static_cast<float>(Premultiplied<double>(v, a));
+    const auto double_q = static_cast<float>(UnitQuotient(v, a));
+    const auto double_p = static_cast<float>(UnitProduct(v, a));
     ASSERT_EQ(std::bit_cast<std::uint32_t>(single_q), std::bit_cast<std::uint32_t>(double_q))
         << v << " / " << a;
     ASSERT_EQ(std::bit_cast<std::uint32_t>(single_p), std::bit_cast<std::uint32_t>(double_p))
         << v << " * " << a;
+  }
+}
+
+// Associated rows, every (colour, alpha) pair of 8 bits in both orders with alpha, at Blend 0 and
+// not, by every kernel: each colour divided by the exact rule, toned by the plain rows, and
+// multiplied by the exact rule again, in one pass.
+TEST(Premultiplication, AssociatedRowsDivideToneAndMultiplyByTheExactRule) {
+  for (const double blend : {0.0, 37.0, 100.0}) {
+    const ToneTablePtr table = BuildToneTable(
+        ToneValues{ToneMode::Tritone, PackColor(250, 240, 20), PackColor(230, 210, 180),
+                   PackColor(180, 30, 200), PackColor(80, 60, 40), PackColor(5, 10, 60),
+                   InterpolationMode::Hcl, blend});
+    ASSERT_NE(table, nullptr);
+    for (const ChannelOrder order : {ChannelOrder::Rgba, ChannelOrder::Argb}) {
+      const Channels ch = ChannelsOf(order);
+      std::vector<std::uint8_t> in(256 * 256 * 4), expected(in.size());
+      for (std::uint32_t a = 0; a < 256; ++a) {
+        for (std::uint32_t c = 0; c < 256; ++c) {
+          std::uint8_t* p = &in[(a * 256 + c) * 4];
+          p[ch.alpha] = static_cast<std::uint8_t>(a);
+          p[ch.red] = static_cast<std::uint8_t>(c);
+          p[ch.green] = static_cast<std::uint8_t>(std::min(c, a) / 2);
+          p[ch.blue] = static_cast<std::uint8_t>(255 - c);
+          std::uint8_t* e = &expected[(a * 256 + c) * 4];
+          std::copy(p, p + 4, e);
+          for (const int k : {ch.red, ch.green, ch.blue}) {
+            e[k] = static_cast<std::uint8_t>(UnpremultipliedSample<255>(e[k], a));
+          }
+          ToneRowPlain(*table, {SampleDepth::U8, order}, e, e, 1);
+          for (const int k : {ch.red, ch.green, ch.blue}) {
+            e[k] = static_cast<std::uint8_t>(PremultipliedSample<255>(e[k], e[ch.alpha]));
+          }
+        }
+      }
+      for (const Kernel kernel : {Kernel::Fastest, Kernel::Reference}) {
+        const RowToner toner(*table, {SampleDepth::U8, order, AlphaMode::Associated}, kernel);
+        std::vector<std::uint8_t> out(in.size()), in_place = in;
+        toner.ToneRow(in.data(), out.data(), 256 * 256);
+        toner.ToneRows(in_place.data(), 256 * 4, in_place.data(), 256 * 4, 256, 256);
+        for (std::size_t i = 0; i < in.size(); ++i) {
+          ASSERT_EQ(out[i], expected[i])
+              << "pixel " << i / 4 << " (alpha " << i / 4 / 256 << "), blend " << blend;
+          ASSERT_EQ(in_place[i], expected[i]) << "pixel " << i / 4 << ", in place";
+        }
+      }
+    }
   }
 }
 

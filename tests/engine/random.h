@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/colour_types.h"
+#include "colour_types.h"
 
 namespace tavix {
 

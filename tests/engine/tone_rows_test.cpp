@@ -4,7 +4,7 @@
 // exactly as the host's per-pixel path does, 0..65535 keeps the 8-bit rule at its own scale, rows
 // of an image are stepped by each image's own stride, and the row kernels of each vector unit
 // write the plain rows' bits.
-#include "engine/tone_rows.h"
+#include "tone_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/fast_pixel_functions.h"
-#include "engine/pixel_functions.h"
+#include "fast_pixel_functions.h"
+#include "tavix/pixel_functions.h"
 #include "tests/engine/random.h"
 
 namespace tavix {
@@ -65,17 +65,17 @@ std::vector<std::array<Sample, 4>> ThroughPixelFunc(
 
 // The same pixels in another layout: Rgba moves alpha last; Rgb drops it.
 template <typename Sample>
-std::vector<Sample> Relaid(const std::vector<std::array<Sample, 4>>& argb, ChannelLayout layout) {
+std::vector<Sample> Relaid(const std::vector<std::array<Sample, 4>>& argb, ChannelOrder layout) {
   std::vector<Sample> out;
   for (const auto& p : argb) {
     out.insert(out.end(), {p[1], p[2], p[3]});
-    if (layout == ChannelLayout::Rgba) out.push_back(p[0]);
+    if (layout == ChannelOrder::Rgba) out.push_back(p[0]);
   }
   return out;
 }
 
 template <typename Sample, typename Pixel>
-void ExpectAsPixelFunc(SampleType type,
+void ExpectAsPixelFunc(SampleDepth type,
                        std::int32_t (*func)(void*, std::int32_t, std::int32_t, Pixel*, Pixel*),
                        const std::vector<Sample>& values, Sample opaque) {
   for (const ToneMode tones : {ToneMode::Solid, ToneMode::Duotone, ToneMode::Pentone}) {
@@ -87,37 +87,37 @@ void ExpectAsPixelFunc(SampleType type,
                    << "tones " << static_cast<int>(tones) << ", blend " << blend);
 
       auto argb = input;  // in place
-      ToneRowPlain(*table, {type, ChannelLayout::Argb}, argb.data(), argb.data(), argb.size());
+      ToneRowPlain(*table, {type, ChannelOrder::Argb}, argb.data(), argb.data(), argb.size());
       EXPECT_EQ(0, std::memcmp(argb.data(), expected.data(), argb.size() * sizeof argb[0]));
 
-      const auto rgba_in = Relaid(input, ChannelLayout::Rgba);
+      const auto rgba_in = Relaid(input, ChannelOrder::Rgba);
       std::vector<Sample> rgba(rgba_in.size());
-      ToneRowPlain(*table, {type, ChannelLayout::Rgba}, rgba_in.data(), rgba.data(), input.size());
-      EXPECT_EQ(0, std::memcmp(rgba.data(), Relaid(expected, ChannelLayout::Rgba).data(),
+      ToneRowPlain(*table, {type, ChannelOrder::Rgba}, rgba_in.data(), rgba.data(), input.size());
+      EXPECT_EQ(0, std::memcmp(rgba.data(), Relaid(expected, ChannelOrder::Rgba).data(),
                                rgba.size() * sizeof(Sample)));
 
       // Rgb is the Argb pixel made opaque, without its alpha.
       auto opaque_input = input;
       for (auto& p : opaque_input) p[0] = opaque;
-      auto rgb = Relaid(opaque_input, ChannelLayout::Rgb);
-      ToneRowPlain(*table, {type, ChannelLayout::Rgb}, rgb.data(), rgb.data(), input.size());
+      auto rgb = Relaid(opaque_input, ChannelOrder::Rgb);
+      ToneRowPlain(*table, {type, ChannelOrder::Rgb}, rgb.data(), rgb.data(), input.size());
       EXPECT_EQ(0,
                 std::memcmp(
                     rgb.data(),
-                    Relaid(ThroughPixelFunc(*table, func, opaque_input), ChannelLayout::Rgb).data(),
+                    Relaid(ThroughPixelFunc(*table, func, opaque_input), ChannelOrder::Rgb).data(),
                     rgb.size() * sizeof(Sample)));
     }
   }
 }
 
 TEST(ToneRows, EachLayoutAsThePixelFunctionOfItsDepth) {
-  ExpectAsPixelFunc<std::uint8_t>(SampleType::U8, PixelFunc8, {0, 1, 2, 77, 128, 200, 254, 255},
+  ExpectAsPixelFunc<std::uint8_t>(SampleDepth::U8, PixelFunc8, {0, 1, 2, 77, 128, 200, 254, 255},
                                   255);
-  ExpectAsPixelFunc<std::uint16_t>(SampleType::U16Host, PixelFunc16,
+  ExpectAsPixelFunc<std::uint16_t>(SampleDepth::U16Host, PixelFunc16,
                                    {0, 1, 9999, 16384, 32767, 32768, 32769, 65535}, 32768);
   constexpr float kInf = std::numeric_limits<float>::infinity();
   ExpectAsPixelFunc<float>(
-      SampleType::F32, PixelFuncFloat,
+      SampleDepth::F32, PixelFuncFloat,
       {0.0f, -0.0f, 0.3f, 1.0f, 1.5f, -0.25f, kInf, -kInf, std::numeric_limits<float>::quiet_NaN()},
       1.0f);
 }
@@ -142,7 +142,7 @@ TEST(ToneRows, SixteenBitsAtFullScaleKeepTheRuleAtTheirScale) {
   }
   std::vector<std::uint16_t> out(rgba.size());
   const std::size_t count = rgba.size() / 4;
-  ToneRowPlain(*white_ramp, {SampleType::U16Full, ChannelLayout::Rgba}, rgba.data(), out.data(),
+  ToneRowPlain(*white_ramp, {SampleDepth::U16Full, ChannelOrder::Rgba}, rgba.data(), out.data(),
                count);
   for (std::size_t i = 0; i < count; ++i) {
     ASSERT_EQ(out[4 * i + 3], rgba[4 * i + 3]) << "alpha " << i;
@@ -161,10 +161,11 @@ TEST(ToneRows, RowsFollowEachImagesOwnStride) {
   constexpr int kWidth = 5, kHeight = 3, kInStride = 7 * 4, kOutStride = 9 * 4;
   std::vector<std::uint8_t> in(kHeight * kInStride), out(kHeight * kOutStride, 0xAB);
   for (std::size_t i = 0; i < in.size(); ++i) in[i] = static_cast<std::uint8_t>(i * 37 + 11);
-  const PixelFormat format{SampleType::U8, ChannelLayout::Rgba};
+  const PixelLayout format{SampleDepth::U8, ChannelOrder::Rgba};
   // The input's first row is its last in memory.
-  ToneRows(*table, format, in.data() + (kHeight - 1) * kInStride, -kInStride, out.data(),
-           kOutStride, kWidth, kHeight);
+  RowToner(*table, format)
+      .ToneRows(in.data() + (kHeight - 1) * kInStride, -kInStride, out.data(), kOutStride, kWidth,
+                kHeight);
   for (int y = 0; y < kHeight; ++y) {
     std::vector<std::uint8_t> row(kWidth * 4);
     ToneRowPlain(*table, format, in.data() + (kHeight - 1 - y) * kInStride, row.data(), kWidth);
@@ -179,20 +180,20 @@ TEST(ToneRows, RowsFollowEachImagesOwnStride) {
 // denormals, out-of-range values, infinities and NaN); rows mix them with values of the whole
 // range.
 struct SampleValues {
-  SampleType type;
+  SampleDepth type;
   const char* name;
   std::vector<double> specials;
   double full_scale;  // 0 for floats
 };
 
 const SampleValues kSampleValues[] = {
-    {SampleType::U8, "8-bit", {0, 1, 2, 127, 128, 254, 255}, 255},
-    {SampleType::U16Host,
+    {SampleDepth::U8, "8-bit", {0, 1, 2, 127, 128, 254, 255}, 255},
+    {SampleDepth::U16Host,
      "host 16-bit",
      {0, 1, 2, 16383, 16384, 32767, 32768, 32769, 40000, 65534, 65535},
      65535},
-    {SampleType::U16Full, "16-bit 0..65535", {0, 1, 2, 32767, 32768, 65534, 65535}, 65535},
-    {SampleType::F32,
+    {SampleDepth::U16Full, "16-bit 0..65535", {0, 1, 2, 32767, 32768, 65534, 65535}, 65535},
+    {SampleDepth::F32,
      "float",
      {0.0, -0.0, 1.0, 0.5, 1.0 / 1024, 0.999999, 1.0000001, -0.25, 1.5, 1e30, -1e30,
       std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min(), 1e-40, -1e-40,
@@ -217,18 +218,18 @@ void FillSamples(Random& random, const SampleValues& values, unsigned char* at, 
 
 void Fill(Random& random, const SampleValues& values, unsigned char* at, std::size_t samples) {
   switch (values.type) {
-    case SampleType::U8:
+    case SampleDepth::U8:
       return FillSamples<std::uint8_t>(random, values, at, samples);
-    case SampleType::U16Host:
-    case SampleType::U16Full:
+    case SampleDepth::U16Host:
+    case SampleDepth::U16Full:
       return FillSamples<std::uint16_t>(random, values, at, samples);
-    case SampleType::F32:
+    case SampleDepth::F32:
       return FillSamples<float>(random, values, at, samples);
   }
 }
 
-std::size_t SampleBytes(SampleType type) {
-  return BytesPerPixel({type, ChannelLayout::Rgb}) / 3;
+std::size_t SampleBytes(SampleDepth type) {
+  return BytesPerPixel({type, ChannelOrder::Rgb}) / 3;
 }
 
 class RowKernels : public testing::TestWithParam<VectorUnit> {};
@@ -254,9 +255,9 @@ TEST_P(RowKernels, SameBitsAsThePlainRows) {
                                   static_cast<InterpolationMode>(interpolation), blend},
                        *table);
         for (const SampleValues& values : kSampleValues) {
-          for (const ChannelLayout layout :
-               {ChannelLayout::Argb, ChannelLayout::Rgba, ChannelLayout::Rgb}) {
-            const PixelFormat format{values.type, layout};
+          for (const ChannelOrder layout :
+               {ChannelOrder::Argb, ChannelOrder::Rgba, ChannelOrder::Rgb}) {
+            const PixelLayout format{values.type, layout};
             ToneRowKernel* const kernel = ChooseToneRowKernel(*table, format, unit);
             ASSERT_NE(kernel, nullptr);
             const std::size_t pixel_bytes = BytesPerPixel(format);
@@ -299,72 +300,71 @@ TEST_P(RowKernels, SameBitsAsThePlainRows) {
 // give the listed pixel there and the plain rows' bytes everywhere.
 struct OrderCase {
   double blend;
-  SampleType type;
+  SampleDepth type;
   std::array<double, 4> in, expected;  // alpha, red, green, blue as the samples hold them
 };
 const OrderCase kOrderCases[] = {
-    {0, SampleType::U8, {255, 27, 249, 250}, {255, 234, 218, 193}},
-    {0, SampleType::U8, {255, 40, 251, 239}, {255, 235, 220, 196}},
-    {0, SampleType::U8, {255, 66, 242, 75}, {255, 231, 211, 181}},
-    {0, SampleType::U8, {255, 213, 225, 46}, {255, 237, 223, 201}},
-    {37, SampleType::U8, {255, 34, 101, 112}, {255, 87, 92, 76}},
-    {37, SampleType::U8, {255, 57, 67, 22}, {255, 70, 61, 33}},
-    {37, SampleType::U8, {255, 165, 203, 86}, {255, 204, 204, 140}},
-    {37, SampleType::U8, {255, 181, 110, 19}, {255, 171, 116, 54}},
-    {0, SampleType::U16Host, {32768, 22801, 32386, 11316}, {32768, 31223, 29986, 28132}},
-    {0, SampleType::U16Host, {32768, 17805, 26671, 31274}, {32768, 29768, 27368, 23769}},
-    {0, SampleType::U16Host, {32768, 27295, 28935, 1686}, {32768, 30357, 28427, 25534}},
-    {0, SampleType::U16Host, {32768, 1009, 23698, 6656}, {32768, 24118, 18286, 12256}},
-    {37, SampleType::U16Host, {32768, 22044, 31857, 24136}, {32768, 27922, 30850, 26940}},
-    {37, SampleType::U16Host, {32768, 730, 6844, 20706}, {32768, 5445, 6413, 10248}},
-    {37, SampleType::U16Host, {32768, 20714, 24748, 24136}, {32768, 25923, 25581, 22781}},
-    {37, SampleType::U16Host, {32768, 26069, 28465, 28943}, {32768, 29109, 29051, 27811}},
+    {0, SampleDepth::U8, {255, 27, 249, 250}, {255, 234, 218, 193}},
+    {0, SampleDepth::U8, {255, 40, 251, 239}, {255, 235, 220, 196}},
+    {0, SampleDepth::U8, {255, 66, 242, 75}, {255, 231, 211, 181}},
+    {0, SampleDepth::U8, {255, 213, 225, 46}, {255, 237, 223, 201}},
+    {37, SampleDepth::U8, {255, 34, 101, 112}, {255, 87, 92, 76}},
+    {37, SampleDepth::U8, {255, 57, 67, 22}, {255, 70, 61, 33}},
+    {37, SampleDepth::U8, {255, 165, 203, 86}, {255, 204, 204, 140}},
+    {37, SampleDepth::U8, {255, 181, 110, 19}, {255, 171, 116, 54}},
+    {0, SampleDepth::U16Host, {32768, 22801, 32386, 11316}, {32768, 31223, 29986, 28132}},
+    {0, SampleDepth::U16Host, {32768, 17805, 26671, 31274}, {32768, 29768, 27368, 23769}},
+    {0, SampleDepth::U16Host, {32768, 27295, 28935, 1686}, {32768, 30357, 28427, 25534}},
+    {0, SampleDepth::U16Host, {32768, 1009, 23698, 6656}, {32768, 24118, 18286, 12256}},
+    {37, SampleDepth::U16Host, {32768, 22044, 31857, 24136}, {32768, 27922, 30850, 26940}},
+    {37, SampleDepth::U16Host, {32768, 730, 6844, 20706}, {32768, 5445, 6413, 10248}},
+    {37, SampleDepth::U16Host, {32768, 20714, 24748, 24136}, {32768, 25923, 25581, 22781}},
+    {37, SampleDepth::U16Host, {32768, 26069, 28465, 28943}, {32768, 29109, 29051, 27811}},
     {0,
-     SampleType::F32,
+     SampleDepth::F32,
      {1, 0x1.6e3d4p-2f, 0x1.c36a3cp-1f, 0x1.a147e2p-1f},
      {1, 0x1.d0e7fep-1f, 0x1.ab3b32p-1f, 0x1.72b7fcp-1f}},
     {0,
-     SampleType::F32,
+     SampleDepth::F32,
      {1, 0x1.93b5c8p-1f, 0x1.8ef19ap-1f, 0x1.7415b6p-1f},
      {1, 0x1.d34d16p-1f, 0x1.af8ac2p-1f, 0x1.79e744p-1f}},
     {0,
-     SampleType::F32,
+     SampleDepth::F32,
      {1, 0x1.8bccf6p-1f, 0x1.858648p-1f, 0x1.ee12p-1f},
      {1, 0x1.d37428p-1f, 0x1.afd116p-1f, 0x1.7a5c7ap-1f}},
     {0,
-     SampleType::F32,
+     SampleDepth::F32,
      {1, 0x1.1b95fcp-1f, 0x1.39a1cap-2f, 0x1.753c2ep-1f},
      {1, 0x1.109db6p-1f, 0x1.8db9a8p-2f, 0x1.f46fc8p-3f}},
     {37,
-     SampleType::F32,
+     SampleDepth::F32,
      {1, 0x1.54fb18p-1f, 0x1.2af642p-3f, 0x1.d7478ap-2f},
      {1, 0x1.e448dcp-2f, 0x1.c798e8p-3f, 0x1.1f655ep-2f}},
     {37,
-     SampleType::F32,
+     SampleDepth::F32,
      {1, 0x1.609e5cp-3f, 0x1.377724p-2f, 0x1.18ea62p-3f},
      {1, 0x1.19d71cp-2f, 0x1.14fc5ep-2f, 0x1.3db398p-3f}},
     {37,
-     SampleType::F32,
+     SampleDepth::F32,
      {1, 0x1.6e5904p-2f, 0x1.ec8448p-2f, 0x1.00ecf2p-2f},
      {1, 0x1.082d8ep-1f, 0x1.d350d8p-2f, 0x1.106ca6p-2f}},
     {37,
-     SampleType::F32,
+     SampleDepth::F32,
      {1, 0x1.d1fd22p-1f, 0x1.5076d4p-1f, 0x1.6948f2p-2f},
      {1, 0x1.bfe95ap-1f, 0x1.6d6c94p-1f, 0x1.07a542p-1f}},
 };
 
 // The samples of one pixel, alpha first, in the layout's order.
-void PutPixel(SampleType type, ChannelLayout layout, const std::array<double, 4>& argb,
+void PutPixel(SampleDepth type, ChannelOrder layout, const std::array<double, 4>& argb,
               unsigned char* at) {
   const std::size_t bytes = SampleBytes(type);
-  const int order[4] = {
-      layout == ChannelLayout::Argb ? 0 : 3, layout == ChannelLayout::Argb ? 1 : 0,
-      layout == ChannelLayout::Argb ? 2 : 1, layout == ChannelLayout::Argb ? 3 : 2};
+  const int order[4] = {layout == ChannelOrder::Argb ? 0 : 3, layout == ChannelOrder::Argb ? 1 : 0,
+                        layout == ChannelOrder::Argb ? 2 : 1, layout == ChannelOrder::Argb ? 3 : 2};
   for (int c = 0; c < 4; ++c) {
     unsigned char* sample = at + static_cast<std::size_t>(order[c]) * bytes;
-    if (type == SampleType::U8) {
+    if (type == SampleDepth::U8) {
       *sample = static_cast<std::uint8_t>(argb[c]);
-    } else if (type == SampleType::F32) {
+    } else if (type == SampleDepth::F32) {
       const auto f = static_cast<float>(argb[c]);
       std::memcpy(sample, &f, sizeof f);
     } else {
@@ -388,8 +388,8 @@ TEST_P(RowKernels, KeepTheOrderAndPrecisionOfTheArithmetic) {
     const SampleValues& values =
         *std::find_if(std::begin(kSampleValues), std::end(kSampleValues),
                       [&](const SampleValues& v) { return v.type == c.type; });
-    for (const ChannelLayout layout : {ChannelLayout::Argb, ChannelLayout::Rgba}) {
-      const PixelFormat format{c.type, layout};
+    for (const ChannelOrder layout : {ChannelOrder::Argb, ChannelOrder::Rgba}) {
+      const PixelLayout format{c.type, layout};
       const std::size_t pixel_bytes = BytesPerPixel(format);
       std::vector<unsigned char> expected(pixel_bytes);
       PutPixel(c.type, layout, c.expected, expected.data());

@@ -1,7 +1,7 @@
 // Copyright 2026 the QV Tavix contributors
 // SPDX-License-Identifier: BSD-3-Clause
 // Building the ramps for each Tones choice, and mapping colours through them.
-#include "engine/tone_table.h"
+#include "tone_table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,14 @@
 // Copyright 2026 the QV Tavix contributors
 // SPDX-License-Identifier: BSD-3-Clause
 //
-// The choice of vector unit by TAVIX_VECTOR_UNIT: followed where the processor allows it, and
-// otherwise the best unit, with a note.
+// The vector unit: the processor's best unless a tool chooses another, and the tools' choice by
+// TAVIX_VECTOR_UNIT: followed where the processor allows it, and otherwise the best unit, with a
+// note.
 #include <gtest/gtest.h>
 
-#include "engine/fast_pixel_functions.h"
+#include "fast_pixel_functions.h"
+#include "tavix/vector_unit.h"
+#include "tools/vector_unit_setting.h"
 
 namespace tavix {
 namespace {
@@ -29,14 +32,21 @@ TEST(VectorUnit, SettingIsFollowedWhereTheProcessorAllows) {
   for (const UnitCase& c : kUnitCases) {
     SCOPED_TRACE(std::string(c.setting ? c.setting : "(unset)") + (c.has_avx2 ? " avx2" : ""));
     const char* note = "stale";
-    EXPECT_EQ(VectorUnitFor(c.setting, c.has_avx2, &note), c.expected);
+    EXPECT_EQ(tools::VectorUnitFor(c.setting, c.has_avx2, &note), c.expected);
     EXPECT_EQ(note != nullptr, c.noted);
   }
 }
 
-// The renders' unit is one the processor has.
-TEST(VectorUnit, ChosenUnitIsAvailable) {
-  EXPECT_TRUE(ChosenVectorUnit() == VectorUnit::Sse2 || HasAvx2());
+// The renders' unit is one the processor has, and only such a unit can be chosen.
+TEST(VectorUnit, OnlyAnAvailableUnitIsUsed) {
+  const VectorUnit active = ActiveVectorUnit();
+  EXPECT_TRUE(active == VectorUnit::Sse2 || HasAvx2());
+  EXPECT_EQ(BestVectorUnit(), HasAvx2() ? VectorUnit::Avx2 : VectorUnit::Sse2);
+  EXPECT_TRUE(UseVectorUnit(VectorUnit::Sse2));
+  EXPECT_EQ(ActiveVectorUnit(), VectorUnit::Sse2);
+  EXPECT_EQ(UseVectorUnit(VectorUnit::Avx2), HasAvx2());
+  EXPECT_EQ(ActiveVectorUnit(), BestVectorUnit());
+  UseVectorUnit(active);
 }
 
 }  // namespace

@@ -9,12 +9,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 #include <thread>
 #include <vector>
 
-#include "engine/tone_rows.h"
+#include "tavix/tone.h"
 
 namespace frei0r_test {
 namespace {
@@ -102,8 +101,9 @@ TEST(Filter, SplitsOverThreadsToneAsThePlainRows) {
   std::uint32_t state = 1;
   for (std::uint32_t& p : in) p = state = state * 1664525u + 1013904223u;
   f0r::Update(*instance, in.data(), expected.data());  // builds the table
-  tavix::ToneRowPlain(instance->table, {tavix::SampleType::U8, tavix::ChannelLayout::Rgba},
-                      in.data(), expected.data(), in.size());
+  tavix::RowToner(*instance->table, {tavix::SampleDepth::U8, tavix::ChannelOrder::Rgba},
+                  tavix::Kernel::Reference)
+      .ToneRow(in.data(), expected.data(), in.size());
   for (const unsigned threads : {1u, 2u, 3u, 5u, kHeight - 1, kHeight, kHeight + 4}) {
     SCOPED_TRACE(threads);
     std::vector<std::uint32_t> out(in.size()), in_place = in;
@@ -117,12 +117,7 @@ TEST(Filter, SplitsOverThreadsToneAsThePlainRows) {
 TEST(Filter, ThreadsFollowTheFrameSizeAndTheCap) {
   const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
   const auto threads = [](const char* cap, std::uint32_t width, std::uint32_t height) {
-    if (cap == nullptr) {
-      unsetenv("TAVIX_FREI0R_THREADS");
-    } else {
-      setenv("TAVIX_FREI0R_THREADS", cap, 1);
-    }
-    return f0r::FrameThreads(width, height);
+    return f0r::FrameThreads(width, height, f0r::ThreadCapOf(cap));
   };
   EXPECT_EQ(threads(nullptr, 1024, 1023), 1u);                        // just below a megapixel
   EXPECT_EQ(threads(nullptr, 1024, 1024), std::min(processors, 2u));  // a megapixel
@@ -135,7 +130,6 @@ TEST(Filter, ThreadsFollowTheFrameSizeAndTheCap) {
   for (const char* ignored : {"", "0", "-2", "two", "3x"}) {
     EXPECT_EQ(threads(ignored, 3840, 2160), std::min(processors, 16u)) << '"' << ignored << '"';
   }
-  unsetenv("TAVIX_FREI0R_THREADS");
 }
 
 }  // namespace

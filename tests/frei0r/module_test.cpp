@@ -17,8 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/pixel_functions.h"
-#include "engine/tone_table.h"
+#include "tavix/pixel_functions.h"
+#include "tavix/tone.h"
 
 namespace frei0r_test {
 namespace {
@@ -134,8 +134,7 @@ std::vector<std::uint32_t> Frame(std::size_t count, unsigned seed) {
 // What the engine's 8-bit pixel function makes of `in` with `values`.
 std::vector<std::uint32_t> Expected(const ToneValues& values,
                                     const std::vector<std::uint32_t>& in) {
-  auto table = std::make_unique<tavix::ToneTable>();
-  tavix::BuildToneTable(values, *table);
+  const tavix::ToneTablePtr table = tavix::BuildToneTable(values);
   std::vector<std::uint32_t> out(in.size());
   for (std::size_t i = 0; i < in.size(); ++i) {
     std::uint8_t b[4];

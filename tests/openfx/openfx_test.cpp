@@ -13,12 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "engine/controls.h"
-#include "engine/tone_rows.h"
-#include "engine/tone_table.h"
 #include "openfx/contract/required_properties.h"
 #include "openfx/host_sim/ofx_host.h"
 #include "openfx/host_sim/scenes.h"
+#include "tavix/controls.h"
+#include "tavix/tone.h"
 
 namespace tavix::openfx::host_sim {
 namespace {
@@ -63,23 +62,23 @@ struct Session {
   std::unique_ptr<Effect> instance;
 };
 
-SampleType TypeOf(const std::string& depth) {
-  if (depth == kOfxBitDepthByte) return SampleType::U8;
-  if (depth == kOfxBitDepthShort) return SampleType::U16Full;
-  return SampleType::F32;
+SampleDepth DepthOf(const std::string& depth) {
+  if (depth == kOfxBitDepthByte) return SampleDepth::U8;
+  if (depth == kOfxBitDepthShort) return SampleDepth::U16Full;
+  return SampleDepth::F32;
 }
 
-PixelFormat FormatOf(const Frame& f) {
-  return {TypeOf(f.depth),
-          f.components == kOfxImageComponentRGB ? ChannelLayout::Rgb : ChannelLayout::Rgba};
+PixelLayout LayoutOf(const Frame& f) {
+  return {DepthOf(f.depth),
+          f.components == kOfxImageComponentRGB ? ChannelOrder::Rgb : ChannelOrder::Rgba};
 }
 
 // The output the engine's plain reference gives: the window toned row by row from the source,
 // transparent black where the source has no pixels, and nothing outside the window.
 Frame Expected(const Frame& source, const Frame& output, OfxRectI window,
                const ToneValues& values) {
-  auto table = std::make_unique<ToneTable>();
-  BuildToneTable(values, *table);
+  const ToneTablePtr table = BuildToneTable(values);
+  const RowToner reference(*table, LayoutOf(output), Kernel::Reference);
   Frame expected = output;
   expected.data = expected.storage.data() + (output.data - output.storage.data());
   Frame& src = const_cast<Frame&>(source);
@@ -89,7 +88,7 @@ Frame Expected(const Frame& source, const Frame& output, OfxRectI window,
       const bool inside = x >= source.bounds.x1 && x < source.bounds.x2 && y >= source.bounds.y1 &&
                           y < source.bounds.y2;
       if (inside) {
-        ToneRowPlain(*table, FormatOf(output), src.At(x, y), out, 1);
+        reference.ToneRow(src.At(x, y), out, 1);
       } else {
         std::memset(out, 0, output.BytesPerPixel());
       }
@@ -232,6 +231,38 @@ TEST(OpenFx, OpaquePremultipliedBytesEqualTheStraightRender) {
   SetLook(*s.instance);
   ASSERT_EQ(s.host.Render(*s.instance, bounds), kOfxStatOK);
   EXPECT_TRUE(output.storage == Expected(source, output, bounds, LookValues()).storage);
+}
+
+// Premultiplied integer input, the 7 / 70 tie among it: each pixel divided by its alpha, toned and
+// multiplied again as the engine's associated rows do, by the exact integer rule.
+TEST(OpenFx, PremultipliedIntegersFollowTheEnginesAssociatedRows) {
+  for (const char* depth : {kOfxBitDepthByte, kOfxBitDepthShort}) {
+    SCOPED_TRACE(depth);
+    Session s;
+    ASSERT_EQ(s.load, kOfxStatOK);
+    const OfxRectI bounds{0, 0, 61, 9};
+    Frame source = Frame::Make(depth, kOfxImageComponentRGBA, bounds, 0, false);
+    FillSamples(source, 13u);
+    if (depth == std::string(kOfxBitDepthByte)) {
+      unsigned char* tie = source.At(3, 2);
+      tie[0] = 7, tie[3] = 70;  // 7 * 255 / 70 = 25.5
+    }
+    source.premultiplication = kOfxImagePreMultiplied;
+    Frame output = Frame::Make(depth, kOfxImageComponentRGBA, bounds, 0, false, kUntouched);
+    s.instance->FindClip(kOfxImageEffectSimpleSourceClipName)->frame = &source;
+    s.instance->FindClip(kOfxImageEffectOutputClipName)->frame = &output;
+    SetLook(*s.instance);
+    ASSERT_EQ(s.host.Render(*s.instance, bounds), kOfxStatOK);
+    const ToneTablePtr table = BuildToneTable(LookValues());
+    PixelLayout layout = LayoutOf(output);
+    layout.alpha = AlphaMode::Associated;
+    const RowToner reference(*table, layout, Kernel::Reference);
+    std::vector<unsigned char> row(61 * output.BytesPerPixel());
+    for (int y = bounds.y1; y < bounds.y2; ++y) {
+      reference.ToneRow(source.At(0, y), row.data(), 61);
+      EXPECT_EQ(0, std::memcmp(row.data(), output.At(0, y), row.size())) << "row " << y;
+    }
+  }
 }
 
 TEST(OpenFx, MismatchedClipFormatsAreRefused) {

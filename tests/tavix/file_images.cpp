@@ -13,7 +13,7 @@
 #include <type_traits>
 
 #include "ae/host_sim/pixel_depth.h"
-#include "engine/pixel_functions.h"
+#include "tavix/pixel_functions.h"
 
 namespace tavix_test {
 namespace {
@@ -228,8 +228,7 @@ FileImage ExpectedOutput(const FileImage& input, const tavix::ToneValues& values
                          TypeDesc output_type, bool keep_alpha,
                          std::optional<bool> associated_output) {
   const bool from_associated = input.associated;
-  auto table = std::make_unique<tavix::ToneTable>();
-  tavix::BuildToneTable(values, *table);
+  const tavix::ToneTablePtr table = tavix::BuildToneTable(values);
   const bool has_alpha = input.channels == 2 || input.channels == 4;
   const bool grey = input.channels <= 2;
   FileImage out{input.width, input.height, has_alpha && keep_alpha ? 4 : 3, output_type, {}};

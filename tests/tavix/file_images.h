@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/tone_table.h"
+#include "tavix/tone.h"
 
 namespace tavix_test {
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/controls.h"
+#include "tavix/controls.h"
 #include "tests/windows/windows_test_support.h"
 
 namespace {

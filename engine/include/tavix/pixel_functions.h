@@ -1,14 +1,16 @@
 // Copyright 2026 the QV Tavix contributors
 // SPDX-License-Identifier: BSD-3-Clause
 // The per-pixel callbacks handed to the host's iterate suites, one per pixel depth. Each reads one
-// input pixel (from the iterator, or through the table's source window), tones it with MapColor,
-// applies the alpha rule and writes the output pixel.
+// input pixel (from the iterator, or through the table's source window), tones it through the
+// table (tavix/tone.h), applies the alpha rule and writes the output pixel.
 //
 // The pixel records are laid out exactly as the host's (alpha, red, green, blue), so the host
 // adapter can pass the host's pixels straight through.
 #pragma once
 
 #include <cstdint>
+
+#include "tavix/tone.h"
 
 namespace tavix {
 
@@ -23,7 +25,21 @@ struct PixelFloat {
 };
 static_assert(sizeof(Pixel8) == 4 && sizeof(Pixel16) == 8 && sizeof(PixelFloat) == 16);
 
-struct ToneTable;
+// A non-owning view of the input image for the source window. `data` may be null.
+struct SourceImage {
+  const void* data;
+  std::int32_t row_bytes;  // signed: rows may run upwards in memory
+  std::int32_t width;
+  std::int32_t height;
+};
+
+// Points the table's source window at `source` (smart render): the pixel functions then ignore
+// the iterator's input pixel and read, for output pixel (x, y), the source pixel at
+// (x - offset_x, y - offset_y) when that lies within [0, width) x [0, height), and transparent
+// black otherwise (also where `source.data` is null, or the window is empty). Set before the
+// iteration over the table starts.
+void SetSourceWindow(ToneTable& table, SourceImage source, std::int32_t offset_x,
+                     std::int32_t offset_y, std::int32_t width, std::int32_t height);
 
 // refcon is the ToneTable (read-only). x and y are the output pixel's position. Always return 0;
 // a null refcon leaves `out` untouched.

@@ -8,19 +8,13 @@
 
 #include <cstdint>
 
-#include "engine/colour_types.h"
+#include "colour_types.h"
+#include "tavix/pixel_functions.h"
+#include "tavix/tone.h"
 
 namespace tavix {
 
 inline constexpr int kRampSamples = 1025;  // luminance i / 1024 for i = 0..1024, both ends
-
-// A non-owning view of the input image for the source window. `data` may be null.
-struct SourceImage {
-  const void* data;
-  std::int32_t row_bytes;  // signed: rows may run upwards in memory
-  std::int32_t width;
-  std::int32_t height;
-};
 
 // One interval of the ramps, laid out like a pixel (alpha, red, green, blue) so that a single
 // aligned load fetches all three channels: the toned colour at sample k (start) and the step to
@@ -51,7 +45,8 @@ inline constexpr int kByteBinsPerInterval = 64;
 inline constexpr double kByteBinSlack = 0x1p-10;  // the widening on each side, in u
 inline constexpr int kByteBins = kByteBinsPerInterval * (kRampSamples - 1) + 1;
 
-// Zero-filled before use (value-initialise it: `ToneTable table{};`). Every render thread reads
+// Zero-filled before use (value-initialise it: `ToneTable table{};`); outside the engine it is
+// built only by BuildToneTable(values), which allocates it. Every render thread reads
 // it for every pixel, so it owns whole cache lines: a neighbour on the heap written while the
 // frame renders would otherwise share its first or last line and stall every thread's reads.
 struct alignas(64) ToneTable {
@@ -72,19 +67,6 @@ struct alignas(64) ToneTable {
   RampInterval ramp_intervals[kRampSamples];
   ByteSteps byte_steps[kRampSamples];
   std::uint32_t byte_bins[kByteBins];
-};
-
-// The effect's control values that the table is built from (controls.h says which control sets
-// which field).
-struct ToneValues {
-  ToneMode tones;
-  PackedColor highlights;
-  PackedColor brights;
-  PackedColor midtones;
-  PackedColor darktones;
-  PackedColor shadows;
-  InterpolationMode interpolation;
-  double blend_percent;  // 0..100
 };
 
 // The Rec. 709 luminance weights, applied to the encoded values as they are.

@@ -4,7 +4,7 @@
 // its interpolation mode and then evaluated at each ramp sample that falls in it.
 #pragma once
 
-#include "engine/colour_types.h"
+#include "colour_types.h"
 
 namespace tavix {
 

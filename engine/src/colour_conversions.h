@@ -8,7 +8,7 @@
 // chroma (a ~ -1.67e-5, b ~ 6.67e-6).
 #pragma once
 
-#include "engine/colour_types.h"
+#include "colour_types.h"
 
 namespace tavix {
 

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/pixel_functions.h"
-#include "engine/tone_table.h"
+#include "tavix/pixel_functions.h"
+#include "tone_table.h"
 
 namespace tavix {
 
@@ -28,20 +28,23 @@ inline std::uint8_t ToByte(double v) {
   return static_cast<std::uint8_t>(static_cast<int>(Clamp01(v) * 255.0 + 0.5));
 }
 
-// How each pixel depth reads a channel as a double and writes one back. Every path that reads or
-// writes pixels of a depth goes through these, so that they all agree to the bit.
+// How each sample depth (SampleDepth) encodes a channel: read as a double and written back. Every
+// path that reads or writes pixels of a depth goes through these, so that they all agree to the
+// bit.
 
-struct Depth8 {
+struct Encoding8 {
   using Pixel = Pixel8;
   using Sample = std::uint8_t;
+  static constexpr std::uint32_t kFull = 255;
   static double Read(std::uint8_t v);
   static std::uint8_t Write(double v) { return ToByte(v); }
 };
 
 // The host's 16 bits: full scale is 32768, not 65535, so reading multiplies by 2^-15 exactly.
-struct Depth16 {
+struct EncodingHost16 {
   using Pixel = Pixel16;
   using Sample = std::uint16_t;
+  static constexpr std::uint32_t kFull = 32768;
   static double Read(std::uint16_t v) { return v * 0x1p-15; }
   static std::uint16_t Write(double v) {
     return static_cast<std::uint16_t>(static_cast<int>(Clamp01(v) * 32768.0 + 0.5));
@@ -50,8 +53,9 @@ struct Depth16 {
 
 // 16 bits with full scale 65535, as OpenFX hosts and image files hold them: the 8-bit rule at
 // that scale, v / 65535 and truncate(clamp(v) * 65535 + 0.5).
-struct Depth16Full {
+struct EncodingFull16 {
   using Sample = std::uint16_t;
+  static constexpr std::uint32_t kFull = 65535;
   static double Read(std::uint16_t v) { return v / 65535.0; }
   static std::uint16_t Write(double v) {
     return static_cast<std::uint16_t>(static_cast<int>(Clamp01(v) * 65535.0 + 0.5));
@@ -59,7 +63,7 @@ struct Depth16Full {
 };
 
 // Float pixels are never clamped: out-of-range and non-numbers pass through.
-struct DepthFloat {
+struct EncodingFloat {
   using Pixel = PixelFloat;
   using Sample = float;
   static double Read(float v) { return v; }
@@ -75,7 +79,7 @@ inline constexpr std::array<double, 256> kByteToUnit = [] {
   return table;
 }();
 
-inline double Depth8::Read(std::uint8_t v) {
+inline double Encoding8::Read(std::uint8_t v) {
   return kByteToUnit[v];
 }
 

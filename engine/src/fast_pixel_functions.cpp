@@ -21,23 +21,20 @@
 // - Blend 0 and the source window are template arguments, chosen once per render.
 //
 // SSE2 is part of every x86-64 processor. Elsewhere the plain functions are chosen.
-#include "engine/fast_pixel_functions.h"
+#include "fast_pixel_functions.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <type_traits>
 #include <utility>
 
-#include "engine/pixel_functions.h"
-#include "engine/pixel_io.h"
-#include "engine/tone_rows.h"
-#include "engine/tone_table.h"
+#include "pixel_io.h"
+#include "tavix/pixel_functions.h"
+#include "tone_table.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -332,7 +329,7 @@ std::int32_t TransparentPixel(void* refcon, std::int32_t, std::int32_t, Pixel*, 
 
 namespace sse2 {
 #define TAVIX_KERNELS_AVX2 0
-#include "engine/fast_pixel_kernels.inc"
+#include "fast_pixel_kernels.inc"
 #undef TAVIX_KERNELS_AVX2
 }  // namespace sse2
 
@@ -345,7 +342,7 @@ namespace sse2 {
 #endif
 namespace avx2 {
 #define TAVIX_KERNELS_AVX2 1
-#include "engine/fast_pixel_kernels.inc"
+#include "fast_pixel_kernels.inc"
 #undef TAVIX_KERNELS_AVX2
 }  // namespace avx2
 #if defined(__clang__)
@@ -422,45 +419,45 @@ int ChooseFastPixelFunc(const ToneTable& table, VectorUnit unit) {
 namespace {
 
 // The row kernels by unit, sample type, layout and blend (1 when not 0).
-template <typename Sse2Depth, typename WideDepth, ChannelLayout kLayout, bool kBlend>
+template <typename Sse2Depth, typename WideDepth, ChannelOrder kLayout, bool kBlend>
 constexpr ToneRowKernel* RowKernelOf(VectorUnit unit) {
   if (unit == VectorUnit::Avx2) return &wide::ToneRowKernel<WideDepth, kLayout, kBlend>;
   return &sse2::ToneRowKernel<Sse2Depth, kLayout, kBlend>;
 }
 template <typename Sse2Depth, typename WideDepth, bool kBlend>
-ToneRowKernel* RowKernelOf(VectorUnit unit, ChannelLayout layout) {
+ToneRowKernel* RowKernelOf(VectorUnit unit, ChannelOrder layout) {
   switch (layout) {
-    case ChannelLayout::Argb:
-      return RowKernelOf<Sse2Depth, WideDepth, ChannelLayout::Argb, kBlend>(unit);
-    case ChannelLayout::Rgba:
-      return RowKernelOf<Sse2Depth, WideDepth, ChannelLayout::Rgba, kBlend>(unit);
-    case ChannelLayout::Rgb:
+    case ChannelOrder::Argb:
+      return RowKernelOf<Sse2Depth, WideDepth, ChannelOrder::Argb, kBlend>(unit);
+    case ChannelOrder::Rgba:
+      return RowKernelOf<Sse2Depth, WideDepth, ChannelOrder::Rgba, kBlend>(unit);
+    case ChannelOrder::Rgb:
       break;
   }
-  return RowKernelOf<Sse2Depth, WideDepth, ChannelLayout::Rgb, kBlend>(unit);
+  return RowKernelOf<Sse2Depth, WideDepth, ChannelOrder::Rgb, kBlend>(unit);
 }
 template <typename Sse2Depth, typename WideDepth>
-ToneRowKernel* RowKernelOf(VectorUnit unit, ChannelLayout layout, bool blend) {
+ToneRowKernel* RowKernelOf(VectorUnit unit, ChannelOrder layout, bool blend) {
   return blend ? RowKernelOf<Sse2Depth, WideDepth, true>(unit, layout)
                : RowKernelOf<Sse2Depth, WideDepth, false>(unit, layout);
 }
 
 }  // namespace
 
-ToneRowKernel* ChooseToneRowKernel(const ToneTable& table, PixelFormat format, VectorUnit unit) {
+ToneRowKernel* ChooseToneRowKernel(const ToneTable& table, PixelLayout format, VectorUnit unit) {
   if (!TAVIX_HAVE_AVX2_KERNELS) unit = VectorUnit::Sse2;
   const bool blend = table.blend != 0.0;
-  switch (format.type) {
-    case SampleType::U8:
-      return RowKernelOf<sse2::Fast8, wide::Fast8>(unit, format.layout, blend);
-    case SampleType::U16Host:
-      return RowKernelOf<sse2::Fast16, wide::Fast16>(unit, format.layout, blend);
-    case SampleType::U16Full:
-      return RowKernelOf<sse2::Fast16Full, wide::Fast16Full>(unit, format.layout, blend);
-    case SampleType::F32:
+  switch (format.depth) {
+    case SampleDepth::U8:
+      return RowKernelOf<sse2::Fast8, wide::Fast8>(unit, format.order, blend);
+    case SampleDepth::U16Host:
+      return RowKernelOf<sse2::Fast16, wide::Fast16>(unit, format.order, blend);
+    case SampleDepth::U16Full:
+      return RowKernelOf<sse2::Fast16Full, wide::Fast16Full>(unit, format.order, blend);
+    case SampleDepth::F32:
       break;
   }
-  return RowKernelOf<sse2::FastFloat, wide::FastFloat>(unit, format.layout, blend);
+  return RowKernelOf<sse2::FastFloat, wide::FastFloat>(unit, format.order, blend);
 }
 
 #else  // no SSE2: every index is the plain function
@@ -488,7 +485,7 @@ int ChooseFastPixelFunc(const ToneTable&, VectorUnit) {
   return 0;
 }
 
-ToneRowKernel* ChooseToneRowKernel(const ToneTable&, PixelFormat, VectorUnit) {
+ToneRowKernel* ChooseToneRowKernel(const ToneTable&, PixelLayout, VectorUnit) {
   return nullptr;
 }
 
@@ -513,32 +510,8 @@ TAVIX_INSTANTIATE_FAST_PIXEL_FUNCS(8)
 #undef TAVIX_INSTANTIATE_FAST_PIXEL_FUNCS
 static_assert(kFastPixelFuncCount == 9, "every index is instantiated above");
 
-VectorUnit VectorUnitFor(const char* setting, bool has_avx2, const char** note) {
-  const VectorUnit best = has_avx2 ? VectorUnit::Avx2 : VectorUnit::Sse2;
-  *note = nullptr;
-  if (setting == nullptr || *setting == '\0') return best;
-  if (std::strcmp(setting, "sse2") == 0) return VectorUnit::Sse2;
-  if (std::strcmp(setting, "avx2") == 0) {
-    if (has_avx2) return VectorUnit::Avx2;
-    *note = "TAVIX_VECTOR_UNIT=avx2, but this processor has no AVX2: SSE2 used";
-    return best;
-  }
-  *note = "TAVIX_VECTOR_UNIT is neither sse2 nor avx2: ignored, the best unit used";
-  return best;
-}
-
-VectorUnit ChosenVectorUnit() {
-  static const VectorUnit unit = [] {
-    const char* note = nullptr;
-    const VectorUnit chosen = VectorUnitFor(std::getenv("TAVIX_VECTOR_UNIT"), HasAvx2(), &note);
-    if (note != nullptr) std::fprintf(stderr, "QV Tavix: %s\n", note);
-    return chosen;
-  }();
-  return unit;
-}
-
 int ChooseFastPixelFunc(const ToneTable& table) {
-  return ChooseFastPixelFunc(table, ChosenVectorUnit());
+  return ChooseFastPixelFunc(table, ActiveVectorUnit());
 }
 
 namespace {

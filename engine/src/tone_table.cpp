@@ -4,13 +4,14 @@
 //
 // All colour-space work happens here 1025 times per frame while the three ramps are sampled;
 // mapping a pixel is then one weighted sum, one clamp, one truncation and three lerps.
-#include "engine/tone_table.h"
+#include "tone_table.h"
 
 #include <cmath>
+#include <new>
 
-#include "engine/controls.h"
-#include "engine/fast_pixel_functions.h"
-#include "engine/gradient_segment.h"
+#include "fast_pixel_functions.h"
+#include "gradient_segment.h"
+#include "tavix/controls.h"
 
 namespace tavix {
 namespace {
@@ -64,6 +65,17 @@ void BuildToneTable(const ToneValues& values, ToneTable& table) {
     table.ramp_b[i] = c.b;
   }
   PrepareFastPixels(table);
+}
+
+void ToneTableDeleter::operator()(ToneTable* table) const noexcept {
+  delete table;
+}
+
+ToneTablePtr BuildToneTable(const ToneValues& values) noexcept {
+  // Value-initialised: zero-filled, as the fill below expects.
+  ToneTablePtr table(new (std::nothrow) ToneTable{});
+  if (table) BuildToneTable(values, *table);
+  return table;
 }
 
 Rgb LookUpRamps(const ToneTable& table, double y) {

@@ -1,7 +1,10 @@
 // Copyright 2026 the QV Tavix contributors
 // SPDX-License-Identifier: BSD-3-Clause
-// Reading a typed choice: keywords are compared without regard to ASCII case.
-#include "engine/controls.h"
+// Reading a typed choice (keywords compared without regard to ASCII case), and a control colour's
+// channels by the 8-bit reading and writing rules.
+#include "tavix/controls.h"
+
+#include "pixel_io.h"
 
 namespace tavix::controls {
 namespace {
@@ -22,6 +25,19 @@ int FindChoice(const Control& control, std::string_view typed) {
     if (IsKeyword(typed, control.choices[i].keyword)) return static_cast<int>(i) + 1;
   }
   return 0;
+}
+
+double UnitOfByte(std::uint8_t byte) {
+  return Encoding8::Read(byte);
+}
+std::uint8_t ByteOfUnit(double unit) {
+  return Encoding8::Write(unit);
+}
+PackedColor ColourOfUnits(double red, double green, double blue) {
+  return PackColor(ByteOfUnit(red), ByteOfUnit(green), ByteOfUnit(blue));
+}
+Rgb UnitsOfColour(PackedColor colour) {
+  return {UnitOfByte(RedOf(colour)), UnitOfByte(GreenOf(colour)), UnitOfByte(BlueOf(colour))};
 }
 
 }  // namespace tavix::controls

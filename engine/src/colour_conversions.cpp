@@ -4,7 +4,7 @@
 // never per pixel, so they favour plain, bit-reproducible arithmetic over speed: every sum is
 // evaluated left to right as written below, and the constants are the truncated decimals that
 // the ramps are defined by.
-#include "engine/colour_conversions.h"
+#include "colour_conversions.h"
 
 #include <algorithm>
 #include <cmath>

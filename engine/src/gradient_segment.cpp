@@ -3,12 +3,12 @@
 // The six ways of travelling between two colour stops. Everything that depends only on the two
 // ends (transfer functions, Lab coordinates, hue angles and the direction of hue travel) is
 // settled once in PrecomputeSegment; EvaluateSegment then only interpolates.
-#include "engine/gradient_segment.h"
+#include "gradient_segment.h"
 
 #include <cmath>
 
-#include "engine/colour_conversions.h"
-#include "engine/controls.h"
+#include "colour_conversions.h"
+#include "tavix/controls.h"
 
 namespace tavix {
 namespace {

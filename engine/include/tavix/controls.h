@@ -19,9 +19,63 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/colour_types.h"
-#include "engine/pixel_io.h"
-#include "engine/tone_table.h"
+namespace tavix {
+
+// ---- Plain values ------------------------------------------------------------------------------
+
+// The 32-bit value of a colour parameter: the host's 8-bit pixel with bytes alpha, red, green,
+// blue in memory order. Read as a little-endian number, red is bits 8-15, green 16-23 and blue
+// 24-31. The alpha byte is never used by the engine.
+using PackedColor = std::uint32_t;
+
+constexpr PackedColor PackColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue,
+                                std::uint8_t alpha = 255) {
+  return PackedColor{alpha} | PackedColor{red} << 8 | PackedColor{green} << 16 |
+         PackedColor{blue} << 24;
+}
+constexpr std::uint8_t RedOf(PackedColor c) {
+  return static_cast<std::uint8_t>(c >> 8);
+}
+constexpr std::uint8_t GreenOf(PackedColor c) {
+  return static_cast<std::uint8_t>(c >> 16);
+}
+constexpr std::uint8_t BlueOf(PackedColor c) {
+  return static_cast<std::uint8_t>(c >> 24);
+}
+
+// The Tones popup value. A saved project may hold any 32-bit value; values outside the list
+// are carried as they are and behave as documented where they are read.
+enum class ToneMode : std::int32_t { Solid = 1, Duotone = 2, Tritone = 3, Pentone = 4 };
+
+// The Interpolation popup value; any value outside the list behaves as Rgb.
+enum class InterpolationMode : std::int32_t {
+  Rgb = 1,
+  LinearRgb = 2,
+  Lab = 3,
+  Hcl = 4,
+  HsvCw = 5,
+  HsvCcw = 6,
+};
+
+// A colour on the encoded 0..1 scale.
+struct Rgb {
+  double r, g, b;
+};
+
+// The effect's control values, from which a frame's tone table is built (the table of controls
+// below says which control sets which field).
+struct ToneValues {
+  ToneMode tones;
+  PackedColor highlights;
+  PackedColor brights;
+  PackedColor midtones;
+  PackedColor darktones;
+  PackedColor shadows;
+  InterpolationMode interpolation;
+  double blend_percent;  // 0..100
+};
+
+}  // namespace tavix
 
 namespace tavix::controls {
 
@@ -377,20 +431,12 @@ constexpr double CleanUnit(const PercentRange& range, double unit) {
 
 // A control colour's channel: its byte on the 0..1 scale, and a 0..1 value back to a byte by the
 // 8-bit writing rule (clamped, not a number as 0, rounded half up), as pixels are read and written.
-inline double UnitOfByte(std::uint8_t byte) {
-  return kByteToUnit[byte];
-}
-inline std::uint8_t ByteOfUnit(double unit) {
-  return ToByte(unit);
-}
+double UnitOfByte(std::uint8_t byte);
+std::uint8_t ByteOfUnit(double unit);
 // A control colour from channels on the 0..1 scale, each by ByteOfUnit; alpha 255.
-inline PackedColor ColourOfUnits(double red, double green, double blue) {
-  return PackColor(ByteOfUnit(red), ByteOfUnit(green), ByteOfUnit(blue));
-}
+PackedColor ColourOfUnits(double red, double green, double blue);
 // A control colour's red, green and blue on the 0..1 scale, each by UnitOfByte.
-inline Rgb UnitsOfColour(PackedColor colour) {
-  return {UnitOfByte(RedOf(colour)), UnitOfByte(GreenOf(colour)), UnitOfByte(BlueOf(colour))};
-}
+Rgb UnitsOfColour(PackedColor colour);
 
 // StopsOf reads a Tones value outside the list as the row's choice_unlisted.
 static_assert(StopsOf(ToneMode{0}) ==
