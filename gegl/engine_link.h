@@ -6,32 +6,30 @@
 
 #include <cstddef>
 #include <memory>
-#include <new>
 
-#include "engine/controls.h"
-#include "engine/tone_rows.h"
-#include "engine/tone_table.h"
+#include "tavix/controls.h"
+#include "tavix/tone.h"
 
 namespace tavix::gegl_op {
 
-using Layout = PixelFormat;
-inline constexpr Layout kLayoutU8 = {SampleType::U8, ChannelLayout::Rgba};
-inline constexpr Layout kLayoutU16 = {SampleType::U16Full, ChannelLayout::Rgba};
-inline constexpr Layout kLayoutF32 = {SampleType::F32, ChannelLayout::Rgba};
+using Layout = PixelLayout;
+inline constexpr Layout kLayoutU8 = {SampleDepth::U8, ChannelOrder::Rgba, AlphaMode::Straight};
+inline constexpr Layout kLayoutU16 = {SampleDepth::U16Full, ChannelOrder::Rgba,
+                                      AlphaMode::Straight};
+inline constexpr Layout kLayoutF32 = {SampleDepth::F32, ChannelOrder::Rgba, AlphaMode::Straight};
 
 using SharedTable = std::shared_ptr<const ToneTable>;
 
 // The table for the values; null if memory runs out.
 inline SharedTable MakeTable(const ToneValues& values) {
-  std::unique_ptr<ToneTable> table(new (std::nothrow) ToneTable{});
+  ToneTablePtr table = BuildToneTable(values);
   if (!table) return nullptr;
-  BuildToneTable(values, *table);
-  return SharedTable(std::move(table));
+  return SharedTable(table.release(), ToneTableDeleter{});
 }
 
 inline void ToneSamples(const ToneTable& table, Layout layout, const void* in, void* out,
                         std::size_t count) {
-  ToneRow(table, layout, in, out, count);
+  RowToner(table, layout).ToneRow(in, out, count);
 }
 
 }  // namespace tavix::gegl_op
