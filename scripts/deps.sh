@@ -9,6 +9,7 @@ TAVIX_PACKAGES=(
   clang libclang-rt-14-dev valgrind
   ffmpeg opencolorio-tools
   frei0r-plugins-dev melt
+  libgegl-dev gegl
   help2man lintian
   faketime zip
 )
