@@ -6,6 +6,9 @@
 #   bin/tavix                        the command-line renderer
 #   lib/qv-tavix/QV_Tavix.so         the plug-in library tavix drives, found from bin/
 #   lib/frei0r-1/                    the frei0r module, where frei0r hosts look for it
+#   lib/<triplet>/gegl-0.4/          the GEGL operation qv-tavix.so, in the system's GEGL module
+#                                    folder (for a per-user install, copied from there into
+#                                    ~/.local/share/gegl-0.4/plug-ins)
 #   share/doc/qv-tavix/              README.md, its pages (docs/) and their pictures, LICENSE,
 #                                    THIRD-PARTY-NOTICES.md, copyright (DEP-5), changelog
 #   share/man/man1/tavix.1.gz        tavix's manual page, made from its help (help2man)
@@ -30,6 +33,13 @@ install(TARGETS QV_Tavix
 if(TARGET qv_tavix_frei0r)
   install(TARGETS qv_tavix_frei0r
     LIBRARY DESTINATION ${TAVIX_INSTALL_FREI0R_DIR}
+    PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endif()
+# The GEGL operation goes into the folder the system's GEGL loads modules from
+# (TAVIX_INSTALL_GEGL_DIR, from gegl-0.4.pc).
+if(TARGET qv_tavix_gegl)
+  install(TARGETS qv_tavix_gegl
+    LIBRARY DESTINATION ${TAVIX_INSTALL_GEGL_DIR}
     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
@@ -76,6 +86,9 @@ endif()
 if(NOT TARGET qv_tavix_frei0r)
   list(APPEND missing_faces "the frei0r module")
 endif()
+if(NOT TARGET qv_tavix_gegl)
+  list(APPEND missing_faces "the GEGL operation")
+endif()
 if(missing_faces)
   list(JOIN missing_faces " and " missing_faces)
   message(STATUS "No Debian package: this build lacks ${missing_faces}")
@@ -96,7 +109,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "result back toward the original. The tavix command tones image files and"
   "sequences (PNG, TIFF, OpenEXR, JPEG) through the effect's plug-in library,"
   "loaded and driven as its host application would. The frei0r module"
-  "qv_tavix brings the same looks to ffmpeg and MLT.")
+  "qv_tavix brings the same looks to ffmpeg and MLT, and the GEGL operation"
+  "qv:tavix to GIMP and the gegl command.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
