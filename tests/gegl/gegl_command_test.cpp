@@ -266,7 +266,12 @@ void RunTavix(std::vector<std::string> args) {
 
 class GeglLibrary : public ::testing::Environment {
  public:
-  void SetUp() override { gegl_init(nullptr, nullptr); }
+  // Buffer files need no operation: GEGL's core ones only.
+  void SetUp() override {
+    g_setenv("GEGL_PATH", TAVIX_GEGL_CORE_DIR, TRUE);
+    g_setenv("GEGL_SWAP", "RAM", TRUE);
+    gegl_init(nullptr, nullptr);
+  }
   void TearDown() override { gegl_exit(); }
 };
 const ::testing::Environment* const kGegl = ::testing::AddGlobalTestEnvironment(new GeglLibrary);

@@ -25,8 +25,9 @@ namespace ctl = tavix::controls;
 class GeglWithModule : public ::testing::Environment {
  public:
   void SetUp() override {
-    // The build's module beside the system's (the graphs below need gegl:buffer-source).
-    g_setenv("GEGL_PATH", TAVIX_GEGL_MODULE_DIR ":" TAVIX_GEGL_SYSTEM_DIR, TRUE);
+    // The build's module and GEGL's core operations (the graphs below need gegl:buffer-source).
+    g_setenv("GEGL_PATH", TAVIX_GEGL_MODULE_DIR ":" TAVIX_GEGL_CORE_DIR, TRUE);
+    g_setenv("GEGL_SWAP", "RAM", TRUE);
     gegl_init(nullptr, nullptr);
   }
   void TearDown() override { gegl_exit(); }
@@ -186,6 +187,7 @@ TEST(GeglPropertiesTest, ColourHeldInLinearLightReachesTheEngineAsItsBytes) {
   // A hair off the byte, as a colour picked in linear light may be: still the nearest byte.
   GeglColor* near_bytes = gegl_color_new(nullptr);
   gegl_color_set_rgba(near_bytes, linear(180.3), linear(129.7), linear(80.49), 1.0);
+  ASSERT_TRUE(gegl_has_operation("gegl:buffer-source"));
   for (GeglColor* colour : {typed, linear_floats, near_bytes}) {
     std::uint8_t out[4] = {};
     SolidPixel(colour, out);
