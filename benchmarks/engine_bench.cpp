@@ -390,6 +390,70 @@ BENCHMARK(BM_FloorIndex)
     ->Iterations(7)
     ->Unit(benchmark::kMillisecond);
 
+// The 8-bit row at Blend 37 % beside its loop with the arithmetic removed (floors.h,
+// BlendIndexRow) and memcpy, in the same passes: what the single-precision path costs above its
+// luminance, look-ups and packing.
+struct BlendFloorFigures {
+  std::string name;
+  double copy_ns, index_ns, row_ns;
+};
+std::vector<BlendFloorFigures>& BlendFloorTable() {
+  static std::vector<BlendFloorFigures> table;
+  return table;
+}
+
+// Argument: noise (1) or smooth (0). Needs AVX2.
+void BM_FloorBlend(benchmark::State& state) {
+  if (!floors::HasIndexRow()) {
+    state.SkipWithError("the floor loop is written for AVX2, which is not here");
+    return;
+  }
+  const bool noise = state.range(0) != 0;
+  const ToneTablePtr table = BuildToneTable(PentoneValues(InterpolationMode::Hcl, 37.0));
+  const PixelLayout layout{SampleDepth::U8, ChannelOrder::Rgba};
+  const RowToner toner(*table, layout);
+  const std::size_t row_bytes = BytesPerPixel(layout) * kWidth;
+  const std::vector<unsigned char> in = MakeRgbaFrame(SampleDepth::U8, noise);
+  std::vector<unsigned char> out(in.size());
+  std::vector<double> copy_s, index_s, row_s;
+  for (auto _ : state) {
+    copy_s.push_back(TimedRows(
+        [&](std::size_t y) { std::memcpy(&out[y * row_bytes], &in[y * row_bytes], row_bytes); }));
+    index_s.push_back(TimedRows([&](std::size_t y) {
+      floors::BlendIndexRow(*table, &in[y * row_bytes], &out[y * row_bytes], kWidth);
+    }));
+    row_s.push_back(TimedRows(
+        [&](std::size_t y) { toner.ToneRow(&in[y * row_bytes], &out[y * row_bytes], kWidth); }));
+  }
+  const double ns_per_pixel = 1e9 / (double{kWidth} * kHeight);
+  BlendFloorFigures f{std::string("8-bit") + (noise ? ", noise" : ", smooth") + ", blend 37 %",
+                      Median(copy_s) * ns_per_pixel, Median(index_s) * ns_per_pixel,
+                      Median(row_s) * ns_per_pixel};
+  state.counters["index/copy"] = f.index_ns / f.copy_ns;
+  state.counters["rows/copy"] = f.row_ns / f.copy_ns;
+  BlendFloorTable().push_back(f);
+}
+BENCHMARK(BM_FloorBlend)
+    ->ArgName("noise")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(7)
+    ->Unit(benchmark::kMillisecond);
+
+void PrintBlendFloorTable() {
+  if (BlendFloorTable().empty()) return;
+  std::printf(
+      "\nThe 8-bit row at Blend 37 %% and its loop with the arithmetic removed (AVX2: luminance, "
+      "interval look-ups in pairs, packing; no fraction, blend or radius test), one thread, ns "
+      "per pixel:\n");
+  std::printf("| %-32s | %7s | %9s | %7s | %13s | %12s |\n", "frame", "memcpy", "index", "rows",
+              "index/memcpy", "rows/memcpy");
+  for (const BlendFloorFigures& f : BlendFloorTable()) {
+    std::printf("| %-32s | %7.2f | %9.2f | %7.2f | %13.2f | %12.2f |\n", f.name.c_str(), f.copy_ns,
+                f.index_ns, f.row_ns, f.index_ns / f.copy_ns, f.row_ns / f.copy_ns);
+  }
+}
+
 void PrintIndexFloorTable() {
   if (IndexFloorTable().empty()) return;
   std::printf(
@@ -454,5 +518,6 @@ int main(int argc, char** argv) {
   tavix::PrintRowTable();
   tavix::PrintFloorTable();
   tavix::PrintIndexFloorTable();
+  tavix::PrintBlendFloorTable();
   return 0;
 }

@@ -6,6 +6,8 @@
 #   bin/tavix                        the command-line renderer
 #   lib/qv-tavix/QV_Tavix.so         the plug-in library tavix drives, found from bin/
 #   lib/frei0r-1/                    the frei0r module, where frei0r hosts look for it
+#   share/kdenlive/effects/          its Kdenlive effect description
+#   share/shotcut/qml/filters/qv_tavix/  its Shotcut filter (metadata and panel)
 #   lib/<triplet>/gegl-0.4/          the GEGL operation qv-tavix.so, in the system's GEGL module
 #                                    folder (for a per-user install, copied from there into
 #                                    ~/.local/share/gegl-0.4/plug-ins)
@@ -34,6 +36,11 @@ if(TARGET qv_tavix_frei0r)
   install(TARGETS qv_tavix_frei0r
     LIBRARY DESTINATION ${TAVIX_INSTALL_FREI0R_DIR}
     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  # What the video editors read beside it, made at build time (frei0r/CMakeLists.txt).
+  install(FILES ${TAVIX_FREI0R_DESCRIPTIONS}/kdenlive/frei0r_qv_tavix.xml
+          DESTINATION ${TAVIX_INSTALL_KDENLIVE_DIR})
+  install(DIRECTORY ${TAVIX_FREI0R_DESCRIPTIONS}/shotcut/qv_tavix
+          DESTINATION ${TAVIX_INSTALL_SHOTCUT_DIR})
 endif()
 # The GEGL operation goes into the folder the system's GEGL loads modules from
 # (TAVIX_INSTALL_GEGL_DIR, from gegl-0.4.pc).
@@ -109,8 +116,9 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "result back toward the original. The tavix command tones image files and"
   "sequences (PNG, TIFF, OpenEXR, JPEG) through the effect's plug-in library,"
   "loaded and driven as its host application would. The frei0r module"
-  "qv_tavix brings the same looks to ffmpeg and MLT, and the GEGL operation"
-  "qv:tavix to GIMP and the gegl command.")
+  "qv_tavix brings the same looks to ffmpeg, MLT and GStreamer, with panels"
+  "for every control in Kdenlive and Shotcut, and the GEGL operation qv:tavix"
+  "to GIMP and the gegl command.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -139,10 +141,17 @@ void SetParam(Instance& instance, const void* param, int index) {
   Setting& setting = next.params[index];
   switch (control.kind) {
     case ctl::Kind::Popup: {
-      // Unknown texts render as the effect renders values outside the list.
+      // Unknown texts render as the effect renders values outside the list, and are reported.
       const char* text = *static_cast<const char* const*>(param);
-      setting.choice =
-          ctl::CleanChoice(control, text != nullptr ? ctl::FindChoice(control, text) : 0);
+      const int found = text != nullptr ? ctl::FindChoice(control, text) : 0;
+      if (found == 0 && text != nullptr && !instance.reported[index]) {
+        instance.reported[index] = true;
+        try {
+          std::fputs(UnknownChoiceMessage(control, text).c_str(), stderr);
+        } catch (...) {  // no memory for the message: the render goes on without it
+        }
+      }
+      setting.choice = ctl::CleanChoice(control, found);
       break;
     }
     case ctl::Kind::Colour: {
@@ -160,6 +169,30 @@ void SetParam(Instance& instance, const void* param, int index) {
   if (next == instance.settings) return;
   instance.settings = next;
   instance.table_stale = true;
+}
+
+std::string UnknownChoiceMessage(const ctl::Control& control, std::string_view typed) {
+  constexpr std::size_t kShown = 64;
+  std::string text;
+  for (std::size_t i = 0; i < typed.size() && i < kShown; ++i) {
+    const auto byte = static_cast<unsigned char>(typed[i]);
+    if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
+      text += static_cast<char>(byte);
+    } else {
+      constexpr char kHex[] = "0123456789abcdef";
+      text += {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+    }
+  }
+  if (typed.size() > kShown) text += "...";
+  std::string keywords;
+  for (const ctl::Choice& choice : control.choices) {
+    if (!keywords.empty()) keywords += ", ";
+    keywords += choice.keyword;
+  }
+  const ctl::Choice& stand_in =
+      control.choices[static_cast<std::size_t>(control.choice_unlisted - 1)];
+  return std::string("qv_tavix: ") + control.name.text + " \"" + text + "\" is none of " +
+         keywords + " (nor their names): it renders as " + stand_in.keyword + "\n";
 }
 
 void GetParam(const Instance& instance, void* param, int index) {

@@ -12,12 +12,16 @@
 //   Colour      colour  each channel 0..1, taken to a byte by rounding x255
 //   Button      bool    true renders as if the button had been pressed once
 //   Percentage  double  0..1 across the row's range
-// Values are made valid by the table's rules (controls.h): unknown texts act as values outside the
-// list, numbers outside their range are clamped, and a NaN takes the default.
+// Values are made valid by the table's rules (controls.h): a choice is its keyword or its shown
+// text in any case, an unknown text acts as a value outside the list (and is reported once per
+// instance and parameter on stderr), numbers outside their range are clamped, and a NaN takes the
+// default.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "tavix/controls.h"
 #include "tavix/tone.h"
@@ -73,6 +77,7 @@ struct Instance {
   std::uint64_t table_builds;  // how often the table was built
   unsigned thread_cap;         // ModuleThreadCap() when constructed
   ToneTablePtr table;          // null until the first frame, or while memory runs out
+  bool reported[kParamCount];  // an unknown text for this parameter was reported
 };
 
 // An instance with every parameter at its default; null if memory runs out or a dimension does
@@ -80,8 +85,14 @@ struct Instance {
 std::unique_ptr<Instance> Construct(std::uint64_t width, std::uint64_t height);
 
 // `param` points to the parameter's record: double for Bool and Double, Color, or a pointer to
-// a NUL-terminated string. An index out of range or a null record changes nothing.
+// a NUL-terminated string. An index out of range or a null record changes nothing. The first
+// unknown text an instance gets for a parameter is reported in one line on stderr
+// (UnknownChoiceMessage); it still renders, as a value outside the list does.
 void SetParam(Instance& instance, const void* param, int index);
+// The line that reports an unknown text for a choice parameter, ending in a newline: the text is
+// shown with control and non-ASCII bytes escaped (\xNN) and cut after 64 bytes, so that the report
+// stays one line.
+std::string UnknownChoiceMessage(const controls::Control& control, std::string_view typed);
 // Writes the value in effect into the record; a string comes back as its keyword, owned by the
 // module and valid while it is loaded.
 void GetParam(const Instance& instance, void* param, int index);

@@ -322,6 +322,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   values.shadows = in.Take<PackedColor>();
   values.interpolation = static_cast<InterpolationMode>(fuzz::Popup(in, 6));
   values.blend_percent = in.Double(0.0, 100.0);
+  // A quarter of the blends are multiples of 12.5 %, whose few bits put steps exactly on ramp
+  // samples and flat channels (where the 8-bit rows take exact tables).
+  if (values.blend_percent - std::floor(values.blend_percent) < 0.25) {
+    values.blend_percent = std::round(values.blend_percent / 12.5) * 12.5;
+  }
 
   // A heap block of exactly one table: a lookup past its last ramp is reported by the sanitizer.
   const auto table = std::make_unique<ToneTable>();

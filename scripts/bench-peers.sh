@@ -10,7 +10,8 @@
 # Then the frei0r module in ffmpeg beside frei0r's own invert0r (about the cost of touching every
 # pixel once) and tint0r: 150 frames of 1920x1080 testsrc2 in RGBA to `-f null -`, the filters'
 # runs alternating, medians; the time each filter adds per frame over no filter, and ours over
-# invert0r's; ours on one thread (TAVIX_FREI0R_THREADS=1) and on the machine's. Last, the
+# invert0r's; ours at Blend 0 and 37 %, on one thread (TAVIX_FREI0R_THREADS=1) and on the
+# machine's. Last, the
 # module's peak resident memory over 30 and over 300 frames.
 # Usage: scripts/bench-peers.sh [RUNS [files|ffmpeg]]   (after a release build; installs
 # libvips-tools, frei0r-plugins, time and bc; the second argument runs one part only)
@@ -95,6 +96,7 @@ printf 'decoded frame: png %d MiB, exr %d MiB; files: png in %s out %s, exr in %
 module_dir="$PWD/$(dirname "$tavix")/../frei0r"
 frei0r_dirs="$module_dir:/usr/lib/frei0r-1"
 ours="frei0r=filter_name=qv_tavix:filter_params=pentone|#ffffff|#e6d2b4|#b48250|#503c28|#000000|hcl|n|0"
+ours37="${ours%|0}|0.37"  # Blend 37 %
 ffmpeg_run() {  # frames, filter ("" for none), [cap on the module's threads]; "wall cpu KiB"
   local vf=format=rgba out wall user sys kib
   [ -n "$2" ] && vf="$vf,$2"
@@ -114,9 +116,11 @@ ffmpeg_run() {  # frames, filter ("" for none), [cap on the module's threads]; "
 ffmpeg_part() {
   [ -f "$module_dir/qv_tavix.so" ] ||
     { echo "no frei0r module beside $tavix: build the release preset first" >&2; exit 1; }
-  local names=(none invert0r tint0r "ours, 1 thread" ours) filters=("" "frei0r=filter_name=invert0r"
-    "frei0r=filter_name=tint0r:filter_params=#000000|#ffffff|0.25" "$ours" "$ours")
-  local caps=("" "" "" 1 "")
+  local names=(none invert0r tint0r "ours, 1 thread" ours "ours 37%, 1 th" "ours 37%")
+  local filters=("" "frei0r=filter_name=invert0r"
+    "frei0r=filter_name=tint0r:filter_params=#000000|#ffffff|0.25" "$ours" "$ours" "$ours37"
+    "$ours37")
+  local caps=("" "" "" 1 "" 1 "")
   local -A walls=() cpus=()
   local i f out wall cpu kib frames=150
   for ((i = 0; i < runs; i++)); do

@@ -8,7 +8,8 @@ TAVIX_PACKAGES=(
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 wixl msitools icoutils
   clang libclang-rt-14-dev valgrind
   ffmpeg opencolorio-tools
-  frei0r-plugins-dev melt
+  frei0r-plugins-dev melt libxml2-dev qtdeclarative5-dev-tools
+  gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   libgegl-dev gegl
   help2man lintian
   faketime zip

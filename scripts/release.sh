@@ -118,6 +118,7 @@ plugins=$work/plugins/$plugins_name
 mkdir -p "$plugins/lib" "$plugins/share/doc/qv-tavix"
 cp -a "$work/linux-tree/OFX" "$plugins/"
 cp -a "$work/linux-tree/lib/frei0r-1" "$plugins/lib/"
+cp -a "$work/linux-tree/share/kdenlive" "$work/linux-tree/share/shotcut" "$plugins/share/"
 cp "$src/LICENSE" "$src/THIRD-PARTY-NOTICES.md" "$src/README.md" "$plugins/share/doc/qv-tavix/"
 cp -R "$src/docs" "$plugins/share/doc/qv-tavix/"
 tar_gz "$out/$plugins_name.tar.gz" "$work/plugins" "$plugins_name"

@@ -1,7 +1,7 @@
 // Copyright 2026 the QV Tavix contributors
 // SPDX-License-Identifier: BSD-3-Clause
-// Reading a typed choice (keywords compared without regard to ASCII case), and a control colour's
-// channels by the 8-bit reading and writing rules.
+// Reading a typed choice (keywords and shown texts compared without regard to ASCII case), and a
+// control colour's channels by the 8-bit reading and writing rules.
 #include "tavix/controls.h"
 
 #include "pixel_io.h"
@@ -22,7 +22,10 @@ bool IsKeyword(std::string_view typed, std::string_view keyword) {
 
 int FindChoice(const Control& control, std::string_view typed) {
   for (std::size_t i = 0; i < control.choices.size(); ++i) {
-    if (IsKeyword(typed, control.choices[i].keyword)) return static_cast<int>(i) + 1;
+    const Choice& choice = control.choices[i];
+    if (IsKeyword(typed, choice.keyword) || IsKeyword(typed, choice.text)) {
+      return static_cast<int>(i) + 1;
+    }
   }
   return 0;
 }

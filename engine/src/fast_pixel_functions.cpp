@@ -32,6 +32,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "blend_bytes.h"
+#include "blend_pixel.h"
 #include "pixel_io.h"
 #include "tavix/pixel_functions.h"
 #include "tone_table.h"
@@ -266,6 +268,7 @@ void PrepareFastPixels(ToneTable& table) {
     table.byte_steps[k] = StepsOf(table.ramp_intervals[k], k);
   }
   FillByteBins(table);
+  PrepareBlendBytes(table);
 }
 
 #if defined(__SSE2__)
@@ -378,13 +381,25 @@ std::int32_t FastPixelOf(void* refcon, std::int32_t x, std::int32_t y, Pixel* in
 
 }  // namespace
 
-// At Blend 0 an 8-bit pixel is table lookups and a compare, with nothing for 256-bit registers to
-// do: there the SSE2 kernel, inlined, is quicker than a jump to the AVX2 one (same bits either
-// way).
+// At Blend 0 an 8-bit pixel is table lookups and a compare, and at other blends nearly always
+// the single-precision path of blend_pixel.h, with nothing for 256-bit registers to do: the SSE2
+// kernel, inlined, is quicker than a jump to the AVX2 one (same bits either way).
 template <int kIndex>
 std::int32_t FastPixelFunc8(void* refcon, std::int32_t x, std::int32_t y, Pixel8* in, Pixel8* out) {
-  constexpr bool kSteps = (kIndex & kBlendBit) == 0 && kIndex != kTransparent;
-  return FastPixelOf < kSteps ? kIndex & ~kAvx2Bit : kIndex, sse2::Fast8,
+  constexpr bool kBlended = (kIndex & kBlendBit) != 0 && kIndex != kTransparent;
+  if constexpr (kBlended) {
+    // Other blends: single precision with an exact decision (blend_pixel.h), else the kernel.
+    if (refcon == nullptr) return 0;
+    const ToneTable& table = *static_cast<const ToneTable*>(refcon);
+    const Pixel8* source = in;
+    if constexpr ((kIndex & kWindowBit) != 0) source = sse2::WindowPixel<Pixel8>(table, x, y);
+    if (source == nullptr) {
+      *out = Pixel8{};
+      return 0;
+    }
+    if (ToneBlendedPixel8(table.blend_bytes, *source, out)) return 0;
+  }
+  return FastPixelOf < kIndex == kTransparent ? kIndex : kIndex & ~kAvx2Bit, sse2::Fast8,
          wide::Fast8 > (refcon, x, y, in, out);
 }
 template <int kIndex>
@@ -446,6 +461,7 @@ ToneRowKernel* RowKernelOf(VectorUnit unit, ChannelOrder layout, bool blend) {
 
 ToneRowKernel* ChooseToneRowKernel(const ToneTable& table, PixelLayout format, VectorUnit unit) {
   if (!TAVIX_HAVE_AVX2_KERNELS) unit = VectorUnit::Sse2;
+  if (ToneRowKernel* const blended = ChooseBlendRowKernel(table, format, unit)) return blended;
   const bool blend = table.blend != 0.0;
   switch (format.depth) {
     case SampleDepth::U8:

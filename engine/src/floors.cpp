@@ -7,6 +7,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "blend_bytes.h"
 #include "fast_pixel_functions.h"
 #include "tone_table.h"
 
@@ -183,6 +184,10 @@ void IndexRow(const ToneTable& table, SampleDepth depth, const void* in, void* o
 #else
   (void)table, (void)depth, (void)in, (void)out, (void)width;
 #endif
+}
+
+void BlendIndexRow(const ToneTable& table, const void* in, void* out, std::size_t width) {
+  if (BlendRowKernel* const row = BlendFloorRowOf()) row(table, in, out, width);
 }
 
 }  // namespace tavix::floors

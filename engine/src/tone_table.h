@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "blend_bytes.h"
 #include "colour_types.h"
 #include "tavix/pixel_functions.h"
 #include "tavix/tone.h"
@@ -67,6 +68,7 @@ struct alignas(64) ToneTable {
   RampInterval ramp_intervals[kRampSamples];
   ByteSteps byte_steps[kRampSamples];
   std::uint32_t byte_bins[kByteBins];
+  BlendBytes blend_bytes;  // 8 bits at other blends (blend_bytes.h)
 };
 
 // The Rec. 709 luminance weights, applied to the encoded values as they are.

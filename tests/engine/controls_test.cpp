@@ -91,7 +91,7 @@ TEST(Controls, PopupTextsJoinWithBars) {
   EXPECT_STREQ(kJoinedTexts<kInterpolationChoices>.data(), "RGB|Linear RGB|Lab|HCL|HSV CW|HSV CCW");
 }
 
-TEST(FindChoice, MatchesWholeKeywordsWithoutRegardToCase) {
+TEST(FindChoice, MatchesWholeKeywordsAndTextsWithoutRegardToCase) {
   const struct {
     const char* typed;
     int tones;  // 0: none
@@ -103,8 +103,10 @@ TEST(FindChoice, MatchesWholeKeywordsWithoutRegardToCase) {
   const struct {
     const char* typed;
     int interpolation;
-  } interpolations[] = {{"rgb", 1},    {"Linear-RGB", 2}, {"lab", 3},        {"HCL", 4},
-                        {"hsv-cw", 5}, {"hsv-ccw", 6},    {"Linear RGB", 0}, {"hsv", 0}};
+  } interpolations[] = {{"rgb", 1},         {"Linear-RGB", 2}, {"lab", 3},        {"HCL", 4},
+                        {"hsv-cw", 5},      {"hsv-ccw", 6},    {"Linear RGB", 2}, {"linear rgb", 2},
+                        {"HSV cw", 5},      {"hsv ccw", 6},    {"hsv", 0},        {"linear_rgb", 0},
+                        {"Linear  RGB", 0}, {"HSV-CW ", 0},    {"hsv cw\n", 0}};
   for (const auto& c : interpolations) {
     EXPECT_EQ(FindChoice(ControlOf("interpolation"), c.typed), c.interpolation) << c.typed;
   }

@@ -1,15 +1,18 @@
 // Copyright 2026 the QV Tavix contributors
 // SPDX-License-Identifier: BSD-3-Clause
-// qv_tavix.so in frei0r hosts this project did not write: ffmpeg's frei0r filter and MLT's melt
-// tone PNG files, and every pixel they write must equal what `tavix render` writes for the same
-// file and settings through the After Effects plug-in at 8 bits. Frames hold transparent and
-// half-transparent pixels. A test skips, saying why, when its host is not installed.
+// qv_tavix.so in frei0r hosts this project did not write: ffmpeg's frei0r filter, MLT's melt
+// and GStreamer's frei0r elements tone PNG files, and every pixel they write must equal what `tavix
+// render` writes for the same file and settings through the After Effects plug-in at 8 bits. Frames
+// hold transparent and half-transparent pixels. A test skips, saying why, when its host is not
+// installed.
 //
 // ffmpeg hands frei0r filters its frames without a row stride; rows arrive packed only when a
 // row is a multiple of the machine's row alignment (up to 64 bytes), so every width here is a
 // multiple of 16 pixels.
 #include <OpenImageIO/imageio.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -250,7 +253,8 @@ TEST_F(FfmpegTest, OtherFrameSizesRenderAsTavix) {
   }
 }
 
-// Any other width: padded to one for the filter and cropped back, as the README advises.
+// Any other width: padded to one for the filter and cropped back, as the video editors' page
+// advises.
 TEST_F(FfmpegTest, PaddedAndCroppedBackAnyWidthRendersAsTavix) {
   const Look& look = LookNamed("PentoneHsvCcw");
   const std::string in = dir_ / "in.png", out = dir_ / "out.png", ref = dir_ / "ref.png";
@@ -405,18 +409,91 @@ INSTANTIATE_TEST_SUITE_P(Cases, FfmpegBadParamsTest, ::testing::ValuesIn(kBadCas
                          [](const auto& p) { return std::string(p.param.name); });
 
 // ---- melt -------------------------------------------------------------------------------------
+//
+// melt 7's avformat consumer sets its "running" flag only after starting its thread. When the
+// thread looks first, as it may on a busy machine, melt writes no frame and exits 0 (or, less
+// often, never exits), before any frame reaches a filter: such a run is tried again. Each run is
+// cut off after kMeltRunSeconds and all the runs of one test after kMeltTestSeconds, so that no
+// test waits for long on any machine.
 
-class MeltTest : public ::testing::TestWithParam<Look> {
+constexpr int kMeltRunSeconds = 20;
+constexpr int kMeltTestSeconds = 40;
+constexpr int kTimedOut = 124;  // timeout(1)'s exit status when the time ran out
+
+// Runs melt with `args` until it writes `frame` or fails, within the test's time. Fails the test
+// unless melt exited 0 and wrote the frame.
+void RunMeltFor(const std::string& frame, const std::vector<std::string>& args,
+                std::chrono::steady_clock::time_point deadline) {
+  RunResult result;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::seconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left < 1) break;
+    std::vector<std::string> timed = {std::to_string(std::min<long long>(left, kMeltRunSeconds)),
+                                      "melt"};
+    timed.insert(timed.end(), args.begin(), args.end());
+    result = RunProgram("timeout", timed, "", HostEnvironment());
+    const bool lost_race =
+        result.exited && (result.exit_code == kTimedOut ||
+                          (result.exit_code == 0 && !std::filesystem::exists(frame)));
+    if (!lost_race) break;
+  }
+  ASSERT_TRUE(result.exited && result.exit_code == 0 && std::filesystem::exists(frame))
+      << "melt wrote no frame within " << kMeltTestSeconds << " s (exit " << result.exit_code
+      << "): " << result.err;
+}
+
+// Why melt cannot be tested here, or "" when it renders a frame with no filter attached, in the
+// environment the tests give it (a sanitizer build preloads the sanitizer's runtime, under which
+// melt has been seen to hang on every run). Found out once per test program.
+const std::string& WhyMeltCannotRun() {
+  static const std::string why = [] {
+    const ScratchFolder dir;
+    const std::string frame = dir / "probe_0001.png";
+    const std::vector<std::string> args = {"20",
+                                           "melt",
+                                           "-quiet",
+                                           "color:#336699",
+                                           "out=0",
+                                           "-consumer",
+                                           "avformat:" + dir / "probe_%04d.png",
+                                           "vcodec=png",
+                                           "pix_fmt=rgba"};
+    RunResult result;
+    for (int attempt = 0; attempt < 2; ++attempt) {  // the start-up race above, once more
+      result = RunProgram("timeout", args, "", HostEnvironment());
+      if (!(result.exited && result.exit_code == 0 && !std::filesystem::exists(frame))) break;
+    }
+    if (result.exited && result.exit_code == 0 && std::filesystem::exists(frame)) {
+      return std::string();
+    }
+    std::string env;
+    for (const std::string& variable : HostEnvironment()) env += " " + variable;
+    return std::string(result.exited && result.exit_code == kTimedOut
+                           ? "melt did not finish rendering one frame with no filter in 20 s"
+                           : "melt failed to render one frame with no filter (exit " +
+                                 std::to_string(result.exit_code) + ")") +
+           " in this environment (" + env.substr(1) + "), so its tests cannot run here";
+  }();
+  return why;
+}
+
+class MeltBase : public ::testing::Test {
  protected:
   void SetUp() override {
     if (FindOnPath("melt").empty()) GTEST_SKIP() << "melt is not installed (Debian: melt)";
+    if (!WhyMeltCannotRun().empty()) GTEST_SKIP() << WhyMeltCannotRun();
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(kMeltTestSeconds);
   }
-  void ExpectMeltRendersAsTavix(const Look& look, int width, int height);
   ScratchFolder dir_;
+  std::chrono::steady_clock::time_point deadline_;
 };
 
-constexpr int kMeltAttempts = 8;
-constexpr int kTimedOut = 124;  // timeout(1)'s exit status when the time ran out
+class MeltTest : public MeltBase, public ::testing::WithParamInterface<Look> {
+ protected:
+  void ExpectMeltRendersAsTavix(const Look& look, int width, int height);
+};
 
 // melt renders in its profile's frame size: one the size of the picture, square pixels.
 void WriteProfile(const std::string& path, int width, int height) {
@@ -457,20 +534,8 @@ void MeltTest::ExpectMeltRendersAsTavix(const Look& look, int width, int height)
               {std::string("6=") + look.interpolation, look.flip ? "7=1" : "7=0",
                std::string("8=") + look.blend, "-consumer", "avformat:" + dir_ / "out_%04d.png",
                "vcodec=png", "pix_fmt=rgba", "mlt_image_format=rgba"});
-  // melt 7's avformat consumer sets its "running" flag only after starting its thread. When the
-  // thread looks first, as it may on a busy machine, melt writes no frame and exits 0 (or, less
-  // often, never exits), before any frame reaches a filter. Such a run is tried again.
   const std::string frame = dir_ / "out_0001.png";
-  args.insert(args.begin(), {"60", "melt"});
-  RunResult result;
-  for (int attempt = 0; attempt < kMeltAttempts; ++attempt) {
-    result = RunProgram("timeout", args, "", HostEnvironment());
-    const bool lost_race =
-        result.exited && (result.exit_code == kTimedOut ||
-                          (result.exit_code == 0 && !std::filesystem::exists(frame)));
-    if (!lost_race) break;
-  }
-  ASSERT_TRUE(result.exited && result.exit_code == 0) << "melt: " << result.err;
+  RunMeltFor(frame, args, deadline_);
   EXPECT_EQ(Compare(ref, frame), "");
   std::filesystem::remove(frame);
 }
@@ -480,6 +545,180 @@ INSTANTIATE_TEST_SUITE_P(Looks, MeltTest,
                                            LookNamed("Tritone"), LookNamed("PentoneHsvCcw"),
                                            LookNamed("FlipPentoneHcl"), LookNamed("BlendQuarter"),
                                            LookNamed("BlendFull")),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A project as a video editor saves one, with the effect set to a look of its own, rendered by
+// melt: the filter's properties exactly as Kdenlive 22.12 and Shotcut 22.12 wrote them when the
+// controls were changed in their panels (Kdenlive: parameters by name, a changed colour as
+// 0xrrggbbaa, Blend as an animation; Shotcut: parameters by index, colours as #rrggbb).
+struct Project {
+  const char* name;
+  const char* filter;                // the <property> lines of the filter
+  std::vector<std::string> same_as;  // tavix options for the same look
+};
+
+void PrintTo(const Project& project, std::ostream* os) {
+  *os << project.name;
+}
+
+const Project kProjects[] = {
+    {"Kdenlive",
+     R"(<property name="version">1</property>
+      <property name="mlt_service">frei0r.qv_tavix</property>
+      <property name="kdenlive_id">frei0r.qv_tavix</property>
+      <property name="Tones">pentone</property>
+      <property name="Highlights">#ffffff</property>
+      <property name="Brights">#e6d2b4</property>
+      <property name="Midtones">0x2a9d8fff</property>
+      <property name="Darktones">#503c28</property>
+      <property name="Shadows">#000000</property>
+      <property name="Interpolation">hsv-cw</property>
+      <property name="Flip Colors">1</property>
+      <property name="Blend w. Original">00:00:00.000=0.4</property>
+      <property name="kdenlive:collapsed">0</property>)",
+     {"--tones", "pentone", "--midtones", "#2a9d8f", "--interpolation", "hsv-cw", "--flip",
+      "--blend", "40"}},
+    {"Shotcut",
+     R"(<property name="version">1</property>
+      <property name="mlt_service">frei0r.qv_tavix</property>
+      <property name="0">pentone</property>
+      <property name="1">#000000</property>
+      <property name="2">#503c28</property>
+      <property name="3">#2a9d8f</property>
+      <property name="4">#e6d2b4</property>
+      <property name="5">#ffffff</property>
+      <property name="6">hsv-cw</property>
+      <property name="7">0</property>
+      <property name="8">0.4</property>)",
+     {"--tones", "pentone", "--highlights", "#000000", "--brights", "#503c28", "--midtones",
+      "#2a9d8f", "--darktones", "#e6d2b4", "--shadows", "#ffffff", "--interpolation", "hsv-cw",
+      "--blend", "40"}},
+    {"ShownTexts",
+     R"(<property name="mlt_service">frei0r.qv_tavix</property>
+      <property name="Tones">Tritone</property>
+      <property name="Interpolation">Linear RGB</property>
+      <property name="Blend w. Original">0.25</property>)",
+     {"--tones", "tritone", "--interpolation", "linear-rgb", "--blend", "25"}},
+};
+
+class MeltProjectTest : public MeltBase, public ::testing::WithParamInterface<Project> {};
+
+TEST_P(MeltProjectTest, RendersAsTavix) {
+  const Project& project = GetParam();
+  constexpr int kWidth = 48, kHeight = 13;
+  const std::string in = dir_ / "in.png", ref = dir_ / "ref.png", mlt = dir_ / "project.mlt";
+  WritePng(in, TestFrame(kWidth, kHeight, 4));
+  std::vector<std::string> tavix = {"render", in, ref};
+  tavix.insert(tavix.end(), project.same_as.begin(), project.same_as.end());
+  RunTavix(tavix);
+  {
+    std::ofstream file(mlt);
+    file << "<?xml version=\"1.0\" standalone=\"no\"?>\n"
+         << "<mlt LC_NUMERIC=\"C\" version=\"7.12.0\">\n"
+         << "  <profile description=\"test\" width=\"" << kWidth << "\" height=\"" << kHeight
+         << "\" progressive=\"1\" sample_aspect_num=\"1\" sample_aspect_den=\"1\""
+         << " display_aspect_num=\"" << kWidth << "\" display_aspect_den=\"" << kHeight
+         << "\" frame_rate_num=\"25\" frame_rate_den=\"1\" colorspace=\"709\"/>\n"
+         << "  <producer id=\"clip\" in=\"0\" out=\"0\">\n"
+         << "    <property name=\"resource\">" << in << "</property>\n"
+         << "    <property name=\"mlt_service\">avformat</property>\n"
+         << "    <filter id=\"filter0\">\n      " << project.filter << "\n    </filter>\n"
+         << "  </producer>\n</mlt>\n";
+    file.close();
+    ASSERT_TRUE(file) << "cannot write " << mlt;
+  }
+  const std::string frame = dir_ / "out_0001.png";
+  RunMeltFor(frame,
+             {"-quiet", mlt, "-consumer", "avformat:" + dir_ / "out_%04d.png", "vcodec=png",
+              "pix_fmt=rgba", "mlt_image_format=rgba"},
+             deadline_);
+  EXPECT_EQ(Compare(ref, frame), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, MeltProjectTest, ::testing::ValuesIn(kProjects),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// ---- GStreamer --------------------------------------------------------------------------------
+
+// GStreamer's frei0r plug-in offers the module as element frei0r-filter-qv-tavix, its parameters
+// as properties in lower case with dashes and each colour as three properties from 0 to 1.
+std::vector<std::string> GstElement(const Look& look) {
+  std::vector<std::string> element = {"frei0r-filter-qv-tavix", std::string("tones=") + look.tones,
+                                      std::string("interpolation=") + look.interpolation};
+  const char* names[] = {"highlights", "brights", "midtones", "darktones", "shadows"};
+  for (int i = 0; i < 5; ++i) {
+    const unsigned long rgb = std::stoul(look.colours[i] + 1, nullptr, 16);
+    const unsigned channel[3] = {static_cast<unsigned>(rgb >> 16) & 255,
+                                 static_cast<unsigned>(rgb >> 8) & 255,
+                                 static_cast<unsigned>(rgb) & 255};
+    for (int c = 0; c < 3; ++c) {
+      char value[32];
+      std::snprintf(value, sizeof value, "%.9g", channel[c] / 255.0);
+      element.push_back(std::string(names[i]) + "-" + "rgb"[c] + "=" + value);
+    }
+  }
+  element.push_back(std::string("flip-colors=") + (look.flip ? "true" : "false"));
+  element.push_back(std::string("blend-w--original=") + look.blend);
+  return element;
+}
+
+class GstreamerTest : public ::testing::TestWithParam<Look> {
+ protected:
+  void SetUp() override {
+    if (FindOnPath("gst-launch-1.0").empty()) {
+      GTEST_SKIP() << "gst-launch-1.0 is not installed (Debian: gstreamer1.0-tools)";
+    }
+  }
+  // The module's folder, and a registry of this test's own, so that GStreamer scans the module.
+  std::vector<std::string> Environment() const {
+    std::vector<std::string> env = HostEnvironment();
+    env.push_back("GST_REGISTRY=" + dir_ / "registry.bin");
+    return env;
+  }
+  ScratchFolder dir_;
+};
+
+TEST_P(GstreamerTest, RendersAsTavix) {
+  const Look& look = GetParam();
+  for (const auto& [width, height] : {std::pair{48, 13}, std::pair{21, 7}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    const std::string in = dir_ / "in.png", out = dir_ / "out.png", ref = dir_ / "ref.png";
+    WritePng(in, TestFrame(width, height, 11));
+    std::vector<std::string> tavix = {"render", in, ref};
+    const std::vector<std::string> options = TavixOptions(look);
+    tavix.insert(tavix.end(), options.begin(), options.end());
+    RunTavix(tavix);
+    // Cut off after 25 s, so that the test cannot wait for long.
+    std::vector<std::string> args = {"25",
+                                     "gst-launch-1.0",
+                                     "-q",
+                                     "filesrc",
+                                     "location=" + in,
+                                     "!",
+                                     "pngdec",
+                                     "!",
+                                     "videoconvert",
+                                     "!",
+                                     "video/x-raw,format=RGBA",
+                                     "!"};
+    const std::vector<std::string> element = GstElement(look);
+    args.insert(args.end(), element.begin(), element.end());
+    args.insert(args.end(), {"!", "videoconvert", "!", "video/x-raw,format=RGBA", "!", "pngenc",
+                             "!", "filesink", "location=" + out});
+    const RunResult result = RunProgram("timeout", args, "", Environment());
+    if (result.exited && result.exit_code != 0 &&
+        result.err.find("no element \"frei0r-filter-qv-tavix\"") != std::string::npos) {
+      GTEST_SKIP() << "GStreamer has no frei0r plug-in (Debian: gstreamer1.0-plugins-bad)";
+    }
+    ASSERT_TRUE(result.exited && result.exit_code == 0) << "gst-launch-1.0: " << result.err;
+    EXPECT_EQ(Compare(ref, out), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, GstreamerTest,
+                         ::testing::Values(LookNamed("Defaults"), LookNamed("Solid"),
+                                           LookNamed("PentoneHsvCcw"), LookNamed("FlipPentoneHcl"),
+                                           LookNamed("BlendHalfFlipTritone")),
                          [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

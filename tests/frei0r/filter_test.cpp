@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -87,6 +88,45 @@ TEST(Filter, TableIsRebuiltOnlyAfterAValueChanged) {
     EXPECT_EQ(frame(), ++builds);
     EXPECT_EQ(frame(), builds);
   }
+}
+
+// An unknown text is reported once per instance and parameter, in one line that names the
+// parameter, the text (escaped), the choices and what it renders as; known texts say nothing.
+TEST(Filter, UnknownTextsAreReportedOncePerInstanceAndParameter) {
+  const auto stderr_of = [](auto&& action) {
+    testing::internal::CaptureStderr();
+    action();
+    return testing::internal::GetCapturedStderr();
+  };
+  const auto instance = f0r::Construct(4, 4);
+  ASSERT_NE(instance, nullptr);
+  const auto text = [&](int index, const char* value) { f0r::SetParam(*instance, &value, index); };
+  EXPECT_EQ(stderr_of([&] {
+              text(0, "pentone");
+              text(0, "Duotone");
+              text(6, "Linear RGB");
+            }),
+            "");
+  EXPECT_EQ(stderr_of([&] { text(0, "pentnoe"); }),
+            "qv_tavix: Tones \"pentnoe\" is none of solid, duotone, tritone, pentone (nor their "
+            "names): it renders as tritone\n");
+  EXPECT_EQ(stderr_of([&] { text(0, "quadtone"); }), "");  // Tones already reported
+  EXPECT_EQ(
+      stderr_of([&] { text(6, "cubic\n\x01\xc3\xa9\\"); }),
+      "qv_tavix: Interpolation \"cubic\\x0a\\x01\\xc3\\xa9\\x5c\" is none of rgb, linear-rgb, lab, "
+      "hcl, hsv-cw, hsv-ccw (nor their names): it renders as rgb\n");
+  // A new instance reports again.
+  const auto other = f0r::Construct(4, 4);
+  ASSERT_NE(other, nullptr);
+  const char* empty = "";
+  EXPECT_NE(stderr_of([&] { f0r::SetParam(*other, &empty, 0); }).find("Tones \"\" is none"),
+            std::string::npos);
+  // Long texts are cut.
+  const std::string long_text(200, 'x');
+  const std::string line =
+      f0r::UnknownChoiceMessage(tavix::controls::ControlOf("tones"), long_text);
+  EXPECT_NE(line.find('"' + std::string(64, 'x') + "...\""), std::string::npos) << line;
+  EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
 }
 
 // Every split, from one band to one row per thread (and more threads than rows), gives the bytes

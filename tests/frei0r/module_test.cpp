@@ -312,6 +312,20 @@ const SettingsCase kSettings[] = {
             v.tones = ToneMode::Tritone;
             v.interpolation = InterpolationMode::LinearRgb;
           })},
+    {"ShownTextsInAnyCase",
+     {Text(0, "Pentone"), Text(6, "linear rgb")},
+     With(Defaults(),
+          [](ToneValues& v) {
+            v.tones = ToneMode::Pentone;
+            v.interpolation = InterpolationMode::LinearRgb;
+          })},
+    {"ShownTextsInCapitals",
+     {Text(0, "TRITONE"), Text(6, "HSV CW")},
+     With(Defaults(),
+          [](ToneValues& v) {
+            v.tones = ToneMode::Tritone;
+            v.interpolation = InterpolationMode::HsvCw;
+          })},
     {"UnknownTextsActAsTritoneAndRgb",
      {Text(6, "lab"), Text(0, "quadtone"), Text(6, "cubic")},
      With(Defaults(), [](ToneValues& v) { v.tones = ToneMode::Tritone; })},

@@ -36,12 +36,16 @@ run(listing COMMAND dpkg-deb -c ${debs})
 expect_in("${listing_OUT}" " ./usr/bin/tavix\n" " ./usr/lib/qv-tavix/QV_Tavix.so\n"
           " ./usr/share/doc/qv-tavix/README.md\n"
           " ./usr/share/doc/qv-tavix/docs/video-editors.md\n"
-          " ./usr/share/doc/qv-tavix/docs/images/ramp.png\n" " ./usr/share/doc/qv-tavix/copyright\n"
+          " ./usr/share/doc/qv-tavix/docs/images/ramp.png\n"
+ " ./usr/share/doc/qv-tavix/copyright\n"
           " ./usr/share/doc/qv-tavix/LICENSE\n"
           " ./usr/share/doc/qv-tavix/THIRD-PARTY-NOTICES.md\n"
           " ./usr/share/doc/qv-tavix/changelog.gz\n" " ./usr/share/man/man1/tavix.1.gz\n"
           " ./usr/share/lintian/overrides/qv-tavix\n"
-          " ./usr/lib/frei0r-1/${FREI0R_MODULE}\n" " ./usr/${GEGL_MODULE}\n")
+          " ./usr/lib/frei0r-1/${FREI0R_MODULE}\n"
+          " ./usr/share/kdenlive/effects/frei0r_qv_tavix.xml\n"
+          " ./usr/share/shotcut/qml/filters/qv_tavix/meta.qml\n"
+          " ./usr/share/shotcut/qml/filters/qv_tavix/ui.qml\n" " ./usr/${GEGL_MODULE}\n")
 run(control COMMAND dpkg-deb -I ${debs})
 foreach(script preinst postinst prerm postrm)
   if(control_OUT MATCHES " ${script} ")

@@ -35,7 +35,8 @@ file(GLOB_RECURSE pages LIST_DIRECTORIES false RELATIVE ${SOURCE_DIR} ${SOURCE_D
 list(TRANSFORM pages PREPEND share/doc/qv-tavix/)
 list(APPEND expected ${pages})
 if(FREI0R_MODULE)
-  list(APPEND expected lib/frei0r-1/${FREI0R_MODULE})
+  list(APPEND expected lib/frei0r-1/${FREI0R_MODULE} share/kdenlive/effects/frei0r_qv_tavix.xml
+       share/shotcut/qml/filters/qv_tavix/meta.qml share/shotcut/qml/filters/qv_tavix/ui.qml)
 endif()
 if(GEGL_MODULE)
   list(APPEND expected ${GEGL_MODULE})

@@ -31,4 +31,11 @@ bool HasIndexRow();
 void IndexRow(const ToneTable& table, SampleDepth depth, const void* in, void* out,
               std::size_t width);
 
+// The 8-bit row loop at Blends other than 0 with its arithmetic removed, as the kernel runs it with
+// AVX2: eight pixels' integer luminance, each pixel's interval of single-precision starts and
+// steps loaded in pairs, start + step truncated, packed and written with the alpha. Left out: the
+// fraction, w C, the radius test, transparency and the exact path. The table's blend must not be
+// 0; RGBA pixels, whole eights. Null where the loop cannot run here (HasIndexRow).
+void BlendIndexRow(const ToneTable& table, const void* in, void* out, std::size_t width);
+
 }  // namespace tavix::floors

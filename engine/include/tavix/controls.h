@@ -489,8 +489,8 @@ constexpr ToneValues DefaultValues() {
 // Whether `typed` is `keyword`, compared without regard to ASCII case.
 bool IsKeyword(std::string_view typed, std::string_view keyword);
 
-// The value (from 1) of the Popup row's choice whose keyword is `typed`, compared without regard
-// to ASCII case; 0 if none.
+// The value (from 1) of the Popup row's choice whose keyword ("linear-rgb") or shown text
+// ("Linear RGB") is `typed`, compared without regard to ASCII case; 0 if none.
 int FindChoice(const Control& control, std::string_view typed);
 
 // ---- Checks ------------------------------------------------------------------------------------
