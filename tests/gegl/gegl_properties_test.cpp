@@ -12,10 +12,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tavix/controls.h"
+#include "tavix/tone.h"
 
 namespace gegl_test {
 namespace {
@@ -29,6 +31,8 @@ class GeglWithModule : public ::testing::Environment {
     g_setenv("GEGL_PATH", TAVIX_GEGL_MODULE_DIR ":" TAVIX_GEGL_CORE_DIR, TRUE);
     g_setenv("GEGL_SWAP", "RAM", TRUE);
     gegl_init(nullptr, nullptr);
+    // Chunks of one image toned on several threads at once, as GIMP renders.
+    g_object_set(gegl_config(), "threads", 4, nullptr);
   }
   void TearDown() override { gegl_exit(); }
 };
@@ -197,6 +201,55 @@ TEST(GeglPropertiesTest, ColourHeldInLinearLightReachesTheEngineAsItsBytes) {
     EXPECT_EQ(out[3], 255);
     g_object_unref(colour);
   }
+}
+
+// One node rendered again after each change of a control, as GIMP's preview does: every render
+// of a large image over several threads equals the engine's reference for the values then set.
+TEST(GeglPropertiesTest, EachChangeOfAControlIsTonedOnTheNextRender) {
+  constexpr int kWidth = 1024, kHeight = 384;
+  const Babl* format = babl_format("R'G'B'A u16");
+  const GeglRectangle rect = {0, 0, kWidth, kHeight};
+  std::vector<std::uint16_t> in(std::size_t{4} * kWidth * kHeight);
+  std::uint32_t state = 7;
+  for (std::uint16_t& sample : in) {
+    state = state * 1664525u + 1013904223u;
+    sample = static_cast<std::uint16_t>(state >> 16);
+  }
+  GeglBuffer* buffer = gegl_buffer_new(&rect, format);
+  gegl_buffer_set(buffer, &rect, 0, format, in.data(), GEGL_AUTO_ROWSTRIDE);
+  GeglNode* graph = gegl_node_new();
+  GeglNode* source =
+      gegl_node_new_child(graph, "operation", "gegl:buffer-source", "buffer", buffer, nullptr);
+  GeglNode* tone = gegl_node_new_child(graph, "operation", "qv:tavix", nullptr);
+  gegl_node_link(source, tone);
+
+  tavix::ToneValues values = ctl::DefaultValues();
+  const auto expect_reference = [&](const char* what) {
+    SCOPED_TRACE(what);
+    std::vector<std::uint16_t> out(in.size()), want(in.size());
+    gegl_node_blit(tone, 1.0, &rect, format, out.data(), GEGL_AUTO_ROWSTRIDE, GEGL_BLIT_DEFAULT);
+    const tavix::ToneTablePtr table = tavix::BuildToneTable(values);
+    tavix::RowToner(*table, {tavix::SampleDepth::U16Full, tavix::ChannelOrder::Rgba},
+                    tavix::Kernel::Reference)
+        .ToneRow(in.data(), want.data(), std::size_t{1} * kWidth * kHeight);
+    EXPECT_TRUE(out == want);
+  };
+  expect_reference("defaults");
+  gegl_node_set(tone, "tones", 4, "interpolation", 4, nullptr);
+  values.tones = tavix::ToneMode::Pentone;
+  values.interpolation = tavix::InterpolationMode::Hcl;
+  expect_reference("Pentone, HCL");
+  GeglColor* red = gegl_color_new("#ee6352");
+  gegl_node_set(tone, "darktones", red, "blend", 37.5, nullptr);
+  g_object_unref(red);
+  values.darktones = tavix::PackColor(0xee, 0x63, 0x52);
+  values.blend_percent = 37.5;
+  expect_reference("Darktones, Blend");
+  gegl_node_set(tone, "flip", TRUE, nullptr);
+  values = ctl::Flipped(values);
+  expect_reference("Flip");
+  g_object_unref(graph);
+  g_object_unref(buffer);
 }
 
 }  // namespace
