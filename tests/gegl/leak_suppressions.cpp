@@ -4,6 +4,8 @@
 // GEGL, babl and GLib keep their type system, operation classes and caches until the process
 // ends, by design, and the OpenMP run-time that GEGL's common operations load keeps its own.
 // Ignored by builds without the sanitizer.
+#include <dlfcn.h>
+
 extern "C" const char* __lsan_default_suppressions();
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libgegl-0.4\n"
@@ -16,3 +18,10 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:gegl-common.so\n"
          "leak:libgomp.so\n";
 }
+
+namespace {
+// GEGL unloads its common operations, and the OpenMP run-time with them, before the leak check
+// runs; the report could then no longer name the library. Loaded here for good, it stays named.
+[[maybe_unused]] const bool kOpenMpStaysLoaded =
+    dlopen("libgomp.so.1", RTLD_NOW | RTLD_NODELETE) != nullptr;
+}  // namespace
