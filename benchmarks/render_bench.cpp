@@ -468,7 +468,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintSummary(reporter);
 #if TAVIX_BENCH_FILES
-  if (!g_skip_files) tavix::bench::PrintTavixFileFigures(TAVIX_PLUGIN_PATH, AllThreads(), 5);
+  if (!g_skip_files) tavix::bench::PrintTavixFileFigures(AllThreads(), 5);
 #endif
   benchmark::Shutdown();
   return 0;

@@ -16,17 +16,18 @@
 #include <utility>
 #include <vector>
 
-#include "tavix/effect.h"
 #include "tavix/failure.h"
 #include "tavix/image_io.h"
+#include "tavix/look.h"
+#include "tavix/tone_frame.h"
 
 namespace tavix::bench {
 namespace {
 
 namespace fs = std::filesystem;
-using ae::host_sim::Depth;
-using ae::host_sim::Image;
 using cli::Compression;
+using cli::Depth;
+using cli::Image;
 
 constexpr int kWidth = 3840, kHeight = 2160;
 
@@ -46,7 +47,7 @@ Image PictureImage(Depth depth) {
       const double b = std::clamp(0.8 - 0.6 * u * v + n, 0.0, top);
       const double corner = std::hypot(u - 1, v - 1);
       const double a = std::clamp((corner - 0.1) / 0.2, 0.0, 1.0);
-      const double full = ae::host_sim::FullScale(depth);
+      const double full = cli::FullScale(depth);
       image.Set(x, y, {a * full, r * full, g * full, b * full});
     }
   }
@@ -94,7 +95,8 @@ std::pair<double, double> ReadAndWrite(const std::string& input, const std::stri
   return {read, write};
 }
 
-void Measure(cli::Effect& effect, const fs::path& dir, const char* name, Depth depth, int runs) {
+void Measure(const cli::FrameToner& toner, const fs::path& dir, const char* name, Depth depth,
+             int runs) {
   const std::string input = (dir / (std::string("in.") + name)).string();
   const std::string output = (dir / (std::string("out.") + name)).string();
   const std::string reference = (dir / (std::string("oiio.") + name)).string();
@@ -105,9 +107,9 @@ void Measure(cli::Effect& effect, const fs::path& dir, const char* name, Depth d
   std::vector<double> read, render, write, total, oiio_read, oiio_write, oiio;
   for (int run = 0; run < runs; ++run) {
     cli::ImageFile file;
-    Image toned;
     read.push_back(Seconds([&] { file = cli::ReadImage(input, std::nullopt); }));
-    render.push_back(Seconds([&] { toned = effect.Render(file.image, cli::RenderPath::Smart); }));
+    render.push_back(Seconds([&] { toner.Tone(file.image); }));
+    Image toned = std::move(file.image);
     write.push_back(Seconds([&] {
       cli::WriteImageAtomically(output, std::move(toned), file.stored, file, Compression::Fast);
     }));
@@ -127,25 +129,24 @@ void Measure(cli::Effect& effect, const fs::path& dir, const char* name, Depth d
 
 }  // namespace
 
-void PrintTavixFileFigures(const char* plugin, int threads, int runs) {
+void PrintTavixFileFigures(int threads, int runs) {
   const fs::path dir =
       fs::temp_directory_path() / ("tavix-render-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
   try {
-    cli::Effect effect(plugin, threads);
     cli::ToneOptions tone;
     tone.values.push_back({"tones", "pentone"});
-    effect.Apply(tone);
+    const cli::FrameToner toner(cli::ValuesOf(tone), static_cast<unsigned>(threads));
     std::printf(
-        "\ntavix render of a %dx%d file, Pentone, smart render on %d threads: ms per stage "
+        "\ntavix render of a %dx%d file, Pentone, toned in place on %d threads: ms per stage "
         "(medians of %d runs)\nbeside OpenImageIO reading the same file and writing it with "
         "the same settings (oiio); ratio: tavix total over oiio total;\nsizes of the input and of "
         "tavix's output. tavix's write includes flushing the file to disk.\n",
         kWidth, kHeight, threads, runs);
     std::printf("%-5s %7s %7s %7s %7s %9s %7s %7s %7s   %s\n", "file", "read", "render", "write",
                 "total", "oiio read", "write", "total", "ratio", "sizes");
-    Measure(effect, dir, "png", Depth::U8, runs);
-    Measure(effect, dir, "exr", Depth::Float, runs);
+    Measure(toner, dir, "png", Depth::U8, runs);
+    Measure(toner, dir, "exr", Depth::Float, runs);
   } catch (const std::exception& e) {
     std::printf("tavix file figures failed: %s\n", e.what());
   }

@@ -7,8 +7,8 @@ namespace tavix::bench {
 
 // Makes a 3840x2160 8-bit RGBA PNG and a float RGBA OpenEXR file in a temporary folder, then
 // prints, for each, the medians of `runs` runs of tavix's read, render and write and of a plain
-// OpenImageIO read and write of the same file with the same write settings. `plugin` is the
-// plug-in library; `threads` the host's render threads.
-void PrintTavixFileFigures(const char* plugin, int threads, int runs);
+// OpenImageIO read and write of the same file with the same write settings, toned by the engine
+// as tavix tones on `threads` threads.
+void PrintTavixFileFigures(int threads, int runs);
 
 }  // namespace tavix::bench

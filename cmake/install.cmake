@@ -4,10 +4,10 @@
 # exist; the Windows build installs its .aex instead (cmake/windows.cmake).
 #
 #   bin/tavix                        the command-line renderer
-#   lib/qv-tavix/QV_Tavix.so         the plug-in library tavix drives, found from bin/
 #   lib/frei0r-1/                    the frei0r module, where frei0r hosts look for it
 #   share/kdenlive/effects/          its Kdenlive effect description
 #   share/shotcut/qml/filters/qv_tavix/  its Shotcut filter (metadata and panel)
+#   OFX/Plugins/                     the OpenFX bundle (openfx/CMakeLists.txt)
 #   lib/<triplet>/gegl-0.4/          the GEGL operation qv-tavix.so, in the system's GEGL module
 #                                    folder (for a per-user install, copied from there into
 #                                    ~/.local/share/gegl-0.4/plug-ins)
@@ -27,10 +27,7 @@ endif()
 if(TARGET tavix)
   install(TARGETS tavix RUNTIME DESTINATION ${TAVIX_INSTALL_BIN_DIR})
 endif()
-# A library that is only ever loaded, never executed: no execute bits.
-install(TARGETS QV_Tavix
-  LIBRARY DESTINATION ${TAVIX_INSTALL_PLUGIN_DIR}
-  PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+# The Linux build of the After Effects plug-in is for the tests alone: no host loads it.
 # The frei0r module goes into lib/frei0r-1/ under the name its target gives it.
 if(TARGET qv_tavix_frei0r)
   install(TARGETS qv_tavix_frei0r
@@ -58,7 +55,7 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides DESTINATION sha
 
 # The changelog a Debian package carries, and tavix's manual page made from its --help and the
 # project's version (help2man, in scripts/deps.sh; not from --version, whose text names this
-# machine's OpenImageIO and the path of the build's plug-in); both compressed as Debian wants
+# machine's OpenImageIO); both compressed as Debian wants
 # them, without a time stamp. help2man dates the page by SOURCE_DATE_EPOCH when it is set.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/changelog.gz
@@ -71,10 +68,10 @@ if(TARGET tavix AND TAVIX_HELP2MAN)
     # A sanitizer build's tavix must not fail on the leak report of a library it links.
     COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
             ${TAVIX_HELP2MAN} --no-info --no-discard-stderr --version-string=${PROJECT_VERSION}
-            "--name=tone images through the QV Tavix plug-in"
+            "--name=tone images with the QV Tavix effect"
             --output=${PROJECT_BINARY_DIR}/tavix.1 $<TARGET_FILE:tavix>
     COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/tavix.1
-    DEPENDS tavix QV_Tavix)
+    DEPENDS tavix)
   list(APPEND packaged_docs ${PROJECT_BINARY_DIR}/tavix.1.gz)
   install(FILES ${PROJECT_BINARY_DIR}/tavix.1.gz DESTINATION share/man/man1)
 elseif(TARGET tavix)
@@ -109,16 +106,20 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "QV Tavix")
 set(CPACK_PACKAGE_CONTACT "QV Tavix developers <tavix@qv-tavix.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "colour-toning effect plug-in with a command-line renderer")
+    "colour-toning effect: command-line tool, OpenFX plug-in, frei0r module")
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "QV Tavix maps each pixel's luminance to a ramp of one, two, three or five"
   "colours, interpolated in RGB, linear RGB, Lab, HCL or HSV, and blends the"
-  "result back toward the original. The tavix command tones image files and"
-  "sequences (PNG, TIFF, OpenEXR, JPEG) through the effect's plug-in library,"
-  "loaded and driven as its host application would. The frei0r module"
-  "qv_tavix brings the same looks to ffmpeg, MLT and GStreamer, with panels"
-  "for every control in Kdenlive and Shotcut, and the GEGL operation qv:tavix"
-  "to GIMP and the gegl command.")
+  "result back toward the original. The package holds:"
+  " - tavix, a command that tones image files and sequences (PNG, TIFF,"
+  "   OpenEXR, JPEG) at 8 bits, 16 bits and float;"
+  " - the OpenFX plug-in, in /usr/OFX/Plugins, where OpenFX hosts look;"
+  " - the frei0r module qv_tavix, for ffmpeg, MLT and GStreamer, with"
+  "   panels for every control in Kdenlive and Shotcut;"
+  " - the GEGL operation qv:tavix, in GEGL's module folder, for GIMP and the"
+  "   gegl command;"
+  " - the documentation and tavix's manual page."
+  "All four tone with the same engine and give the same pixels.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

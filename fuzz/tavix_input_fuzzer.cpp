@@ -5,11 +5,11 @@
 //   them expanded as the tool would;
 // - a frame pattern with a frame range;
 // - a file's bytes read as PNG, TIFF or OpenEXR through the tool's reading path, and, when that
-//   succeeds with a small image, rendered through the plug-in at the depth read. Decoding takes
+//   succeeds with a small image, toned by the engine at the depth read. Decoding takes
 //   time in proportion to the pixels a file describes, however few bytes it has (a 360-byte TIFF
 //   describes 87 million), and one input that takes minutes under the sanitizers stops the
 //   search: the tool is asked to refuse files that describe more than kMaxPixelsRead pixels,
-//   which it does after its checks of what the host can hold, before decoding.
+//   which it does after its checks of what its images can hold, before decoding.
 // Whatever the input, the tool must answer with its Failure (a one-line message) or succeed;
 // any other exception, crash, sanitizer report or leak is a finding. What succeeds is checked:
 // an image has a size of at least 1 x 1 and the depth asked for, a toned image the size of its
@@ -28,21 +28,17 @@
 #include <string>
 #include <vector>
 
-#include <dlfcn.h>
-
 #include "fuzz/fuzz_input.h"
-#include "tavix/effect.h"
 #include "tavix/failure.h"
 #include "tavix/frame_pattern.h"
 #include "tavix/image_io.h"
 #include "tavix/options.h"
+#include "tavix/tone_frame.h"
 
 namespace tavix::fuzz {
 namespace {
 
 namespace fs = std::filesystem;
-
-const char* const kPluginPath = TAVIX_PLUGIN_PATH;
 
 // The tool sends stderr to /dev/null while a format library reads (those libraries print their
 // own error text); findings are written to a copy of stderr taken at start-up instead. (For the
@@ -129,30 +125,29 @@ const fs::path& WorkFolder() {
 
 constexpr std::uint64_t kMaxPixelsRead = std::uint64_t{1} << 20;
 
-// The plug-in, loaded once for the whole run.
-cli::Effect& TheEffect() {
-  static cli::Effect effect(kPluginPath, 1);
-  return effect;
+// The look every image read is toned with, built once for the whole run.
+const cli::FrameToner& TheToner() {
+  static const cli::FrameToner toner(controls::DefaultValues(), 1);
+  return toner;
 }
 
 void ImageFile(FuzzInput& in) {
   static const char* const kExtensions[] = {".png", ".tif", ".exr"};
   const char* extension = kExtensions[in.Below(3)];
-  std::optional<ae::host_sim::Depth> depth;
+  std::optional<cli::Depth> depth;
   switch (in.Below(4)) {
     case 1:
-      depth = ae::host_sim::Depth::U8;
+      depth = cli::Depth::U8;
       break;
     case 2:
-      depth = ae::host_sim::Depth::U16;
+      depth = cli::Depth::U16;
       break;
     case 3:
-      depth = ae::host_sim::Depth::Float;
+      depth = cli::Depth::Float;
       break;
     default:
       break;
   }
-  const cli::RenderPath path = in.Flag() ? cli::RenderPath::Legacy : cli::RenderPath::Smart;
   const std::string bytes = in.Bytes(in.remaining());
   const fs::path file = WorkFolder() / (std::string("input") + extension);
   {
@@ -166,13 +161,11 @@ void ImageFile(FuzzInput& in) {
     Check(image.width() >= 1 && image.height() >= 1, "an image without pixels was read");
     if (depth) Check(image.depth() == *depth, "the depth asked for was not given");
     if (static_cast<long long>(image.width()) * image.height() <= 64 * 64) {
-      cli::Effect& effect = TheEffect();
-      effect.host().ClearRecords();
-      const cli::Image toned = effect.Render(image, path);
+      cli::Image toned = image;
+      TheToner().Tone(toned);
       Check(toned.width() == image.width() && toned.height() == image.height() &&
                 toned.depth() == image.depth(),
             "the toned image differs in size");
-      Check(effect.host().Imbalance().empty(), "render: " + effect.host().Imbalance());
     }
   });
 }
@@ -183,10 +176,6 @@ void ImageFile(FuzzInput& in) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const int copy = dup(STDERR_FILENO);
   if (copy >= 0) tavix::fuzz::g_report_fd = copy;
-  // Held for the whole run, so the library is not unloaded between inputs.
-  if (dlopen(tavix::fuzz::kPluginPath, RTLD_NOW | RTLD_NODELETE) == nullptr) {
-    tavix::fuzz::Fail(std::string("cannot load ") + tavix::fuzz::kPluginPath);
-  }
   return 0;
 }
 

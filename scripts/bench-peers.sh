@@ -5,15 +5,16 @@
 # as a whole command, as a user would:
 #   8-bit RGBA PNG: libvips, luminance then a 256-entry RGB lookup (three vips commands);
 #   float RGBA EXR: oiiotool --colormap.
-# Prints the median wall time and the largest peak resident memory of RUNS runs (default 5), and
-# the memory of `tavix info`, which loads the same libraries but reads no image.
+# Prints the median wall time and the largest peak resident memory of RUNS runs (default 5), the
+# memory of `tavix info`, which loads the same libraries but reads no image, and how many decoded
+# frames tavix's peak lies above that (the goal: at most 3).
 # Then the frei0r module in ffmpeg beside frei0r's own invert0r (about the cost of touching every
 # pixel once) and tint0r: 150 frames of 1920x1080 testsrc2 in RGBA to `-f null -`, the filters'
 # runs alternating, medians; the time each filter adds per frame over no filter, and ours over
 # invert0r's; ours at Blend 0 and 37 %, on one thread (TAVIX_FREI0R_THREADS=1) and on the
-# machine's. Last, the
-# module's peak resident memory over 30 and over 300 frames.
-# Usage: scripts/bench-peers.sh [RUNS [files|ffmpeg]]   (after a release build; installs
+# machine's. Last, the module's peak resident memory over 30 and over 300 frames. Then tavix's
+# resident memory over a 10,000-frame sequence of small frames (benchmarks/tavix_memory_bench).
+# Usage: scripts/bench-peers.sh [RUNS [files|ffmpeg|memory]]   (after a release build; installs
 # libvips-tools, frei0r-plugins, time and bc; the second argument runs one part only)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -83,6 +84,12 @@ row "oiiotool --colormap exr" "$colormap" "$colormap"
 row "tavix render exr (pentone)" "$exr" "$colormap"
 row "tavix render exr --compression small" "$small" "$colormap"
 printf '%-34s %10s %8.0f MiB\n' "tavix info (libraries, no image)" "" "$((${info#* } / 1024))"
+above() {  # "seconds KiB", decoded frame bytes: frames of tavix's peak above the libraries'
+  echo "(${1#* } - ${info#* }) * 1024 / $2" | bc -l
+}
+printf 'tavix peak above the libraries, in decoded frames: png %.2f, exr %.2f, exr small %.2f\n' \
+  "$(above "$png" $((3840 * 2160 * 4)))" "$(above "$exr" $((3840 * 2160 * 16)))" \
+  "$(above "$small" $((3840 * 2160 * 16)))"
 printf 'decoded frame: png %d MiB, exr %d MiB; files: png in %s out %s, exr in %s out %s small %s\n' \
   $((3840 * 2160 * 4 / 1048576)) $((3840 * 2160 * 16 / 1048576)) \
   "$(du -h "$work/in.png" | cut -f1)" "$(du -h "$work/out.png" | cut -f1)" \
@@ -162,5 +169,16 @@ ffmpeg_part() {
     $((${short##* } / 1024)) $((${long##* } / 1024))
 }
 
-[ "$part" = ffmpeg ] || files_part
-[ "$part" = files ] || ffmpeg_part
+memory_part() {
+  local bench
+  bench="$(dirname "$tavix")/../benchmarks/tavix_memory_bench"
+  [ -x "$bench" ] || { echo "no $bench: build the release preset first" >&2; exit 1; }
+  "$bench"
+}
+
+case $part in
+  files) files_part ;;
+  ffmpeg) ffmpeg_part ;;
+  memory) memory_part ;;
+  *) files_part && ffmpeg_part && memory_part ;;
+esac

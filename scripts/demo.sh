@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Copyright 2026 the QV Tavix contributors
 # SPDX-License-Identifier: BSD-3-Clause
-# Installs what is missing (Debian, as root), builds the plug-in and tavix in the release preset,
-# and renders the demo: a test chart generated in code, toned through the real plug-in library
-# with each Tones choice, and a contact sheet of the results.
+# Installs what is missing (Debian, as root), builds tavix in the release preset, and renders the
+# demo: a test chart generated in code, toned by the effect's engine with each Tones choice, and
+# a contact sheet of the results.
 #   scripts/demo.sh [OUTPUT_FOLDER]     (default: out/demo)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,6 +12,6 @@ install_missing_packages
 
 out="${1:-out/demo}"
 cmake --preset release >/dev/null
-cmake --build --preset release --target tavix QV_Tavix -j"$(nproc)"
+cmake --build --preset release --target tavix -j"$(nproc)"
 build/release/tavix/tavix demo "$out"
 echo "The demo pictures are in $out/ (contact-sheet.png shows them all)."

@@ -23,10 +23,9 @@
 #                      cores); for scripts/check-reproducible.sh and for trying the script itself,
 #                      never for artefacts that are published.
 #   TAVIX_RELEASE_OUT  the folder for the artefacts (out/release)
-#   TAVIX_RELEASE_WORK the folder the sources are unpacked and built in, emptied first and removed
-#                      at the end unless TAVIX_RELEASE_KEEP_WORK=1. It is the same folder for
-#                      every checkout, /tmp/qv-tavix-release, because tavix carries the path of the
-#                      folder it was built in (run from there, it uses that build's plug-in).
+#   TAVIX_RELEASE_WORK the folder the sources are unpacked and built in (/tmp/qv-tavix-release),
+#                      emptied first and removed at the end unless TAVIX_RELEASE_KEEP_WORK=1. No
+#                      binary that ships names it (tests/install checks the build's own).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -107,7 +106,7 @@ echo "==> Linux"
 configure "$work/linux"
 # What ships; cpack then builds the remaining default targets (the host simulations and checks)
 # before it packs, as it always does.
-cmake --build "$work/linux" -j "$jobs" --target tavix QV_Tavix qv_tavix_frei0r qv_tavix_ofx \
+cmake --build "$work/linux" -j "$jobs" --target tavix qv_tavix_frei0r qv_tavix_ofx \
   tavix_packaged_docs
 cpack --config "$work/linux/CPackConfig.cmake" -G DEB -B "$work/deb" >/dev/null
 cp "$work/deb/qv-tavix_${version}_amd64.deb" "$out/"

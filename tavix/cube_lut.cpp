@@ -11,9 +11,6 @@
 namespace tavix::cli {
 namespace {
 
-using ae::host_sim::Depth;
-using ae::host_sim::Image;
-
 // A title is one line in double quotes: quotes and control characters become spaces.
 std::string TitleText(const std::string& title) {
   std::string text;
@@ -25,7 +22,7 @@ std::string TitleText(const std::string& title) {
 
 void AppendValue(std::string& text, float value) {
   if (!std::isfinite(value)) {
-    throw Failure("the plug-in gave a colour that is not a finite number; no LUT written");
+    throw Failure("the effect gave a colour that is not a finite number; no LUT written");
   }
   if (value == 0.0f) value = 0.0f;  // no "-0"
   char digits[64];

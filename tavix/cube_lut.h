@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "ae/host_sim/image.h"
+#include "tavix/image.h"
 
 namespace tavix::cli {
 
@@ -22,11 +22,11 @@ float LutGridValue(int index, int size);
 
 // The grid's input colours, `size` points per axis (kLutSizeMin to kLutSizeMax): one opaque float
 // pixel per point.
-ae::host_sim::Image MakeLutGrid(int size);
+Image MakeLutGrid(int size);
 
 // The .cube file for a toned grid: an image shaped as MakeLutGrid's, alpha ignored. Every value
 // is written with the fewest digits that read back as the same float. Throws Failure when a
 // value is not finite.
-std::string CubeText(const std::string& title, const ae::host_sim::Image& toned);
+std::string CubeText(const std::string& title, const Image& toned);
 
 }  // namespace tavix::cli

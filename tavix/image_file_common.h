@@ -1,18 +1,22 @@
 // Copyright 2026 the QV Tavix contributors
 // SPDX-License-Identifier: BSD-3-Clause
 //
-// What reading and writing image files share: error text, sample types, tavix's 16-bit scale
-// against a file's, and stderr kept quiet while a format library runs.
+// What reading and writing image files share: error text, sample types, and stderr kept quiet
+// while a format library runs.
 #pragma once
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <OpenImageIO/imageio.h>
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <type_traits>
+#include <vector>
 
 #include "tavix/image_io.h"
 
@@ -39,29 +43,47 @@ inline OIIO::TypeDesc TypeOf(SampleType type) {
 inline OIIO::TypeDesc TypeOf(Depth depth) {
   return TypeOf(StoredTypeOf(depth));
 }
-// 16-bit file value (0..65535) <-> host value (0..full scale, 32768), rounded to nearest. Neither
-// direction ever meets a tie except w = 16384 -> 32767.5, which rounds up.
-constexpr std::uint32_t kHostFull16 =
-    static_cast<std::uint32_t>(ae::host_sim::FullScale(Depth::U16));
-constexpr std::uint32_t kFileFull16 = 65535;
-constexpr std::uint16_t FileToHost16(std::uint32_t v) {
-  return static_cast<std::uint16_t>((v * kHostFull16 + kFileFull16 / 2) / kFileFull16);
-}
-constexpr std::uint16_t HostToFile16(std::uint32_t w) {
-  if (w > kHostFull16) w = kHostFull16;
-  return static_cast<std::uint16_t>((w * kFileFull16 + kHostFull16 / 2) / kHostFull16);
-}
-static_assert(FileToHost16(65535) == 32768 && HostToFile16(32768) == 65535);
-static_assert(FileToHost16(1) == 1 && HostToFile16(1) == 2 && HostToFile16(16384) == 32768);
-
 // The channel type of each depth.
 template <Depth depth>
 using Channel = std::conditional_t<depth == Depth::U8, std::uint8_t,
                                    std::conditional_t<depth == Depth::U16, std::uint16_t, float>>;
 
-// The host's full scale for a depth, as an integer.
+// The full scale of a depth, as an integer.
 template <Depth depth>
-constexpr std::uint32_t kFull = static_cast<std::uint32_t>(ae::host_sim::FullScale(depth));
+constexpr std::uint32_t kFull = static_cast<std::uint32_t>(FullScale(depth));
+
+// Runs work(y0, y1) over bands of the image's rows [first, last): one band per processor
+// for many pixels, each on a thread of its own but the first, which runs here; a thread that cannot
+// start leaves its band to this one. For passes over a whole decoded frame, which would otherwise
+// leave every processor but one idle.
+template <typename Work>
+void InRowBands(const Image& image, int first, int last, Work&& work) {
+  constexpr std::uint64_t kPixelsPerBand = 1 << 18;
+  const int rows = last - first;
+  const std::uint64_t pixels = std::uint64_t(image.width()) * std::uint64_t(rows);
+  const auto bands = static_cast<int>(std::min<std::uint64_t>(
+      {std::max(1u, std::thread::hardware_concurrency()),
+       std::max<std::uint64_t>(1, pixels / kPixelsPerBand), std::uint64_t(std::max(rows, 1))}));
+  const auto band = [&](int i) {
+    const int y0 = first + static_cast<int>(std::int64_t{rows} * i / bands);
+    const int y1 = first + static_cast<int>(std::int64_t{rows} * (i + 1) / bands);
+    if (y0 < y1) work(y0, y1);
+  };
+  std::vector<std::thread> threads;
+  for (int i = 1; i < bands; ++i) {
+    try {
+      threads.emplace_back(band, i);
+    } catch (const std::system_error&) {
+      band(i);
+    }
+  }
+  band(0);
+  for (std::thread& thread : threads) thread.join();
+}
+template <typename Work>
+void InRowBands(const Image& image, Work&& work) {
+  InRowBands(image, 0, image.height(), work);
+}
 
 // Some format libraries (libpng among them) print their own error text to stderr before
 // OpenImageIO reports the same error; while one of these lives, stderr goes to /dev/null so the

@@ -1,8 +1,8 @@
 // Copyright 2026 the QV Tavix contributors
 // SPDX-License-Identifier: BSD-3-Clause
 //
-// Reading image files: the file's channels found by name, planned into the host's pixel layout,
-// and decoded straight into the image a batch of rows at a time.
+// Reading image files: the file's channels found by name, planned into the pixel layout tavix
+// tones, and decoded straight into the image a batch of rows at a time.
 #include <OpenImageIO/imageio.h>
 #include <OpenImageIO/strutil.h>
 #include <algorithm>
@@ -29,13 +29,14 @@ using OIIO::TypeDesc;
 using namespace image_files;
 
 // Rows decoded per call: a multiple of the 16 and 32-row blocks that EXR files are compressed in,
-// so no block is decoded twice, and as many as fill about kBytesPerRead of the image, so that the
-// rows just decoded are still in cache when they are put in the host's channel order. Narrow
-// images take many rows per call: OpenImageIO sets up a conversion buffer of about 64 MiB for every
-// call whatever its size, which made a file 1 pixel wide and 10^6 rows tall take 30 times as long
-// per pixel as a 4K frame.
+// so no block is decoded twice, and as many as fill about kBytesPerRead of the image: OpenEXR
+// decompresses the blocks of one call on its threads at once, so a 4K float frame read 32 rows
+// at a time took two and a half times as long as one read in one call. Narrow images take many
+// rows per call: OpenImageIO sets up a conversion buffer of about 64 MiB for every call whatever
+// its size, which made a file 1 pixel wide and 10^6 rows tall take 30 times as long per pixel as
+// a 4K frame.
 constexpr int kRowsPerBlock = 32;
-constexpr std::int64_t kBytesPerRead = 512 * 1024;
+constexpr std::int64_t kBytesPerRead = 32 * 1024 * 1024;
 
 int RowsPerRead(std::int32_t row_bytes) {
   const std::int64_t block_bytes = std::int64_t{kRowsPerBlock} * std::max(row_bytes, 1);
@@ -43,15 +44,15 @@ int RowsPerRead(std::int32_t row_bytes) {
   return static_cast<int>(blocks * kRowsPerBlock);
 }
 
-// Where a file's channels land in each host pixel. The channels the pixel is made from (red,
+// Where a file's channels land in each pixel. The channels the pixel is made from (red,
 // green, blue and alpha; one for all three colours in a grey file) are decoded straight into the
 // image, in file order, one run of adjacent channels per read, from channel 0 of each pixel when
-// there are four of them and from channel 1 otherwise, leaving room for alpha. The host pixel is
+// there are four of them and from channel 1 otherwise, leaving room for alpha. The pixel is
 // then made from the channels at `red`, `green`, `blue` and `alpha` (-1: full scale), all read
 // before any is written. The file's other channels go to a buffer of their own, also in runs.
 struct ChannelRun {
   int begin, end;  // file channels [begin, end)
-  int at;          // where the first lands: a channel of the host pixel, or of the extras pixel
+  int at;          // where the first lands: a channel of the pixel, or of the extras pixel
 };
 
 struct ChannelPlan {
@@ -98,41 +99,36 @@ ChannelPlan PlanChannels(int channels, int red, int green, int blue, int alpha) 
   return plan;
 }
 
-// Rows [y0, y1) as decoded -> the host's pixels, in place; colour divided by alpha when the file
-// stores it `associated`.
+// Rows [y0, y1) as decoded -> alpha, red, green, blue, in place; colour divided by alpha when
+// the file stores it `associated`.
 template <Depth depth>
-void ToHostOrder(Image& image, int y0, int y1, const ChannelPlan& plan, bool associated) {
+void ToToningOrder(Image& image, int y0, int y1, const ChannelPlan& plan, bool associated) {
   using T = Channel<depth>;
-  const auto full = static_cast<T>(ae::host_sim::FullScale(depth));
-  const auto from_file = [](T v) {
-    if constexpr (depth == Depth::U16) {
-      return FileToHost16(v);
-    } else {
-      return v;
-    }
-  };
+  const auto full = static_cast<T>(FullScale(depth));
   const std::size_t width = static_cast<std::size_t>(image.width());
-  for (int y = y0; y < y1; ++y) {
-    T* px = static_cast<T*>(image.Address(0, y));
-    for (std::size_t x = 0; x < width; ++x, px += 4) {
-      const T a = plan.alpha >= 0 ? from_file(px[plan.alpha]) : full;
-      T r = from_file(px[plan.red]);
-      T g = from_file(px[plan.green]);
-      T b = from_file(px[plan.blue]);
-      if (associated) {
-        r = Unpremultiply<depth>(r, a);
-        g = Unpremultiply<depth>(g, a);
-        b = Unpremultiply<depth>(b, a);
+  InRowBands(image, y0, y1, [&](int first, int last) {
+    for (int y = first; y < last; ++y) {
+      T* px = static_cast<T*>(image.Address(0, y));
+      for (std::size_t x = 0; x < width; ++x, px += 4) {
+        const T a = plan.alpha >= 0 ? px[plan.alpha] : full;
+        T r = px[plan.red];
+        T g = px[plan.green];
+        T b = px[plan.blue];
+        if (associated) {
+          r = Unpremultiply<depth>(r, a);
+          g = Unpremultiply<depth>(g, a);
+          b = Unpremultiply<depth>(b, a);
+        }
+        px[0] = a;
+        px[1] = r;
+        px[2] = g;
+        px[3] = b;
       }
-      px[0] = a;
-      px[1] = r;
-      px[2] = g;
-      px[3] = b;
     }
-  }
+  });
 }
 // Decodes the file straight into the image, RowsPerRead rows at a time, each batch put in the
-// host's channel order while it is still in cache; the other channels into `extras`.
+// toning order over the processors; the other channels into `extras`.
 template <Depth depth>
 void ReadInto(OIIO::ImageInput& input, const std::string& path, const ChannelPlan& plan,
               bool associated, Image& image, std::vector<float>& extras) {
@@ -167,7 +163,7 @@ void ReadInto(OIIO::ImageInput& input, const std::string& path, const ChannelPla
           extras.data() + static_cast<std::size_t>(y0) * image.width() * plan.extras + run.at;
       if (!read(y0, y1, run, TypeDesc::FLOAT, data, extra_pixel, extra_row)) throw failed();
     }
-    ToHostOrder<depth>(image, y0, y1, plan, associated);
+    ToToningOrder<depth>(image, y0, y1, plan, associated);
   }
 }
 
@@ -269,22 +265,22 @@ std::string SizeOf(const OIIO::ImageSpec& image_spec) {
   return std::to_string(image_spec.width) + " x " + std::to_string(image_spec.height);
 }
 
-// Throws unless the host's images and this process can hold the file at `image_depth`: a world's
+// Throws unless tavix's images and this process can hold the file at `image_depth`: a world's
 // row is counted in a signed 32-bit number of bytes, and the file's samples must be addressable.
 // Returns the number of pixels.
 std::uint64_t CheckSize(const std::string& path, const OIIO::ImageSpec& image_spec,
                         Depth image_depth, std::uint64_t max_pixels) {
   const std::string size = SizeOf(image_spec);
-  if (static_cast<std::int64_t>(image_spec.width) * ae::host_sim::PixelSize(image_depth) >
+  if (static_cast<std::int64_t>(image_spec.width) * PixelSize(image_depth) >
       std::numeric_limits<std::int32_t>::max()) {
-    throw Unreadable(path, "its rows (" + size + " pixels) are too long for the host's images");
+    throw Unreadable(path, "its rows (" + size + " pixels) are too long for tavix's images");
   }
   const auto pixels =
       static_cast<std::uint64_t>(image_spec.width) * static_cast<std::uint64_t>(image_spec.height);
   const auto addressable = static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max());
-  if (pixels > addressable / static_cast<std::uint64_t>(image_spec.nchannels) /
-                   static_cast<std::uint64_t>(
-                       std::max<int>(ae::host_sim::ChannelSize(image_depth), sizeof(float)))) {
+  if (pixels >
+      addressable / static_cast<std::uint64_t>(image_spec.nchannels) /
+          static_cast<std::uint64_t>(std::max<int>(ChannelSize(image_depth), sizeof(float)))) {
     throw Unreadable(path, size + " pixels of " + std::to_string(image_spec.nchannels) +
                                " channels are too many to hold");
   }
@@ -297,7 +293,7 @@ std::uint64_t CheckSize(const std::string& path, const OIIO::ImageSpec& image_sp
 
 // The file's pixels decoded at `image_depth`, with what an output made from it keeps.
 ImageFile Decode(OIIO::ImageInput& input, const std::string& path, const ColourChannels& colour,
-                 SampleType stored, Depth image_depth, std::uint64_t pixels) {
+                 SampleType stored, Depth image_depth, std::uint64_t pixels, bool keep_associated) {
   const OIIO::ImageSpec& image_spec = input.spec();
   const ChannelPlan plan =
       PlanChannels(image_spec.nchannels, colour.red, colour.green, colour.blue, colour.alpha);
@@ -308,6 +304,8 @@ ImageFile Decode(OIIO::ImageInput& input, const std::string& path, const ColourC
     file.stored = stored;
     file.associated =
         colour.alpha >= 0 && image_spec.get_int_attribute("oiio:UnassociatedAlpha") == 0;
+    file.image_associated = file.associated && keep_associated;
+    const bool divide = file.associated && !keep_associated;
     file.description = image_spec;
     for (const ChannelRun& run : plan.extra_runs) {
       for (int c = run.begin; c < run.end; ++c) {
@@ -318,13 +316,13 @@ ImageFile Decode(OIIO::ImageInput& input, const std::string& path, const ColourC
     file.extras.resize(pixels * static_cast<std::uint64_t>(plan.extras));
     switch (image_depth) {
       case Depth::U8:
-        ReadInto<Depth::U8>(input, path, plan, file.associated, file.image, file.extras);
+        ReadInto<Depth::U8>(input, path, plan, divide, file.image, file.extras);
         break;
       case Depth::U16:
-        ReadInto<Depth::U16>(input, path, plan, file.associated, file.image, file.extras);
+        ReadInto<Depth::U16>(input, path, plan, divide, file.image, file.extras);
         break;
       case Depth::Float:
-        ReadInto<Depth::Float>(input, path, plan, file.associated, file.image, file.extras);
+        ReadInto<Depth::Float>(input, path, plan, divide, file.image, file.extras);
         break;
     }
     return file;
@@ -334,7 +332,8 @@ ImageFile Decode(OIIO::ImageInput& input, const std::string& path, const ColourC
 }
 }  // namespace
 
-ImageFile ReadImage(const std::string& path, std::optional<Depth> depth, std::uint64_t max_pixels) {
+ImageFile ReadImage(const std::string& path, std::optional<Depth> depth, std::uint64_t max_pixels,
+                    bool keep_associated) {
   CheckIsFile(path);
   const QuietStderr quiet;
   const auto input = Open(path);
@@ -344,7 +343,7 @@ ImageFile ReadImage(const std::string& path, std::optional<Depth> depth, std::ui
   const SampleType stored = SampleTypeOf(image_spec);
   const Depth image_depth = depth.value_or(DepthFor(stored));
   const std::uint64_t pixels = CheckSize(path, image_spec, image_depth, max_pixels);
-  return Decode(*input, path, colour, stored, image_depth, pixels);
+  return Decode(*input, path, colour, stored, image_depth, pixels, keep_associated);
 }
 
 }  // namespace tavix::cli

@@ -1,17 +1,16 @@
 // Copyright 2026 the QV Tavix contributors
 // SPDX-License-Identifier: BSD-3-Clause
-// Image files through OpenImageIO, decoded straight into the host's images and encoded straight
+// Image files through OpenImageIO, decoded straight into tavix's images and encoded straight
 // from them, with no copy of the pixels in between.
 //
 // Colour and alpha are the channels the file names so (R, G, B, or Y for grey, and the channel
-// OpenImageIO reports as alpha); a file without alpha is opaque. Colour is handed over straight,
-// as the host hands it to an effect: a file whose colour is stored multiplied by alpha
+// OpenImageIO reports as alpha); a file without alpha is opaque. Colour is toned straight: a
+// file whose colour is stored multiplied by alpha
 // (associated, as OpenEXR and some TIFF files are) has it divided by alpha on reading and
 // multiplied again on writing, where exactly the same values come back for 8-bit and 16-bit
 // pixels. No colour conversion is made. The depth of the pixels follows the file (8-bit, 16-bit,
-// or float for half and float files) unless the caller asks for another. 16-bit pixels use the
-// host's scale, full at 32768: a file value v becomes round(v * 32768 / 65535) on reading and a
-// pixel value w becomes round(w * 65535 / 32768) on writing, both in exact integer arithmetic.
+// or float for half and float files) unless the caller asks for another. 16-bit pixels hold the
+// file's own values, full at 65535, so every one of the 65,536 levels is kept.
 #pragma once
 
 #include <OpenImageIO/imageio.h>
@@ -21,15 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "ae/host_sim/image.h"
+#include "tavix/image.h"
 #include "tavix/options.h"
 
 namespace tavix::cli {
 
 // How a file stores its samples.
 enum class SampleType { U8, U16, Half, Float };
-
-using ae::host_sim::Image;
 
 // An image file as read: its pixels, how the file held them, and what an output made from it
 // keeps: the other channels and what the file says about itself.
@@ -38,6 +35,8 @@ struct ImageFile {
   bool has_alpha = false;  // whether the file had alpha; without it alpha is full scale
   SampleType stored = SampleType::U8;
   bool associated = false;  // its colour was stored multiplied by alpha
+  // Whether `image` still holds it so (ReadImage's keep_associated), rather than straight.
+  bool image_associated = false;
   // The file's description without its pixel layout: windows, pixel aspect, orientation,
   // resolution, colour space, ICC profile, timecode and the rest of its metadata.
   OIIO::ImageSpec description;
@@ -49,9 +48,16 @@ struct ImageFile {
 };
 
 // Throws Failure naming the file and the reason. A file that describes more than `max_pixels`
-// pixels is refused before any pixel is decoded.
+// pixels is refused before any pixel is decoded. With `keep_associated`, colour stored
+// multiplied by alpha stays so in the image (for a caller that tones it as such), instead of
+// being divided by alpha.
 ImageFile ReadImage(const std::string& path, std::optional<Depth> depth,
-                    std::uint64_t max_pixels = std::numeric_limits<std::uint64_t>::max());
+                    std::uint64_t max_pixels = std::numeric_limits<std::uint64_t>::max(),
+                    bool keep_associated = false);
+
+// Whether an output written to `path` keeps colour multiplied by alpha where its source stored
+// it so: its format holds alpha, and holds it associated (OpenEXR, TIFF; not PNG, not JPEG).
+bool KeepsAssociatedAlpha(const std::string& path);
 
 // Throws UsageError unless OpenImageIO has a writer for the extension of `path` that can write
 // through an I/O proxy, where every byte it writes can be checked (png, tif, exr, jpg and most
@@ -62,7 +68,8 @@ void CheckWritableFormat(const std::string& path, std::optional<Depth> depth = s
 // The image's pixels are put in the file's channel order where they lie, so it is taken by value:
 // move it in when it is not needed afterwards. From `source` (its image is not used) the output
 // keeps alpha, the association of alpha, the other channels and the file's description, each
-// where the format can hold it: PNG stores colour straight, OpenEXR associated. Returns
+// where the format can hold it: PNG stores colour straight, OpenEXR associated. The image's
+// colour is straight, or multiplied by alpha when `source.image_associated`. Returns
 // what the caller should warn of. Throws Failure.
 struct Written {
   std::vector<std::string> dropped_channels;  // other channels the format could not hold

@@ -31,35 +31,35 @@ using namespace image_files;
 
 constexpr const char* kFastExrCompression = "rle";
 
-// The host's pixels -> red, green, blue, alpha, in place, ready to be written with the pixel
+// Alpha, red, green, blue -> red, green, blue, alpha, in place, ready to be written with the pixel
 // size as stride (the first three channels of each pixel when alpha is not written); colour
-// multiplied by alpha when it is written `associated`.
+// multiplied by alpha when it is written `associated` and the image holds it straight, divided
+// when it is written straight and the image holds it associated.
 template <Depth depth>
-void ToFileOrder(Image& image, bool associated) {
+void ToFileOrder(Image& image, bool associated, bool image_associated) {
   using T = Channel<depth>;
-  const auto to_file = [](T v) {
-    if constexpr (depth == Depth::U16) {
-      return HostToFile16(v);
-    } else {
-      return v;
-    }
-  };
   const std::size_t width = static_cast<std::size_t>(image.width());
-  for (int y = 0; y < image.height(); ++y) {
-    T* px = static_cast<T*>(image.Address(0, y));
-    for (std::size_t x = 0; x < width; ++x, px += 4) {
-      const T a = px[0];
-      if (associated) {
-        px[1] = Premultiply<depth>(px[1], a);
-        px[2] = Premultiply<depth>(px[2], a);
-        px[3] = Premultiply<depth>(px[3], a);
+  InRowBands(image, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      T* px = static_cast<T*>(image.Address(0, y));
+      for (std::size_t x = 0; x < width; ++x, px += 4) {
+        const T a = px[0];
+        if (associated && !image_associated) {
+          px[1] = Premultiply<depth>(px[1], a);
+          px[2] = Premultiply<depth>(px[2], a);
+          px[3] = Premultiply<depth>(px[3], a);
+        } else if (!associated && image_associated) {
+          px[1] = Unpremultiply<depth>(px[1], a);
+          px[2] = Unpremultiply<depth>(px[2], a);
+          px[3] = Unpremultiply<depth>(px[3], a);
+        }
+        px[0] = px[1];
+        px[1] = px[2];
+        px[2] = px[3];
+        px[3] = a;
       }
-      px[0] = to_file(px[1]);
-      px[1] = to_file(px[2]);
-      px[2] = to_file(px[3]);
-      px[3] = to_file(a);
     }
-  }
+  });
 }
 // OpenImageIO's writers send their bytes here, and here they go straight to the output file with
 // every write checked. A writer that ignores a failed write cannot hide it: the first failure is
@@ -163,7 +163,7 @@ bool BreaksWriter(const std::string& format, const OIIO::ParamValue& attribute) 
 template <Depth depth>
 std::vector<float> Interleave(const Image& image, int colour_channels, const ImageFile& source) {
   constexpr float scale = depth == Depth::U8    ? 1.0f / 255
-                          : depth == Depth::U16 ? 1.0f / kFileFull16
+                          : depth == Depth::U16 ? 1.0f / 65535
                                                 : 1.0f;
   const std::size_t extras = source.extra_names.size();
   const std::size_t channels = static_cast<std::size_t>(colour_channels) + extras;
@@ -196,6 +196,11 @@ void SetCompression(const std::string& format, Compression compression,
   } else if (format == "tiff") {
     image_spec.attribute("compression", fast ? "none" : "zip");
   }
+}
+
+bool KeepsAssociatedAlpha(const std::string& path) {
+  const auto output = CreateWriter(path);
+  return output->supports("alpha") && std::string_view(output->format_name()) != "png";
 }
 
 void CheckWritableFormat(const std::string& path, std::optional<Depth> depth) {
@@ -284,15 +289,15 @@ Written WriteImageAtomically(const std::string& path, Image image, SampleType st
   std::vector<float> interleaved;
   switch (image.depth()) {
     case Depth::U8:
-      ToFileOrder<Depth::U8>(image, associated);
+      ToFileOrder<Depth::U8>(image, associated, source.image_associated);
       if (extras) interleaved = Interleave<Depth::U8>(image, colour_channels, source);
       break;
     case Depth::U16:
-      ToFileOrder<Depth::U16>(image, associated);
+      ToFileOrder<Depth::U16>(image, associated, source.image_associated);
       if (extras) interleaved = Interleave<Depth::U16>(image, colour_channels, source);
       break;
     case Depth::Float:
-      ToFileOrder<Depth::Float>(image, associated);
+      ToFileOrder<Depth::Float>(image, associated, source.image_associated);
       if (extras) interleaved = Interleave<Depth::Float>(image, colour_channels, source);
       break;
   }

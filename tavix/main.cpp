@@ -1,7 +1,6 @@
 // Copyright 2026 the QV Tavix contributors
 // SPDX-License-Identifier: BSD-3-Clause
-// tavix: tones image files and sequences from the command line through the QV Tavix plug-in,
-// loaded and driven by the host simulation exactly as the host application would.
+// tavix: tones image files and sequences from the command line with the QV Tavix engine.
 //
 // What a command was asked for (the listings of info, help and version) goes to stdout; progress
 // and messages go to stderr. Exit statuses: failure.h.
@@ -15,32 +14,12 @@
 #include "tavix/failure.h"
 #include "tavix/options.h"
 #include "tavix/output_file.h"
+#include "tavix/toner.h"
 #include "tools/vector_unit_setting.h"
 
 namespace {
 
 using namespace tavix::cli;
-
-int Run(const Options& options) {
-  switch (options.command) {
-    case Command::Render:
-      return RunRender(options);
-    case Command::Ramp:
-      return RunRamp(options);
-    case Command::Lut:
-      return RunLut(options);
-    case Command::Info:
-      return RunInfo(options);
-    case Command::Demo:
-      return RunDemo(options);
-    case Command::Version:
-      return RunVersion(options);
-    case Command::Help:
-      break;
-  }
-  std::cout << HelpText(options.arguments.empty() ? "" : options.arguments[0]);
-  return kExitSuccess;
-}
 
 // A listing cut short (a full disk behind a redirection) is a failure, not a success.
 void FlushStandardOutput() {
@@ -65,7 +44,8 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   try {
-    const int status = Run(options);
+    EngineToner toner(ThreadCount(options));
+    const int status = RunCommand(options, toner);
     FlushStandardOutput();
     return status;
   } catch (const UsageError& error) {

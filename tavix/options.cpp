@@ -22,9 +22,7 @@ namespace ctl = tavix::controls;
 constexpr unsigned kRender = 1u << static_cast<int>(Command::Render);
 constexpr unsigned kRamp = 1u << static_cast<int>(Command::Ramp);
 constexpr unsigned kLut = 1u << static_cast<int>(Command::Lut);
-constexpr unsigned kInfo = 1u << static_cast<int>(Command::Info);
 constexpr unsigned kDemo = 1u << static_cast<int>(Command::Demo);
-constexpr unsigned kVersion = 1u << static_cast<int>(Command::Version);
 constexpr unsigned kToned = kRender | kRamp | kLut | kDemo;
 
 struct OptionSpec {
@@ -72,17 +70,6 @@ void SetDepth(Options& o, const std::string& name, const std::string& text) {
   }
 }
 
-void SetRender(Options& o, const std::string& name, const std::string& text) {
-  const std::string key = ChoiceKey(text);  // keywords ignore case
-  if (key == "smart") {
-    o.render = RenderPath::Smart;
-  } else if (key == "legacy") {
-    o.render = RenderPath::Legacy;
-  } else {
-    throw UsageError("--" + name + " wants smart or legacy, not " + Quoted(text));
-  }
-}
-
 void SetCompression(Options& o, const std::string& name, const std::string& text) {
   const std::string key = ChoiceKey(text);  // keywords ignore case
   if (key == "fast") {
@@ -100,13 +87,13 @@ std::string Number(double value) {
   return text.str();
 }
 
-// An effect option: the value checked for its form, kept for the plug-in.
+// An effect option: the value checked for its form, kept for the look.
 void SetEffectOption(Options& o, const std::string& name, const std::string& text) {
   const ctl::Control& control = *ctl::FindControl(name);
   EffectOption option{name, text};
   switch (control.kind) {
     case ctl::Kind::Popup:
-      break;  // checked against the plug-in's choices
+      break;  // checked against the control's choices
     case ctl::Kind::Colour:
       option.colour = ParseColour(name, text);
       break;
@@ -183,13 +170,8 @@ const std::vector<OptionSpec>& AllOptions() {
     all.insert(
         all.end(),
         {
-            {"render", "smart|legacy", kToned, nullptr,
-             "the host's render protocol (default smart)", SetRender},
             {"threads", "N", kToned, nullptr, "render threads (default: one per processor)",
              [](Options& o, auto& n, auto& v) { o.threads = ParseInt(n, v, 1, 256); }},
-            {"plugin", "PATH", kToned | kInfo | kVersion, nullptr,
-             "the plug-in library (default: tavix's own)",
-             [](Options& o, auto&, auto& v) { o.plugin = v; }},
             {"frames", "FIRST-LAST", kRender, nullptr,
              "a sequence; INPUT and OUTPUT hold #### or %04d",
              [](Options& o, auto&, auto& v) { o.frames = ParseFrameRange(v); }},
@@ -229,11 +211,11 @@ const CommandSpec kCommands[] = {
      "draw the tone ramp as a swatch, shadows at the left"},
     {"lut", Command::Lut, 1, 1, "lut OUTPUT.cube",
      "export the look as a 3D LUT that grading tools read"},
-    {"info", Command::Info, 0, 0, "info", "list the effect's registration, parameters, about text"},
+    {"info", Command::Info, 0, 0, "info", "list the effect's name, version and controls"},
     {"demo", Command::Demo, 0, 1, "demo [DIR]",
      "tone a generated test chart with each Tones choice\n(default DIR: tavix-demo)"},
     {"version", Command::Version, 0, 0, "version",
-     "print the tavix, plug-in and OpenImageIO versions"},
+     "print the tavix, engine and OpenImageIO versions"},
     {"help", Command::Help, 0, 1, "help [COMMAND]", "print this text, or a command's options"},
 };
 
@@ -308,7 +290,8 @@ std::string OptionsHelp(unsigned commands) {
 std::string GeneralHelp() {
   std::string text = R"(usage: tavix COMMAND [ARGS] [OPTIONS]
 
-Tones images through the QV Tavix plug-in library, driven as the host would.
+Tones images with the QV Tavix effect: 8-bit, 16-bit (all 65,536 levels) and
+float files, one image or a sequence.
 
 commands:
 )";
@@ -326,9 +309,7 @@ exit status:
     text.append("  ").append(std::to_string(code)).append("  ").append(meaning).append("\n");
   };
   status(kExitSuccess, "success");
-  status(kExitFailure,
-         "a file could not be read or written, or the plug-in could not be loaded\n"
-         "     or failed to render");
+  status(kExitFailure, "a file could not be read or written, or there was not memory enough");
   status(kExitUsage,
          "the command line is wrong: an unknown command or option, a value out of\n"
          "     range, an output that would overwrite an input");
@@ -435,6 +416,12 @@ Options ParseArguments(const std::vector<std::string>& args) {
     if (entry == all.end()) {
       entry =
           std::find_if(all.begin(), all.end(), [&](const OptionSpec& o) { return name == o.name; });
+    }
+    // The options of the plug-in route tavix once took: say where they went.
+    if (entry == all.end() && (name == "plugin" || name == "render")) {
+      throw UsageError("--" + name +
+                       " is no longer an option: tavix tones with the effect's engine and loads "
+                       "no plug-in");
     }
     if (entry == all.end()) throw UsageError("unknown option " + Quoted("--" + name));
     if (!(entry->commands & bit)) {

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // The command line: `tavix COMMAND [ARGS] [OPTIONS]`. Parsing checks the form of every value;
 // whether a value is one the effect accepts (a Tones choice, a Blend percentage) is checked
-// later against the parameter definitions the loaded plug-in reports.
+// against the effect's table of controls when the look is made (look.h).
 #pragma once
 
 #include <cstdint>
@@ -10,14 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "ae/host_sim/pixel_depth.h"
 #include "tavix/frame_pattern.h"
+#include "tavix/image.h"
 
 namespace tavix::cli {
 
 enum class Command { Render, Ramp, Lut, Info, Demo, Version, Help };
-enum class RenderPath { Smart, Legacy };
-using ae::host_sim::Depth;
 
 // How hard image files are compressed when written (--compression): Fast for the quickest write
 // (PNG deflate level 1 with the Sub row filter, OpenEXR RLE, TIFF uncompressed), Small for
@@ -51,9 +49,7 @@ struct Options {
   Command command = Command::Help;
   std::vector<std::string> arguments;  // INPUT OUTPUT, OUTPUT, DIR, or the COMMAND of help
   ToneOptions tone;
-  RenderPath render = RenderPath::Smart;
   int threads = 0;  // 0: one per processor
-  std::string plugin;
   std::optional<FrameRange> frames;
   std::optional<Depth> depth;
   Compression compression = Compression::Fast;

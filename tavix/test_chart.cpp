@@ -81,8 +81,8 @@ Colour Scene(double u, double v) {
 
 // The red, green and blue of a pixel on the 0..1 scale.
 Colour Unit(const Image& image, int x, int y) {
-  const ae::host_sim::Pixel p = image.Get(x, y);
-  const double full = ae::host_sim::FullScale(image.depth());
+  const Pixel p = image.Get(x, y);
+  const double full = FullScale(image.depth());
   return {p.red / full, p.green / full, p.blue / full};
 }
 
@@ -106,7 +106,7 @@ std::vector<float> TextCoverage(const std::string& text, int width, int height) 
 
 void PutUnit(Image& image, int x, int y, double red, double green, double blue, double alpha) {
   const bool integer = image.depth() != Depth::Float;
-  const double full = ae::host_sim::FullScale(image.depth());
+  const double full = FullScale(image.depth());
   // Set rounds to nearest; floats are stored as given.
   const auto stored = [&](double v) { return integer ? std::clamp(v, 0.0, 1.0) * full : v; };
   image.Set(x, y, {stored(alpha), stored(red), stored(green), stored(blue)});

@@ -104,7 +104,7 @@ std::string DefaultOf(const th::StoredParam& param) {
 
 // Indexed by parameter index; index 0, the input layer, is left empty.
 std::vector<Offered> AfterEffectsParameters() {
-  th::Host host(PluginPath());
+  th::Host host(TAVIX_PLUGIN);
   EXPECT_EQ(host.GlobalSetup(), 0);
   EXPECT_EQ(host.ParamsSetup(), 0);
   std::vector<Offered> offered(static_cast<std::size_t>(host.param_count()));
@@ -235,7 +235,7 @@ TEST(Adapters, OfferTheSameControlsInTheSameOrderWithTheSameDefaults) {
 // A percentage outside its range, one that is not a number and a choice outside the list each
 // render, on every face, as the value the controls table puts in its place: the range's end, the
 // default, the table's stand-in for an unlisted choice. (tavix refuses such values before they
-// reach the plug-in.)
+// reach the engine.)
 
 struct CleanupCase {
   const char* what;
@@ -271,7 +271,7 @@ std::array<unsigned char, 4> FramePixel(int x, int y) {
 using Render = std::function<std::vector<unsigned char>(const char* keyword, double value)>;
 
 std::vector<unsigned char> AfterEffectsRender(const char* keyword, double value) {
-  th::Host host(PluginPath());
+  th::Host host(TAVIX_PLUGIN);
   EXPECT_EQ(host.GlobalSetup(), 0);
   EXPECT_EQ(host.ParamsSetup(), 0);
   const int index = tavix::controls::ControlOf(keyword).ae_index;

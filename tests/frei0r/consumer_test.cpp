@@ -123,9 +123,9 @@ std::vector<std::string> HostEnvironment() {
   return env;
 }
 
-// Runs tavix through the After Effects plug-in; fails the test if tavix fails.
+// Runs tavix at 8 bits; fails the test if tavix fails.
 void RunTavix(std::vector<std::string> args) {
-  args.insert(args.end(), {"--depth", "8", "--plugin", TAVIX_PLUGIN});
+  args.insert(args.end(), {"--depth", "8"});
   const RunResult result = RunProgram(TAVIX_BIN, args);
   ASSERT_TRUE(result.exited && result.exit_code == 0) << "tavix: " << result.err;
 }

@@ -1,10 +1,11 @@
 // Copyright 2026 the QV Tavix contributors
 // SPDX-License-Identifier: BSD-3-Clause
 // qv:tavix through the real gegl command, with GEGL_PATH naming the build's module folder and the
-// system's: 8-bit PNG files tone to what `tavix render` writes for the same file and settings;
-// 16-bit PNG files and float buffers (GEGL's own files, handed over in the operation's own float
-// format) tone to what the engine's plain reference gives for the same numbers; transparent
-// pixels come out transparent black at every depth; an unknown choice gets gegl's own error.
+// system's: 8-bit and 16-bit PNG files tone to what `tavix render` writes for the same file and
+// settings (16-bit ones also to the engine's plain reference at 0..65535); float buffers (GEGL's
+// own files, handed over in the operation's own float format) tone to what the engine's plain
+// reference gives for the same numbers; transparent pixels come out transparent black at every
+// depth; an unknown choice gets gegl's own error.
 #include <OpenImageIO/imageio.h>
 #include <gegl.h>
 
@@ -256,8 +257,7 @@ void ToneWithGegl(const std::vector<std::string>& source, const Look& look,
   ASSERT_TRUE(result.exited && result.exit_code == 0) << "gegl: " << result.err;
 }
 
-void RunTavix(std::vector<std::string> args) {
-  args.insert(args.end(), {"--plugin", TAVIX_PLUGIN});
+void RunTavix(const std::vector<std::string>& args) {
   const RunResult result = RunProgram(TAVIX_BIN, args);
   ASSERT_TRUE(result.exited && result.exit_code == 0) << "tavix: " << result.err;
 }
@@ -339,13 +339,18 @@ TEST_P(GeglLookTest, EightBitPngRendersAsTavix) {
   ExpectTransparentBlack(image, got);
 }
 
-TEST_P(GeglLookTest, SixteenBitPngTonesAtFullScale) {
+TEST_P(GeglLookTest, SixteenBitPngRendersAsTavixAtFullScale) {
   const Look& look = GetParam();
-  const std::string in = dir_ / "in.png", out = dir_ / "out.png";
+  const std::string in = dir_ / "in.png", out = dir_ / "out.png", ref = dir_ / "ref.png";
   const Image<std::uint16_t> image = TestFrame<std::uint16_t>(67, 9, 65535);
   WritePng(in, image);
+  std::vector<std::string> tavix = {"render", in, ref, "--depth", "16"};
+  const std::vector<std::string> options = TavixOptions(look);
+  tavix.insert(tavix.end(), options.begin(), options.end());
+  RunTavix(tavix);
   ToneWithGegl({"png-load", "path=" + in}, look, {"png-save", "path=" + out, "bitdepth=16"});
   const Image<std::uint16_t> got = ReadPng<std::uint16_t>(out);
+  EXPECT_EQ(Compare(ReadPng<std::uint16_t>(ref), got), "");
   EXPECT_EQ(Compare(Reference(image, look, tavix::SampleDepth::U16Full), got), "");
   ExpectTransparentBlack(image, got);
 }

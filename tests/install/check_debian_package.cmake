@@ -1,17 +1,18 @@
 # Copyright 2026 the QV Tavix contributors
 # SPDX-License-Identifier: BSD-3-Clause
 # The Debian package: `cpack -G DEB` from the build makes one .deb whose metadata names the
-# package, its version (the plug-in's own, as the packed tavix reports it), its maintainer and
+# package, its version (the effect's own, as the packed tavix reports it), its maintainer and
 # its runtime dependencies (OpenImageIO's library among them), and whose files, unpacked into a
-# folder (never installed on this machine), make a working tavix. It carries its copyright,
+# folder (never installed on this machine), make a working tavix. It holds no After Effects
+# library (no Linux host loads one), and no binary in it names the source or the build tree. It carries its copyright,
 # changelog, licence, third-party notices and tavix's manual page, no maintainer scripts (a
 # postrm would keep a removed package in dpkg's "config-files" state), and lintian, where it is
 # installed, finds no error and no warning in it (the one folder it would warn about, /usr/OFX,
 # is where OpenFX hosts look, and the package says so in its overrides).
-# Expects BUILD_DIR, WORK, LSAN_SUPPRESSIONS and FREI0R_MODULE (the frei0r module's file name,
-# which the package always holds), GEGL_MODULE (the GEGL operation's path under /usr, which it
-# always holds), GEGL_SYSTEM_DIR, GEGL_COMMAND and GEGL_ENV (common.cmake); with an OpenFX
-# plug-in, OFX_BUNDLE_FILE and OFX_HOSTCHECK.
+# Expects SOURCE_DIR, BUILD_DIR, WORK, LSAN_SUPPRESSIONS and FREI0R_MODULE (the frei0r module's
+# file name, which the package always holds), GEGL_MODULE (the GEGL operation's path under /usr,
+# which it always holds), GEGL_SYSTEM_DIR, GEGL_COMMAND and GEGL_ENV (common.cmake); with an
+# OpenFX plug-in, OFX_BUNDLE_FILE and OFX_HOSTCHECK.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 foreach(required FREI0R_MODULE GEGL_MODULE)
   if(NOT ${required})
@@ -33,7 +34,10 @@ list(LENGTH debs count)
 expect_equal("packages made" "${count}" "1")
 
 run(listing COMMAND dpkg-deb -c ${debs})
-expect_in("${listing_OUT}" " ./usr/bin/tavix\n" " ./usr/lib/qv-tavix/QV_Tavix.so\n"
+if(listing_OUT MATCHES "QV_Tavix\\.so|/usr/lib/qv-tavix")
+  message(FATAL_ERROR "the package carries the After Effects library:\n${listing_OUT}")
+endif()
+expect_in("${listing_OUT}" " ./usr/bin/tavix\n"
           " ./usr/share/doc/qv-tavix/README.md\n"
           " ./usr/share/doc/qv-tavix/docs/video-editors.md\n"
           " ./usr/share/doc/qv-tavix/docs/images/ramp.png\n"
@@ -78,17 +82,15 @@ expect_equal("file name" "${deb_name}" "qv-tavix_${Version}_amd64.deb")
 
 run(extract COMMAND dpkg-deb -x ${debs} ${WORK}/root)
 run(version COMMAND ${WORK}/root/usr/bin/tavix --version)
-# tavix, OpenImageIO and the plug-in read from the unpacked library, one line each.
-if(NOT version_OUT MATCHES "^tavix ([^\n]+)\nOpenImageIO [0-9]+\\.[0-9]+\\.[0-9]+\n\
-plug-in QV Tavix ([0-9.]+) [^\n]*, ([^\n]+)\n$")
+# tavix, the engine and OpenImageIO, one line each.
+if(NOT version_OUT MATCHES "^tavix ([^\n]+)\nQV Tavix engine ([0-9.]+)\nOpenImageIO [0-9]+\\.[0-9]+\\.[0-9]+\n$")
   message(FATAL_ERROR "unexpected version text:\n${version_OUT}")
 endif()
-set(tool_version ${CMAKE_MATCH_1})
-set(plugin_version ${CMAKE_MATCH_2})
-set(plugin_path ${CMAKE_MATCH_3})
-expect_equal("tavix's version" "${tool_version}" "${Version}")
-expect_equal("the plug-in's version" "${plugin_version}" "${Version}")
-expect_equal("the plug-in read" "${plugin_path}" "${WORK}/root/usr/lib/qv-tavix/QV_Tavix.so")
+expect_equal("tavix's version" "${CMAKE_MATCH_1}" "${Version}")
+expect_equal("the engine's version" "${CMAKE_MATCH_2}" "${Version}")
+file(GLOB_RECURSE packed_binaries ${WORK}/root/usr/bin/* ${WORK}/root/usr/lib/*.so
+     ${WORK}/root/usr/OFX/*.ofx)
+expect_no_build_paths(${packed_binaries})
 # The GEGL operation in the system's GEGL module folder, as the unpacked tree has it.
 get_filename_component(gegl_folder ${WORK}/root/usr/${GEGL_MODULE} DIRECTORY)
 expect_gegl_finds_operation(${gegl_folder} ${WORK}/home)

@@ -1,10 +1,10 @@
 # Copyright 2026 the QV Tavix contributors
 # SPDX-License-Identifier: BSD-3-Clause
 # The Linux install tree: `cmake --install` into a fresh prefix puts exactly the expected files
-# there; moved elsewhere as a whole, its tavix finds its plug-in with no --plugin, no PATH and no
-# environment, from an unrelated working folder, and renders the same file as the build tree's
-# tavix does with the build's plug-in.
-# Expects SOURCE_DIR, BUILD_DIR, WORK, BUILD_TAVIX, BUILD_PLUGIN, LSAN_SUPPRESSIONS and, when the build has a
+# there, and no binary among them names the source or the build tree; moved elsewhere as a
+# whole, its tavix runs with no PATH and no environment, from an unrelated working folder, and
+# renders the same file as the build tree's tavix.
+# Expects SOURCE_DIR, BUILD_DIR, WORK, BUILD_TAVIX, LSAN_SUPPRESSIONS and, when the build has a
 # frei0r module, FREI0R_MODULE (its file name); with a GEGL operation, GEGL_MODULE (its path
 # under the prefix), GEGL_SYSTEM_DIR, GEGL_COMMAND and GEGL_ENV (common.cmake); with an OpenFX
 # plug-in, OFX_BUNDLE_FILE (its binary's path inside OFX/Plugins/).
@@ -22,7 +22,6 @@ endif()
 
 set(expected
   bin/tavix
-  lib/qv-tavix/QV_Tavix.so
   share/doc/qv-tavix/LICENSE
   share/doc/qv-tavix/README.md
   share/doc/qv-tavix/THIRD-PARTY-NOTICES.md
@@ -48,22 +47,31 @@ list(SORT expected)
 files_under(installed ${WORK}/prefix)
 expect_equal("installed files" "${installed}" "${expected}")
 
+set(binaries ${WORK}/prefix/bin/tavix)
+if(FREI0R_MODULE)
+  list(APPEND binaries ${WORK}/prefix/lib/frei0r-1/${FREI0R_MODULE})
+endif()
+if(OFX_BUNDLE_FILE)
+  list(APPEND binaries ${WORK}/prefix/OFX/Plugins/${OFX_BUNDLE_FILE})
+endif()
+expect_no_build_paths(${binaries})
+
 # Nothing in the tree may depend on where it was installed.
 file(RENAME ${WORK}/prefix ${WORK}/moved)
 set(tavix ${WORK}/moved/bin/tavix)
 
 run(info COMMAND ${tavix} info)
-expect_in("${info_OUT}" "QV Tavix\n" "match name:   QV_Tavix\n" "parameters:\n" "about:\n")
+expect_in("${info_OUT}" "QV Tavix\n" "controls:\n" "Blend w. Original")
 
 run(version COMMAND ${tavix} --version)
-expect_in("${version_OUT}" "${WORK}/moved/lib/qv-tavix/QV_Tavix.so")
+expect_in("${version_OUT}" "tavix " "QV Tavix engine " "OpenImageIO ")
 
 set(toning --tones pentone --interpolation lab --blend 25)
 run(ramp COMMAND ${tavix} ramp in.png --size 96x8 --tones tritone --midtones 200,40,90)
 run(render COMMAND ${tavix} render in.png out.png ${toning})
 expect_equal("stdout of render" "${render_OUT}" "")
 run(reference
-    COMMAND ${BUILD_TAVIX} render in.png reference.png ${toning} --plugin ${BUILD_PLUGIN})
+    COMMAND ${BUILD_TAVIX} render in.png reference.png ${toning})
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/elsewhere/out.png
           ${WORK}/elsewhere/reference.png

@@ -47,6 +47,38 @@ function(expect_equal what actual expected)
   endif()
 endfunction()
 
+# expect_no_build_paths(<file>...): fails when the text of a binary, its debugging information
+# left out (which a package strips), names the source tree or the build tree: an installed file
+# must not depend on, nor tell of, the folders it was built in. Expects SOURCE_DIR and BUILD_DIR.
+# A sanitizer build (SANITIZED) is left unchecked: its reports name the source files, and the
+# compiler writes their full paths whatever prefix map it is given; such a build never ships.
+function(expect_no_build_paths)
+  if(SANITIZED)
+    message(STATUS "a sanitizer build names its sources: the binaries' text is not checked")
+    return()
+  endif()
+  foreach(binary IN LISTS ARGN)
+    get_filename_component(name ${binary} NAME)
+    set(copy ${WORK}/stripped-${name})
+    execute_process(COMMAND objcopy --strip-debug ${binary} ${copy} RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "objcopy cannot read ${binary}")
+    endif()
+    execute_process(COMMAND strings -a ${copy} OUTPUT_VARIABLE text RESULT_VARIABLE status)
+    file(REMOVE ${copy})
+    if(NOT status EQUAL 0 OR text STREQUAL "")
+      message(FATAL_ERROR "strings cannot read ${binary}")
+    endif()
+    foreach(folder IN ITEMS ${SOURCE_DIR} ${BUILD_DIR})
+      string(FIND "${text}" "${folder}" at)
+      if(NOT at EQUAL -1)
+        string(SUBSTRING "${text}" ${at} 200 context)
+        message(FATAL_ERROR "${binary} names the folder ${folder}:\n${context}")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 # expect_gegl_finds_operation(<module folder> <home>): the gegl command (GEGL_COMMAND; skipped
 # when it is not installed) describes qv:tavix with its module found in <module folder>, or, when
 # that is empty, from the per-user folder under <home> alone. GEGL_ENV holds further variables

@@ -12,8 +12,8 @@
 #include <stdexcept>
 #include <type_traits>
 
-#include "ae/host_sim/pixel_depth.h"
 #include "tavix/pixel_functions.h"
+#include "tavix/tone.h"
 
 namespace tavix_test {
 namespace {
@@ -69,19 +69,6 @@ template <typename T>
 void Widen(const std::vector<T>& typed, std::vector<double>& samples) {
   samples.resize(typed.size());
   for (std::size_t i = 0; i < typed.size(); ++i) samples[i] = static_cast<double>(typed[i]);
-}
-
-// A 16-bit file sample stands for the same fraction of full scale in the host's 16-bit pixel
-// (full at 32768) and back: the nearest value each way. TavixCli.SixteenBitSamples pins literal
-// values of both directions.
-constexpr double kFileFull16 = 65535.0;
-constexpr double kHostFull16 = tavix::ae::host_sim::FullScale(tavix::ae::host_sim::Depth::U16);
-
-std::uint16_t HostValue(double file_sample) {
-  return static_cast<std::uint16_t>(std::lround(file_sample / kFileFull16 * kHostFull16));
-}
-double FileValue(std::uint16_t host_value) {
-  return static_cast<double>(std::lround(host_value / kHostFull16 * kFileFull16));
 }
 
 }  // namespace
@@ -203,7 +190,7 @@ tavix::ToneValues DefaultValues() {
 namespace {
 
 // Straight colour from associated (Unpremultiply) and back (Premultiply), one channel value at
-// the host's depth; colour is left as it is where alpha is not above zero.
+// its depth; colour is left as it is where alpha is not above zero.
 template <typename T>
 T Unpremultiply(T c, T a, double full) {
   if (!(a > 0)) return c;
@@ -260,20 +247,23 @@ FileImage ExpectedOutput(const FileImage& input, const tavix::ToneValues& values
           break;
         }
         case TypeDesc::UINT16: {
-          tavix::Pixel16 p{}, o{};
-          p = {has_alpha ? HostValue(argb[0]) : static_cast<std::uint16_t>(kHostFull16),
-               HostValue(argb[1]), HostValue(argb[2]), HostValue(argb[3])};
+          // 16-bit files are toned at their own full scale, by the engine's plain reference.
+          constexpr double kFull16 = 65535;
+          std::uint16_t p[4] = {static_cast<std::uint16_t>(has_alpha ? argb[0] : kFull16),
+                                static_cast<std::uint16_t>(argb[1]),
+                                static_cast<std::uint16_t>(argb[2]),
+                                static_cast<std::uint16_t>(argb[3])};
+          std::uint16_t o[4] = {};
           if (from_associated) {
-            for (auto* c : {&p.red, &p.green, &p.blue}) {
-              *c = Unpremultiply(*c, p.alpha, kHostFull16);
-            }
+            for (int c = 1; c < 4; ++c) p[c] = Unpremultiply(p[c], p[0], kFull16);
           }
-          tavix::PixelFunc16(table.get(), x, y, &p, &o);
+          tavix::RowToner(*table, {tavix::SampleDepth::U16Full, tavix::ChannelOrder::Argb},
+                          tavix::Kernel::Reference)
+              .ToneRow(p, o, 1);
           if (to_associated) {
-            for (auto* c : {&o.red, &o.green, &o.blue}) *c = Premultiply(*c, o.alpha, kHostFull16);
+            for (int c = 1; c < 4; ++c) o[c] = Premultiply(o[c], o[0], kFull16);
           }
-          result[0] = FileValue(o.alpha), result[1] = FileValue(o.red);
-          result[2] = FileValue(o.green), result[3] = FileValue(o.blue);
+          for (int c = 0; c < 4; ++c) result[c] = o[c];
           break;
         }
         default: {

@@ -106,12 +106,12 @@ TEST_P(ImageLayouts, ReadIntoTheHostsOrderAndWrittenBack) {
   const std::string input = (dir_ / ("in" + std::string(layout.extension))).string();
   WriteLayout(input, layout);
 
-  const ImageFile file = ReadImage(input, ae::host_sim::Depth::Float);
+  const ImageFile file = ReadImage(input, Depth::Float);
   EXPECT_EQ(file.has_alpha, layout.alpha >= 0);
-  const double full = ae::host_sim::FullScale(file.image.depth());
+  const double full = FullScale(file.image.depth());
   for (int y = 0; y < layout.height; ++y) {
     for (int x = 0; x < layout.width; ++x) {
-      const ae::host_sim::Pixel p = file.image.Get(x, y);
+      const Pixel p = file.image.Get(x, y);
       const double got[4] = {p.alpha, p.red, p.green, p.blue};
       for (int c = 0; c < 4; ++c) {
         // Relative: colour divided by a small alpha grows, and half samples carry their error.
@@ -208,13 +208,48 @@ std::string TiffDescribing(std::uint32_t width, std::uint32_t height) {
 // Sizes refused with one line naming them, before any pixel memory is asked for: rows longer
 // than a host image's row can count (a signed 32-bit number of bytes), and more pixels than the
 // caller allows.
+// Colour kept multiplied by alpha on reading is written as the format holds it: as it is into
+// OpenEXR, divided into PNG, where it lands exactly where colour divided on reading does.
+TEST(ImageIo, ColourKeptAssociatedIsWrittenAsTheFormatHoldsIt) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("tavix-image-io-kept-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const Layout layout{"Exr", ".exr", {"R", "G", "B", "A"}, 3, TypeDesc::HALF, 0, 300, 40};
+  const std::string input = (dir / "in.exr").string();
+  WriteLayout(input, layout);
+  for (const Depth depth : {Depth::U8, Depth::U16, Depth::Float}) {
+    const ImageFile divided = ReadImage(input, depth);
+    const ImageFile kept = ReadImage(input, depth, UINT64_MAX, true);
+    EXPECT_TRUE(kept.associated && kept.image_associated && !divided.image_associated);
+    const SampleType stored = StoredTypeOf(depth == Depth::Float ? Depth::U16 : depth);
+    for (const char* extension : {".png", ".exr"}) {
+      if (std::string(extension) == ".exr" && depth != Depth::Float) continue;
+      const std::string a = (dir / (std::string("divided") + extension)).string();
+      const std::string b = (dir / (std::string("kept") + extension)).string();
+      const SampleType as = std::string(extension) == ".exr" ? SampleType::Half : stored;
+      WriteImageAtomically(a, divided.image, as, divided);
+      WriteImageAtomically(b, kept.image, as, kept);
+      std::vector<float> samples[2];
+      for (int i = 0; i < 2; ++i) {
+        auto in = OIIO::ImageInput::open(i ? b : a);
+        ASSERT_TRUE(in);
+        samples[i].resize(in->spec().image_pixels() * in->spec().nchannels);
+        ASSERT_TRUE(
+            in->read_image(0, 0, 0, in->spec().nchannels, TypeDesc::FLOAT, samples[i].data()));
+      }
+      EXPECT_TRUE(samples[0] == samples[1]) << extension << " from depth " << int(depth);
+    }
+  }
+  fs::remove_all(dir);
+}
+
 TEST(ImageIo, SizesThatCannotBeReadAreRefusedBeforeDecoding) {
   const struct {
     std::uint32_t width, height;
     std::uint64_t max_pixels;
     const char* message;
   } kCases[] = {
-      {600'000'000, 1, UINT64_MAX, "600000000 x 1 pixels) are too long for the host"},
+      {600'000'000, 1, UINT64_MAX, "600000000 x 1 pixels) are too long for tavix's images"},
       {1000, 1000, 999'999, "1000 x 1000 pixels are more than the 999999 allowed"},
   };
   const fs::path file =

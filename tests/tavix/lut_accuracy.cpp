@@ -1,6 +1,6 @@
 // Copyright 2026 the QV Tavix contributors
 // SPDX-License-Identifier: BSD-3-Clause
-// lut_accuracy [SIZE...]: what a LUT exported by `tavix lut` costs against the plug-in, for each
+// lut_accuracy [SIZE...]: what a LUT exported by `tavix lut` costs against tavix render, for each
 // size (default 17 33 65 129), each look and both interpolations a grading tool offers.
 //
 // The error is the interpolation's own: the grid that `tavix lut` wrote, interpolated at the
@@ -24,9 +24,7 @@ namespace {
 using namespace tavix_test;
 
 void RunOrExit(const std::vector<std::string>& args) {
-  std::vector<std::string> all = args;
-  all.insert(all.end(), {"--plugin", PluginPath()});
-  const RunResult result = RunTavix(all);
+  const RunResult result = RunTavix(args);
   if (result.exit_code != 0) {
     std::fprintf(stderr, "lut_accuracy: tavix %s failed: %s", args[0].c_str(), result.err.c_str());
     std::exit(1);

@@ -96,9 +96,14 @@ const BadCase kBadInput[] = {
      {"render", "@in.png", "@out.png", "--depth", "12"},
      "--depth wants 8, 16 or float",
      kUsage},
-    {"BadRenderPath",
-     {"render", "@in.png", "@out.png", "--render", "fast"},
-     "--render wants smart or legacy",
+    // The plug-in's options belong to tavix_plugin_render, not to tavix.
+    {"NoRenderProtocol",
+     {"render", "@in.png", "@out.png", "--render", "legacy"},
+     "--render is no longer an option: tavix tones with the effect's engine and loads no plug-in",
+     kUsage},
+    {"NoPluginOption",
+     {"render", "@in.png", "@out.png", "--plugin", "@notes.txt"},
+     "--plugin is no longer an option",
      kUsage},
     {"MissingInput", {"render", "@nothing.png", "@out.png"}, "does not exist", kFailure},
     {"CorruptInput", {"render", "@corrupt.png", "@out.png"}, "cannot read", kFailure},
@@ -151,14 +156,6 @@ const BadCase kBadInput[] = {
      {"render", "@seq.####.png", "@out.####.png", "--frames", "3-1"},
      "--frames wants FIRST-LAST",
      kUsage},
-    {"MissingPlugin",
-     {"render", "@in.png", "@out.png", "--plugin", "@no-plugin.so"},
-     "does not exist",
-     kFailure},
-    {"PluginNotALibrary",
-     {"render", "@in.png", "@out.png", "--plugin", "@notes.txt"},
-     "cannot load the plug-in",
-     kFailure},
     {"TooFewArguments", {"render", "@in.png"}, "usage: tavix render INPUT OUTPUT", kUsage},
     {"LutSizeTooSmall",
      {"lut", "@out.cube", "--size", "1"},
@@ -218,10 +215,7 @@ const BadCase kBadInput[] = {
      {"render", "@in.png", "@read-only.png"},
      "cannot write '@read-only.png': the file there is read-only",
      kFailure},
-    {"PluginIsAPipe",
-     {"render", "@in.png", "@out.png", "--plugin", "@sub/pipe"},
-     "pipe' is not a file",
-     kFailure},
+    {"InputIsAPipe", {"render", "@sub/pipe", "@out.png"}, "pipe' is not a file", kFailure},
 };
 
 class BadInput : public testing::TestWithParam<BadCase> {};
@@ -248,10 +242,6 @@ TEST_P(BadInput, OneLineItsExitStatusAndNothingLost) {
   std::vector<std::string> args;
   for (const std::string& arg : GetParam().args) {
     args.push_back(arg.rfind('@', 0) == 0 ? dir / arg.substr(1) : arg);
-  }
-  const bool names_plugin = std::find(args.begin(), args.end(), "--plugin") != args.end();
-  if (!names_plugin && args[0] != "paint") {
-    args.insert(args.begin() + 1, {"--plugin", PluginPath()});
   }
   const RunResult result = RunTavix(args);
 

@@ -25,7 +25,7 @@ using tavix::ToneMode;
 // line per frame in order: "frame N: INPUT -> OUTPUT".
 inline void RunSequenceOk(const std::vector<std::string>& args,
                           const std::vector<std::string>& lines) {
-  const RunResult result = RunTavix(Join(args, {"--plugin", PluginPath()}));
+  const RunResult result = RunTavix(args);
   ASSERT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out, "");
   std::string expected;

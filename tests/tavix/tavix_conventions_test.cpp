@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "AE_Effect.h"
-#include "tavix/version.h"
 #include "tests/tavix/tavix_process.h"
 
 namespace tavix_test {
@@ -56,21 +54,21 @@ void PrintTo(const CommandHelpCase& c, std::ostream* os) {
 const CommandHelpCase kCommandHelp[] = {
     {"render",
      "usage: tavix render INPUT OUTPUT [OPTIONS]\n",
-     {"--tones", "--highlights", "--blend", "--frames", "--depth", "--plugin"},
-     {"--size", "--all-interpolations", "ramp:"}},
+     {"--tones", "--highlights", "--blend", "--frames", "--depth", "--threads"},
+     {"--size", "--all-interpolations", "ramp:", "--plugin", "--render"}},
     {"ramp",
      "usage: tavix ramp OUTPUT [OPTIONS]\n",
      {"--tones", "--interpolation", "--size WxH", "--all-interpolations", "--depth"},
      {"--frames", "WxH|N", "lut:", "input file's"}},
     {"info",
-     "usage: tavix info [OPTIONS]\n",
-     {"--plugin"},
-     {"--tones", "--render", "--frames", "effect options", "A colour C"}},
+     "usage: tavix info\n",
+     {},
+     {"--plugin", "--tones", "--render", "--frames", "effect options", "A colour C"}},
     {"demo",
      "usage: tavix demo [DIR] [OPTIONS]\n",
      {"--shadows", "--interpolation", "--threads"},
      {"--tones", "--frames", "--size"}},
-    {"version", "usage: tavix version [OPTIONS]\n", {"--plugin"}, {"--tones", "--threads"}},
+    {"version", "usage: tavix version\n", {}, {"--plugin", "--tones", "--threads"}},
     {"help", "usage: tavix help [COMMAND]\n", {}, {"--", "options:"}},
 };
 
@@ -113,66 +111,23 @@ const std::string kOpenImageIO = "OpenImageIO " + std::to_string(OIIO_VERSION_MA
                                  std::to_string(OIIO_VERSION_MINOR) + "." +
                                  std::to_string(OIIO_VERSION_PATCH) + "\n";
 
-TEST(TavixConventions, VersionReportsTavixOpenImageIOAndTheLoadedPlugin) {
-  const RunResult version = RunTavix({"--version", "--plugin", PluginPath()});
+// tavix, the engine it is built with and the OpenImageIO it runs with; nothing of a plug-in.
+TEST(TavixConventions, VersionReportsTavixTheEngineAndOpenImageIO) {
+  const RunResult version = RunTavix({"--version"});
   ASSERT_EQ(version.exit_code, 0) << version.err;
   EXPECT_EQ(version.err, "");
-  EXPECT_EQ(version.out, "tavix 1.0.0\n" + kOpenImageIO +
-                             "plug-in QV Tavix 1.0.0 release build 1 (0x00080601), " +
-                             PluginPath() + "\n");
-  // `version` is the same command; without --plugin, the build's tavix finds the build's library.
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"version", "--plugin", PluginPath()},
-        std::vector<std::string>{"version"}}) {
-    const RunResult same = RunTavix(args);
-    EXPECT_EQ(same.exit_code, 0) << same.err;
-    EXPECT_EQ(same.out, version.out) << args.size();
-  }
-}
-
-TEST(TavixConventions, VersionWithoutPluginStillReportsTheRestAndFails) {
-  ScratchFolder dir;
-  const RunResult result = RunTavix({"--version", "--plugin", dir / "none.so"});
-  EXPECT_EQ(result.exit_code, kFailure);
-  EXPECT_EQ(result.out, "tavix 1.0.0\n" + kOpenImageIO);
-  EXPECT_EQ(result.err,
-            "tavix: plug-in '" + (dir / "none.so") + "' does not exist (use --plugin PATH)\n");
-}
-
-// The host's version packing, decoded field by field; the packing itself is the SDK's macro.
-struct PackedVersion {
-  unsigned major, minor, fix, stage, build;
-  const char* text;
-};
-
-TEST(TavixVersion, DecodesEveryFieldOfTheHostsPacking) {
-  const PackedVersion kVersions[] = {
-      {1, 0, 0, PF_Stage_RELEASE, 1, "1.0.0 release build 1 (0x00080601)"},
-      // From major 8 on, the major's high bits sit at 26-29, above the build-time fields.
-      {8, 0, 0, PF_Stage_RELEASE, 1, "8.0.0 release build 1 (0x04000601)"},
-      {13, 2, 5, PF_Stage_ALPHA, 300, "13.2.5 alpha build 300 (0x04292B2C)"},
-      {127, 15, 15, PF_Stage_DEVELOP, 511, "127.15.15 development build 511 (0x3C3FF9FF)"},
-      {0, 9, 0, PF_Stage_BETA, 0, "0.9.0 beta build 0 (0x00048400)"},
-  };
-  for (const PackedVersion& v : kVersions) {
-    const std::uint32_t packed = PF_VERSION(v.major, v.minor, v.fix, v.stage, v.build);
-    const tavix::cli::EffectVersion decoded = tavix::cli::DecodeEffectVersion(packed);
-    EXPECT_EQ(decoded.major, v.major) << v.text;
-    EXPECT_EQ(decoded.minor, v.minor) << v.text;
-    EXPECT_EQ(decoded.fix, v.fix) << v.text;
-    EXPECT_EQ(decoded.stage, v.stage) << v.text;
-    EXPECT_EQ(decoded.build, v.build) << v.text;
-    EXPECT_EQ(tavix::cli::EffectVersionText(packed), v.text);
-  }
+  EXPECT_EQ(version.out, "tavix 1.0.0\nQV Tavix engine 1.0.0\n" + kOpenImageIO);
+  const RunResult same = RunTavix({"version"});
+  EXPECT_EQ(same.exit_code, 0) << same.err;
+  EXPECT_EQ(same.out, version.out);
 }
 
 // ---- Listings -----------------------------------------------------------------------------
 
 TEST(TavixConventions, ListingThatCannotBeWrittenFails) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"help"},
-        std::vector<std::string>{"info", "--plugin", PluginPath()},
-        std::vector<std::string>{"version", "--plugin", PluginPath()}}) {
+       {std::vector<std::string>{"help"}, std::vector<std::string>{"info"},
+        std::vector<std::string>{"version"}}) {
     const RunResult result = RunTavix(args, "/dev/full");
     EXPECT_EQ(result.exit_code, kFailure) << args[0];
     EXPECT_EQ(result.err, "tavix: cannot write to standard output\n") << args[0];

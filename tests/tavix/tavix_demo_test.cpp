@@ -22,7 +22,7 @@ namespace {
 
 TEST(TavixCli, DemoWritesTheChartEachToningAndTheContactSheet) {
   ScratchFolder dir;
-  const RunResult result = RunTavix({"demo", dir / "demo", "--plugin", PluginPath()});
+  const RunResult result = RunTavix({"demo", dir / "demo"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
   const std::vector<std::string> names = {
       "chart-duotone.png", "chart-pentone.png", "chart-solid.png", "chart-tritone.png",

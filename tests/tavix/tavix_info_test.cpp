@@ -20,27 +20,33 @@
 namespace tavix_test {
 namespace {
 
-TEST(TavixCli, InfoReportsTheLoadedLibrary) {
-  const RunResult result = RunTavix({"info", "--plugin", PluginPath()});
+// The effect's name and version and every control, from the table of controls: in the host's
+// order with the host's names, then as tavix's options.
+TEST(TavixCli, InfoListsTheEffectAndItsControls) {
+  const RunResult result = RunTavix({"info"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out.rfind("QV Tavix\n  version:      1.0.0\n", 0), 0u) << result.out;
   for (const char* line :
-       {"QV Tavix\n", "match name:   QV_Tavix\n", "entry point:  EffectMain\n",
-        "kind:         eFKT\n", "API version:  13.29\n",
-        "version:      1.0.0 release build 1 (0x00080601)\n",
-        "out_flags:    0x06000000 DEEP_COLOR_AWARE SEND_UPDATE_PARAMS_UI\n",
-        "out_flags2:   0x08001408 PARAM_GROUP_START_COLLAPSED_FLAG SUPPORTS_SMART_RENDER "
-        "FLOAT_COLOR_AWARE SUPPORTS_THREADED_RENDERING\n",
-        "Tones", "popup, default Duotone; choices: solid duotone tritone pentone\n",
-        "colour, default #e6d2b4\n", "button \"Flip\"\n", "Blend w. Original",
-        "number, default 0; valid 0 to 100\n", "Maps luminance to colour"}) {
+       {"\n   1  Tones                popup, default Duotone; choices: solid duotone tritone "
+        "pentone\n",
+        "\n   3  Brights              colour, default #e6d2b4\n",
+        "\n   7  Flip Colors          button \"Flip\"\n",
+        "\n   8  Interpolation        popup, default RGB; choices: rgb linear-rgb lab hcl hsv-cw "
+        "hsv-ccw\n",
+        "\n   9  Blend w. Original    number, default 0; valid 0 to 100\n",
+        "Maps luminance to colour", "\n  --blend              mixes the toned colour back"}) {
     EXPECT_NE(result.out.find(line), std::string::npos) << line << "\n" << result.out;
   }
 }
 
-TEST(TavixCli, InfoFindsThePluginWithoutBeingTold) {
-  const RunResult result = RunTavix({"info"});
-  ASSERT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_NE(result.out.find("QV_Tavix"), std::string::npos);
+// Nothing is loaded: info answers the same from any folder, with no library anywhere near.
+TEST(TavixCli, InfoNeedsNoLibrary) {
+  ScratchFolder dir;
+  const RunResult here = RunTavix({"info"});
+  const RunResult there = RunTavix({"info"}, "", dir.path().string());
+  ASSERT_EQ(there.exit_code, 0) << there.err;
+  EXPECT_EQ(there.out, here.out);
 }
 
 }  // namespace

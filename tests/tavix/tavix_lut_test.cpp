@@ -80,7 +80,7 @@ TEST(TavixLut, EverySizeHoldsTheRenderedGrid) {
   }
 }
 
-// The title names the settings the plug-in holds, after the Flip button reversed the colours.
+// The title names the settings of the look, after the Flip button reversed the colours.
 TEST(TavixLut, TitleNamesTheSettingsAfterFlip) {
   ScratchFolder dir;
   RunOk({"lut", dir / "look.cube", "--size", "2", "--tones", "tritone", "--midtones", "#123456",
@@ -97,18 +97,6 @@ TEST(TavixLut, ReplacesAnExistingFileAndLeavesNothingElse) {
   RunOk({"lut", dir / "look.cube", "--size", "3"});
   EXPECT_EQ(ReadCube(dir / "look.cube").grid.size, 3);
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"look.cube"}));
-}
-
-// The plug-in library is an input: a LUT never overwrites it.
-TEST(TavixLut, RefusesToOverwriteThePlugin) {
-  ScratchFolder dir;
-  const std::string plugin = dir / "plugin.cube";
-  std::filesystem::copy_file(PluginPath(), plugin);
-  const std::string before = ReadBytes(plugin);
-  const RunResult result = RunTavix({"lut", plugin, "--plugin", plugin});
-  EXPECT_EQ(result.exit_code, 2);  // a usage error, as for any output that is an input
-  EXPECT_NE(result.err.find("is the plug-in"), std::string::npos) << result.err;
-  EXPECT_TRUE(ReadBytes(plugin) == before);
 }
 
 // ---- Consumers ----------------------------------------------------------------------------
@@ -129,7 +117,7 @@ TEST_P(LutLooks, ConsumersReadTheRenderedGridAndCostOnlyInterpolation) {
   EXPECT_EQ(cube.domain_max, (Rgb{1, 1, 1}));
   EXPECT_TRUE(cube.grid.values == grid.values) << "the .cube values differ from tavix render";
 
-  // The image as the plug-in renders it: in 8-bit, and in float for the interpolation's own error.
+  // The image as tavix renders it: in 8-bit, and in float for the interpolation's own error.
   const FileImage input = VariedImage();
   WriteFile(dir / "in.png", input);
   RunOk(Join({"render", dir / "in.png", dir / "render.png"}, look.options));

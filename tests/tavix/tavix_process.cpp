@@ -46,17 +46,13 @@ FileSizeLimit::~FileSizeLimit() {
   std::signal(SIGXFSZ, saved_handler_);
 }
 
-std::string PluginPath() {
-  return TAVIX_PLUGIN;
-}
-
 std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
 
 void RunOk(const std::vector<std::string>& args) {
-  const RunResult result = RunTavix(Join(args, {"--plugin", PluginPath()}));
+  const RunResult result = RunTavix(args);
   ASSERT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "");

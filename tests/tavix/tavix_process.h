@@ -45,13 +45,10 @@ class FileSizeLimit {
   void (*saved_handler_)(int) = nullptr;
 };
 
-// The plug-in library the tests load (given explicitly with --plugin).
-std::string PluginPath();
-
 // `a` followed by `b`.
 std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b);
 
-// Runs tavix with `args` and the tests' plug-in, and expects success with nothing on stdout or
+// Runs tavix with `args` and expects success with nothing on stdout or
 // stderr (a failed expectation is reported to the running test).
 void RunOk(const std::vector<std::string>& args);
 

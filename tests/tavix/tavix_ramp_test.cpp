@@ -59,9 +59,9 @@ TEST(TavixCli, RampTooLargeForMemorySaysSo) {
   GTEST_SKIP() << "an address-space limit and a sanitizer exclude each other";
 #else
   ScratchFolder dir;
-  const RunResult result = test_support::RunProgram(
-      "prlimit", {"--as=1073741824", TAVIX_BIN, "ramp", dir / "h.exr", "--size", "16384x16384",
-                  "--depth", "float", "--plugin", PluginPath()});
+  const RunResult result =
+      test_support::RunProgram("prlimit", {"--as=1073741824", TAVIX_BIN, "ramp", dir / "h.exr",
+                                           "--size", "16384x16384", "--depth", "float"});
   EXPECT_EQ(result.exit_code, 1) << result.err;
   EXPECT_EQ(result.err, "tavix: cannot make '" + (dir / "h.exr") +
                             "': not enough memory for 16384 x 16384 pixels\n");

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -115,7 +117,6 @@ TEST(TavixCli, BlendFullyBackKeepsEverySampleAndItsAlpha) {
       {"straight.png", {2, 1, 4, TypeDesc::UINT8, {200, 100, 50, 128, 30, 240, 90, 1}}},
       {"straight.tif", {2, 1, 4, TypeDesc::UINT8, {200, 100, 50, 128, 30, 240, 90, 1}}},
       {"associated.tif", {2, 1, 4, TypeDesc::UINT8, {100, 50, 25, 128, 1, 0, 1, 1}, true}},
-      // Even 16-bit samples: the host's scale keeps those (TavixCli.SixteenBitSamples).
       {"associated16.tif",
        {3, 1, 4, TypeDesc::UINT16, {19660, 19660, 19660, 32768, 2, 4, 6, 8, 0, 0, 0, 0}, true}},
       {"associated.exr",
@@ -182,8 +183,7 @@ TEST_P(Channels, ColourByNameOtherChannelsKept) {
   const ChannelsCase& c = GetParam();
   ScratchFolder dir;
   WriteFile(dir / c.input, PatternFile(13, 5, 4, c.stored, 4), c.names);
-  const RunResult result =
-      RunTavix({"render", dir / c.input, dir / c.output, "--plugin", PluginPath()});
+  const RunResult result = RunTavix({"render", dir / c.input, dir / c.output});
   ASSERT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.err,
             *c.warning ? "tavix: warning: '" + (dir / c.output) + "' " + c.warning + "\n" : "");
@@ -337,33 +337,26 @@ TEST(TavixCli, CompressionSmallWritesTheSamePixelsInFewerBytes) {
   }
 }
 
-// ---- 16-bit files and the host's 16-bit scale ----------------------------------------------
+// ---- 16-bit files keep their 65,536 levels -----------------------------------------------------
 
-// A 16-bit file sample v becomes the host value nearest v * 32768 / 65535, and a host value w
-// the file sample nearest w * 65535 / 32768 (32767.5 rounding up). Blended fully back to the
-// input, each sample comes out as that round trip: even samples near the ends, odd ones moved.
-TEST(TavixCli, SixteenBitSamples) {
-  struct RoundTrip {
-    double read, written;
-  };
-  const RoundTrip kSamples[] = {
-      {0, 0},         {1, 2},         {2, 2},         {3, 4},         {255, 256},
-      {257, 258},     {1000, 1000},   {12345, 12346}, {16383, 16384}, {32767, 32768},
-      {32768, 32768}, {32769, 32769}, {40000, 39999}, {45678, 45677}, {49151, 49151},
-      {60000, 59999}, {65533, 65533}, {65534, 65533}, {65535, 65535},
-  };
-  FileImage input{static_cast<int>(std::size(kSamples)), 1, 3, TypeDesc::UINT16, {}};
-  FileImage expected = input;
-  for (const RoundTrip& sample : kSamples) {
-    for (int c = 0; c < 3; ++c) {
-      input.samples.push_back(sample.read);
-      expected.samples.push_back(sample.written);
+// 16-bit files are toned at their own full scale: blended fully back to the input, every one of
+// the 65,536 sample values comes back exactly, in colour and in alpha. (Through a 32768 scale
+// about a third of them came back one off.)
+TEST(TavixCli, SixteenBitFilesKeepEverySampleValue) {
+  for (const int channels : {3, 4}) {
+    FileImage input{256, 256, channels, TypeDesc::UINT16, {}};
+    for (std::uint32_t i = 0; i < 65536; ++i) {
+      input.samples.push_back(i);
+      input.samples.push_back(65535 - i);
+      input.samples.push_back(i * 7919 % 65536);
+      // Alpha above 0 everywhere: a transparent pixel turns black, whatever the blend.
+      if (channels == 4) input.samples.push_back(std::max<std::uint32_t>(1, i * 40503 % 65536));
     }
+    ScratchFolder dir;
+    WriteFile(dir / "in.png", input);
+    RunOk({"render", dir / "in.png", dir / "out.png", "--blend", "100"});
+    EXPECT_EQ(Difference(input, ReadFile(dir / "out.png")), "") << channels << " channels";
   }
-  ScratchFolder dir;
-  WriteFile(dir / "in.png", input);
-  RunOk({"render", dir / "in.png", dir / "out.png", "--blend", "100"});
-  EXPECT_EQ(Difference(expected, ReadFile(dir / "out.png")), "");
 }
 
 // ---- Effect options -----------------------------------------------------------------------
@@ -414,8 +407,7 @@ const OptionsCase kOptions[] = {
     {"Flip", {"--flip"}, With(Flip)},
     // Keywords ignore case, those of the effect and the tool's own alike.
     {"KeywordsInAnyCase",
-     {"--tones", "PENTONE", "--interpolation", "Lab", "--render", "Legacy", "--compression",
-      "Small"},
+     {"--tones", "PENTONE", "--interpolation", "Lab", "--compression", "Small"},
      With([](auto& v) { v.tones = ToneMode::Pentone, v.interpolation = InterpolationMode::Lab; })},
     // The Flip button is pressed after the colours are set.
     {"ColoursThenFlip",
@@ -448,21 +440,21 @@ TEST_P(Options, SetTheEffectsParameters) {
 INSTANTIATE_TEST_SUITE_P(TavixCli, Options, testing::ValuesIn(kOptions),
                          [](const auto& test) { return std::string(test.param.name); });
 
-// ---- Render protocol and threads do not change a file --------------------------------------
+// ---- Threads do not change a file ------------------------------------------------------------
 
-// Identical pixels; OpenEXR files also carry the time they were written, so not their bytes.
-TEST(TavixCli, LegacySmartAndThreadCountsWriteIdenticalPixels) {
+// Identical pixels however many bands the frame is toned in; OpenEXR files also carry the time
+// they were written, so not their bytes. Two megapixels: the engine splits a frame into bands
+// from one megapixel on, one to each half megapixel, so --threads 1 tones it in one band and the
+// others in four.
+TEST(TavixCli, ThreadCountsWriteIdenticalPixels) {
   for (const auto& [name, type] : std::map<std::string, TypeDesc>{{"in.png", TypeDesc::UINT8},
                                                                   {"in16.png", TypeDesc::UINT16},
                                                                   {"in.exr", TypeDesc::FLOAT}}) {
     ScratchFolder dir;
-    WriteFile(dir / name, PatternFile(64, 33, 4, type, 3));
+    WriteFile(dir / name, PatternFile(1600, 1300, 4, type, 3));
     const std::string extension = std::filesystem::path(name).extension().string();
     const std::vector<std::vector<std::string>> variants = {
-        {"--render", "smart"},
-        {"--render", "legacy"},
-        {"--threads", "1"},
-        {"--render", "legacy", "--threads", "5"}};
+        {"--threads", "1"}, {}, {"--threads", "5"}, {"--threads", "256"}};
     FileImage first;
     for (std::size_t i = 0; i < variants.size(); ++i) {
       const std::string out = dir / ("out" + std::to_string(i) + extension);

@@ -30,8 +30,8 @@ TEST(TavixCli, SequenceRendersEachFrameInOrder) {
     frames.push_back(PatternFile(9, 4, 4, TypeDesc::UINT16, frame));
     WriteFile(dir / ("shot.000" + std::to_string(frame) + ".png"), frames.back());
   }
-  const RunResult result = RunTavix({"render", dir / "shot.####.png", dir / "toned_%04d.png",
-                                     "--frames", "7-9", "--plugin", PluginPath()});
+  const RunResult result =
+      RunTavix({"render", dir / "shot.####.png", dir / "toned_%04d.png", "--frames", "7-9"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
   // Progress is no output: it goes to stderr.
   EXPECT_EQ(result.out, "");
@@ -53,8 +53,7 @@ TEST(TavixCli, FailedFrameStopsTheSequenceNamingTheFile) {
   WriteFile(dir / "f1.png", PatternFile(4, 4, 3, TypeDesc::UINT8, 1));
   WriteBytes(dir / "f2.png", "not a picture");
   WriteFile(dir / "f3.png", PatternFile(4, 4, 3, TypeDesc::UINT8, 3));
-  const RunResult result = RunTavix(
-      {"render", dir / "f#.png", dir / "g#.png", "--frames", "1-3", "--plugin", PluginPath()});
+  const RunResult result = RunTavix({"render", dir / "f#.png", dir / "g#.png", "--frames", "1-3"});
   EXPECT_NE(result.exit_code, 0);
   // The finished frame's progress line, then the one line that names the failure.
   const std::string done = "frame 1: " + (dir / "f1.png") + " -> " + (dir / "g1.png") + "\n";
@@ -85,8 +84,8 @@ TEST(TavixCli, OutputOfOneFrameThatIsAnotherFramesInputIsRefused) {
   }
   std::map<std::string, std::string> before;
   for (const std::string& name : dir.Entries()) before[name] = ReadBytes(dir / name);
-  const RunResult result = RunTavix(
-      {"render", dir / "b_#.png", dir / "b_1#.png", "--frames", "1-12", "--plugin", PluginPath()});
+  const RunResult result =
+      RunTavix({"render", dir / "b_#.png", dir / "b_1#.png", "--frames", "1-12"});
   EXPECT_EQ(result.exit_code, 2);  // a usage error
   EXPECT_EQ(result.err, "tavix: frame 1: output '" + (dir / "b_11.png") +
                             "' is an input; choose another output\n");
@@ -218,12 +217,11 @@ TEST(TavixCli, FolderThatCannotBeFlushedGetsEveryFileAndOneWarning) {
   const std::string warning = "tavix: warning: '" + (dir / "wo/t1.png") +
                               "' is written, but its folder could not be flushed to disk "
                               "(permission denied): a crash soon after may lose its new name\n";
-  const RunResult one =
-      RunTavixAsNobody({"render", dir / "s1.png", dir / "wo/t1.png", "--plugin", PluginPath()});
+  const RunResult one = RunTavixAsNobody({"render", dir / "s1.png", dir / "wo/t1.png"});
   EXPECT_EQ(one.exit_code, 0) << one.err;
   EXPECT_EQ(one.err, warning);
-  const RunResult sequence = RunTavixAsNobody(
-      {"render", dir / "s#.png", dir / "wo/t#.png", "--frames", "1-2", "--plugin", PluginPath()});
+  const RunResult sequence =
+      RunTavixAsNobody({"render", dir / "s#.png", dir / "wo/t#.png", "--frames", "1-2"});
   EXPECT_EQ(sequence.exit_code, 0) << sequence.err;
   EXPECT_EQ(sequence.err, warning + "frame 1: " + (dir / "s1.png") + " -> " + (dir / "wo/t1.png") +
                               "\nframe 2: " + (dir / "s2.png") + " -> " + (dir / "wo/t2.png") +
@@ -235,19 +233,6 @@ TEST(TavixCli, FolderThatCannotBeFlushedGetsEveryFileAndOneWarning) {
               "")
         << "frame " << frame;
   }
-}
-
-// A plug-in given by its name alone is the file of that name in the current folder, not a
-// library for the system's search.
-TEST(TavixCli, PluginGivenByItsNameAloneIsTheFileHere) {
-  ScratchFolder dir;
-  WriteFile(dir / "in.png", PatternFile(3, 3, 3, TypeDesc::UINT8, 1));
-  const std::filesystem::path plugin(PluginPath());
-  const RunResult result =
-      RunTavix({"render", dir / "in.png", dir / "out.png", "--plugin", plugin.filename()}, "",
-               plugin.parent_path());
-  EXPECT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_EQ(result.err, "");
 }
 
 // ---- Full disk ----------------------------------------------------------------------------
@@ -284,7 +269,7 @@ TEST_P(FullDisk, FailsNamingTheFileAndLeavesEveryFileAsItWas) {
   RunResult result;
   {
     const FileSizeLimit nearly_full(kRoom);
-    result = RunTavix({"render", dir / "in.png", output, "--plugin", PluginPath()});
+    result = RunTavix({"render", dir / "in.png", output});
   }
 
   EXPECT_EQ(result.exit_code, 1);  // a failure, not a usage error
