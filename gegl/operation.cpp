@@ -275,12 +275,9 @@ GParamSpec* SpecOf(int row) {
   return spec;
 }
 
-void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec) {
+void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* /*spec*/) {
   const ctl::Control* control = RowOf(id);
-  if (control == nullptr) {
-    G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
-    return;
-  }
+  if (control == nullptr) return;  // GObject passes only the ids ClassInit installed
   State& state = StateOf(object);
   GeglColor* dropped = nullptr;
   {
@@ -305,12 +302,9 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spe
   if (dropped != nullptr) g_object_unref(dropped);
 }
 
-void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {
+void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* /*spec*/) {
   const ctl::Control* control = RowOf(id);
-  if (control == nullptr) {
-    G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
-    return;
-  }
+  if (control == nullptr) return;  // GObject passes only the ids ClassInit installed
   State& state = StateOf(object);
   const std::lock_guard<std::mutex> lock(state.mutex);
   const Setting& setting = state.settings[id - 1];
