@@ -8,6 +8,9 @@
 #   share/kdenlive/effects/          its Kdenlive effect description
 #   share/shotcut/qml/filters/qv_tavix/  its Shotcut filter (metadata and panel)
 #   OFX/Plugins/                     the OpenFX bundle (openfx/CMakeLists.txt)
+#   lib/<triplet>/gegl-0.4/          the GEGL operation qv-tavix.so, in the system's GEGL module
+#                                    folder (for a per-user install, copied from there into
+#                                    ~/.local/share/gegl-0.4/plug-ins)
 #   share/doc/qv-tavix/              README.md, its pages (docs/) and their pictures, LICENSE,
 #                                    THIRD-PARTY-NOTICES.md, copyright (DEP-5), changelog
 #   share/man/man1/tavix.1.gz        tavix's manual page, made from its help (help2man)
@@ -35,6 +38,13 @@ if(TARGET qv_tavix_frei0r)
           DESTINATION ${TAVIX_INSTALL_KDENLIVE_DIR})
   install(DIRECTORY ${TAVIX_FREI0R_DESCRIPTIONS}/shotcut/qv_tavix
           DESTINATION ${TAVIX_INSTALL_SHOTCUT_DIR})
+endif()
+# The GEGL operation goes into the folder the system's GEGL loads modules from
+# (TAVIX_INSTALL_GEGL_DIR, from gegl-0.4.pc).
+if(TARGET qv_tavix_gegl)
+  install(TARGETS qv_tavix_gegl
+    LIBRARY DESTINATION ${TAVIX_INSTALL_GEGL_DIR}
+    PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
               ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES.md ${CMAKE_CURRENT_LIST_DIR}/debian/copyright
@@ -80,6 +90,9 @@ endif()
 if(NOT TARGET qv_tavix_frei0r)
   list(APPEND missing_faces "the frei0r module")
 endif()
+if(NOT TARGET qv_tavix_gegl)
+  list(APPEND missing_faces "the GEGL operation")
+endif()
 if(missing_faces)
   list(JOIN missing_faces " and " missing_faces)
   message(STATUS "No Debian package: this build lacks ${missing_faces}")
@@ -103,8 +116,10 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   " - the OpenFX plug-in, in /usr/OFX/Plugins, where OpenFX hosts look;"
   " - the frei0r module qv_tavix, for ffmpeg, MLT and GStreamer, with"
   "   panels for every control in Kdenlive and Shotcut;"
+  " - the GEGL operation qv:tavix, in GEGL's module folder, for GIMP and the"
+  "   gegl command;"
   " - the documentation and tavix's manual page."
-  "All three tone with the same engine and give the same pixels.")
+  "All four tone with the same engine and give the same pixels.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

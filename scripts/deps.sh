@@ -10,6 +10,7 @@ TAVIX_PACKAGES=(
   ffmpeg opencolorio-tools
   frei0r-plugins-dev melt libxml2-dev qtdeclarative5-dev-tools
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
+  libgegl-dev gegl
   help2man lintian
   faketime zip
 )

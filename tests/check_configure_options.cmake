@@ -8,8 +8,8 @@
 # - for anything else on such a machine: the configure goes on without the face, says so, and
 #   makes no Debian package.
 # A dependency is taken away from the configure alone: OpenImageIO's package is not looked for
-# (CMAKE_DISABLE_FIND_PACKAGE_OpenImageIO), and headers are looked for only under a folder that
-# does not exist, where frei0r.h is not.
+# (CMAKE_DISABLE_FIND_PACKAGE_OpenImageIO), headers are looked for only under a folder that
+# does not exist, where frei0r.h is not, and pkg-config, which finds GEGL, is not looked for.
 # Run with -DSOURCE_DIR=<top> -DWORK=<folder> -DGENERATOR=<generator> -DCXX=<compiler>.
 cmake_minimum_required(VERSION 3.25)
 foreach(var SOURCE_DIR WORK GENERATOR CXX)
@@ -78,11 +78,13 @@ endforeach()
 
 set(no_openimageio -DCMAKE_DISABLE_FIND_PACKAGE_OpenImageIO=ON)
 set(no_frei0r -DCMAKE_FIND_ROOT_PATH=${WORK}/nothing -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY)
+set(no_gegl -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON)
 
 configure(package_without_openimageio ${SOURCE_DIR} FAIL -DTAVIX_PACKAGE=ON ${no_openimageio})
 configure(package_without_frei0r ${SOURCE_DIR} FAIL -DTAVIX_PACKAGE=ON ${no_frei0r})
+configure(package_without_gegl ${SOURCE_DIR} FAIL -DTAVIX_PACKAGE=ON ${no_gegl})
 foreach(case "package_without_openimageio;libopenimageio-dev"
-             "package_without_frei0r;frei0r-plugins-dev")
+             "package_without_frei0r;frei0r-plugins-dev" "package_without_gegl;libgegl-dev")
   list(GET case 0 name)
   list(GET case 1 package)
   string(REGEX REPLACE "[ \n]+" " " out "${${name}_OUT}")

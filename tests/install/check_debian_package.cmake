@@ -10,12 +10,15 @@
 # installed, finds no error and no warning in it (the one folder it would warn about, /usr/OFX,
 # is where OpenFX hosts look, and the package says so in its overrides).
 # Expects SOURCE_DIR, BUILD_DIR, WORK, LSAN_SUPPRESSIONS and FREI0R_MODULE (the frei0r module's
-# file name, which the package always holds); with an OpenFX plug-in, OFX_BUNDLE_FILE and
-# OFX_HOSTCHECK.
+# file name, which the package always holds), GEGL_MODULE (the GEGL operation's path under /usr,
+# which it always holds), GEGL_SYSTEM_DIR, GEGL_COMMAND and GEGL_ENV (common.cmake); with an
+# OpenFX plug-in, OFX_BUNDLE_FILE and OFX_HOSTCHECK.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
-if(NOT FREI0R_MODULE)
-  message(FATAL_ERROR "check_debian_package.cmake: FREI0R_MODULE is not set")
-endif()
+foreach(required FREI0R_MODULE GEGL_MODULE)
+  if(NOT ${required})
+    message(FATAL_ERROR "check_debian_package.cmake: ${required} is not set")
+  endif()
+endforeach()
 
 file(REMOVE_RECURSE ${WORK})
 execute_process(
@@ -46,7 +49,7 @@ expect_in("${listing_OUT}" " ./usr/bin/tavix\n"
           " ./usr/lib/frei0r-1/${FREI0R_MODULE}\n"
           " ./usr/share/kdenlive/effects/frei0r_qv_tavix.xml\n"
           " ./usr/share/shotcut/qml/filters/qv_tavix/meta.qml\n"
-          " ./usr/share/shotcut/qml/filters/qv_tavix/ui.qml\n")
+          " ./usr/share/shotcut/qml/filters/qv_tavix/ui.qml\n" " ./usr/${GEGL_MODULE}\n")
 run(control COMMAND dpkg-deb -I ${debs})
 foreach(script preinst postinst prerm postrm)
   if(control_OUT MATCHES " ${script} ")
@@ -73,7 +76,7 @@ foreach(field Package Version Architecture Maintainer Depends Description)
 endforeach()
 expect_equal("Package" "${Package}" "qv-tavix")
 expect_equal("Architecture" "${Architecture}" "amd64")
-expect_in("${Depends}" "libopenimageio" "libc6")
+expect_in("${Depends}" "libopenimageio" "libc6" "libgegl-0.4")
 get_filename_component(deb_name ${debs} NAME)
 expect_equal("file name" "${deb_name}" "qv-tavix_${Version}_amd64.deb")
 
@@ -88,6 +91,9 @@ expect_equal("the engine's version" "${CMAKE_MATCH_2}" "${Version}")
 file(GLOB_RECURSE packed_binaries ${WORK}/root/usr/bin/* ${WORK}/root/usr/lib/*.so
      ${WORK}/root/usr/OFX/*.ofx)
 expect_no_build_paths(${packed_binaries})
+# The GEGL operation in the system's GEGL module folder, as the unpacked tree has it.
+get_filename_component(gegl_folder ${WORK}/root/usr/${GEGL_MODULE} DIRECTORY)
+expect_gegl_finds_operation(${gegl_folder} ${WORK}/home)
 # The OpenFX bundle where Linux OpenFX hosts look, loaded and rendered as a host does.
 if(OFX_BUNDLE_FILE)
   set(ofx ${WORK}/root/usr/OFX/Plugins/${OFX_BUNDLE_FILE})

@@ -5,8 +5,9 @@
 # whole, its tavix runs with no PATH and no environment, from an unrelated working folder, and
 # renders the same file as the build tree's tavix.
 # Expects SOURCE_DIR, BUILD_DIR, WORK, BUILD_TAVIX, LSAN_SUPPRESSIONS and, when the build has a
-# frei0r module, FREI0R_MODULE (its file name); with an OpenFX plug-in, OFX_BUNDLE_FILE (its
-# binary's path inside OFX/Plugins/).
+# frei0r module, FREI0R_MODULE (its file name); with a GEGL operation, GEGL_MODULE (its path
+# under the prefix), GEGL_SYSTEM_DIR, GEGL_COMMAND and GEGL_ENV (common.cmake); with an OpenFX
+# plug-in, OFX_BUNDLE_FILE (its binary's path inside OFX/Plugins/).
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 
 file(REMOVE_RECURSE ${WORK})
@@ -35,6 +36,9 @@ list(APPEND expected ${pages})
 if(FREI0R_MODULE)
   list(APPEND expected lib/frei0r-1/${FREI0R_MODULE} share/kdenlive/effects/frei0r_qv_tavix.xml
        share/shotcut/qml/filters/qv_tavix/meta.qml share/shotcut/qml/filters/qv_tavix/ui.qml)
+endif()
+if(GEGL_MODULE)
+  list(APPEND expected ${GEGL_MODULE})
 endif()
 if(OFX_BUNDLE_FILE)
   list(APPEND expected OFX/Plugins/${OFX_BUNDLE_FILE})
@@ -74,5 +78,14 @@ execute_process(
   RESULT_VARIABLE differ)
 if(NOT differ EQUAL 0)
   message(FATAL_ERROR "the installed tavix rendered another file than the build's")
+endif()
+
+# The GEGL operation, found by gegl in the moved tree, and copied into a user's own GEGL folder as
+# the GIMP page says, found there with no GEGL_PATH.
+if(GEGL_MODULE)
+  get_filename_component(gegl_folder ${WORK}/moved/${GEGL_MODULE} DIRECTORY)
+  expect_gegl_finds_operation(${gegl_folder} ${WORK}/home)
+  file(COPY ${WORK}/moved/${GEGL_MODULE} DESTINATION ${WORK}/user/.local/share/gegl-0.4/plug-ins)
+  expect_gegl_finds_operation("" ${WORK}/user)
 endif()
 file(REMOVE_RECURSE ${WORK})

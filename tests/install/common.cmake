@@ -78,3 +78,22 @@ function(expect_no_build_paths)
     endforeach()
   endforeach()
 endfunction()
+
+# expect_gegl_finds_operation(<module folder> <home>): the gegl command (GEGL_COMMAND; skipped
+# when it is not installed) describes qv:tavix with its module found in <module folder>, or, when
+# that is empty, from the per-user folder under <home> alone. GEGL_ENV holds further variables
+# for gegl, separated by "|".
+function(expect_gegl_finds_operation folder home)
+  if(NOT GEGL_COMMAND)
+    message(STATUS "gegl not found: the installed GEGL operation is not loaded")
+    return()
+  endif()
+  string(REPLACE "|" ";" env "${GEGL_ENV}")
+  list(APPEND env HOME=${home} GEGL_SWAP=RAM)
+  if(folder)
+    list(APPEND env GEGL_PATH=${folder}:${GEGL_SYSTEM_DIR})
+  endif()
+  run(gegl_info COMMAND env ${env} ${GEGL_COMMAND} --info qv:tavix)
+  expect_in("${gegl_info_OUT}" "name                 qv:tavix\n" "title                QV Tavix\n"
+            "\ntones ")
+endfunction()
