@@ -10,7 +10,7 @@
 #include "ae/pipl/identity.h"
 #include "ae/render.h"
 #include "ae/suite_cache.h"
-#include "tavix/controls.h"
+#include "engine/controls.h"
 
 namespace tavix::ae {
 namespace {

@@ -14,7 +14,7 @@
 #include "SPBasic.h"
 #include "ae/sdk/sdk_bridge.h"
 #include "ae/suite_cache.h"
-#include "tavix/controls.h"
+#include "engine/controls.h"
 
 namespace tavix::ae {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "AE_Effect.h"
 #include "ae/public/ae_controls.h"
-#include "tavix/controls.h"
+#include "engine/controls.h"
 
 namespace tavix::ae {
 

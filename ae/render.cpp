@@ -16,7 +16,7 @@
 #include "AE_EffectPixelFormat.h"
 #include "ae/params.h"
 #include "ae/suite_cache.h"
-#include "tavix/pixel_functions.h"
+#include "engine/pixel_functions.h"
 
 namespace tavix::ae {
 namespace {

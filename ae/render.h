@@ -6,7 +6,7 @@
 #pragma once
 
 #include "AE_Effect.h"
-#include "tavix/tone.h"
+#include "engine/tone.h"
 
 namespace tavix::ae {
 

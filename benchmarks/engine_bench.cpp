@@ -20,11 +20,11 @@
 #include <type_traits>
 #include <vector>
 
-#include "tavix/controls.h"
-#include "tavix/floors.h"
-#include "tavix/pixel_functions.h"
-#include "tavix/tone.h"
-#include "tavix/vector_unit.h"
+#include "engine/controls.h"
+#include "engine/floors.h"
+#include "engine/pixel_functions.h"
+#include "engine/tone.h"
+#include "engine/vector_unit.h"
 #include "tools/vector_unit_setting.h"
 
 namespace tavix {

@@ -33,10 +33,10 @@
 #include <thread>
 #include <vector>
 
+#include "engine/controls.h"
+#include "engine/vector_unit.h"
 #include "openfx/host_sim/ofx_host.h"
 #include "openfx/host_sim/scenes.h"
-#include "tavix/controls.h"
-#include "tavix/vector_unit.h"
 
 namespace {
 

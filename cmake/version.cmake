@@ -10,7 +10,7 @@
 #   TAVIX_SUMMARY        one line on what it does
 #   TAVIX_COPYRIGHT      the copyright line of the Windows files and installer
 # and reconfigures when the header changes.
-set(tavix_identity_header ${CMAKE_CURRENT_LIST_DIR}/../engine/include/tavix/controls.h)
+set(tavix_identity_header ${CMAKE_CURRENT_LIST_DIR}/../engine/include/engine/controls.h)
 file(READ ${tavix_identity_header} tavix_identity)
 foreach(part Major Minor Fix)
   if(NOT tavix_identity MATCHES "kVersion${part} = ([0-9]+);")

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tavix/controls.h"
+#include "engine/controls.h"
 #include "frei0r/filter.h"
 
 namespace {

@@ -12,8 +12,8 @@ extern "C" {
 }
 #pragma GCC visibility pop
 
+#include "engine/controls.h"
 #include "frei0r/filter.h"
-#include "tavix/controls.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <thread>
 #include <utility>
 
-#include "tavix/bands.h"
-#include "tavix/tone.h"
+#include "engine/bands.h"
+#include "engine/tone.h"
 
 namespace tavix::frei0r {
 namespace {

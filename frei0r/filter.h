@@ -23,8 +23,8 @@
 #include <string>
 #include <string_view>
 
-#include "tavix/controls.h"
-#include "tavix/tone.h"
+#include "engine/controls.h"
+#include "engine/tone.h"
 
 namespace tavix::frei0r {
 

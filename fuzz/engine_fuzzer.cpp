@@ -32,11 +32,11 @@
 #include <memory>
 #include <vector>
 
+#include "engine/pixel_functions.h"
+#include "engine/tone.h"
+#include "engine/vector_unit.h"
 #include "fuzz/fuzz_input.h"
 #include "kernels.h"
-#include "tavix/pixel_functions.h"
-#include "tavix/tone.h"
-#include "tavix/vector_unit.h"
 #include "tone_rows.h"
 #include "tone_table.h"
 

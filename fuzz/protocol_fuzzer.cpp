@@ -25,8 +25,8 @@
 #include <dlfcn.h>
 
 #include "ae/host_sim/host_sim.h"
+#include "engine/controls.h"
 #include "fuzz/fuzz_input.h"
-#include "tavix/controls.h"
 
 namespace tavix::fuzz {
 namespace {

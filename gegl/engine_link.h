@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <memory>
 
-#include "tavix/controls.h"
-#include "tavix/tone.h"
+#include "engine/controls.h"
+#include "engine/tone.h"
 
 namespace tavix::gegl_op {
 

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "engine/controls.h"
 #include "openfx/host_calls.h"
-#include "tavix/controls.h"
 
 namespace tavix::openfx {
 namespace {

@@ -5,10 +5,10 @@
 // Interpolation that the Tones choice leaves out, disabled and hidden).
 #pragma once
 
+#include "engine/controls.h"
 #include "ofxCore.h"
 #include "ofxParam.h"
 #include "openfx/suites.h"
-#include "tavix/controls.h"
 
 namespace tavix::openfx {
 

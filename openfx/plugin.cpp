@@ -8,13 +8,13 @@
 #include <new>
 #include <string_view>
 
+#include "engine/controls.h"
 #include "ofxCore.h"
 #include "ofxImageEffect.h"
 #include "openfx/host_calls.h"
 #include "openfx/params.h"
 #include "openfx/render.h"
 #include "openfx/suites.h"
-#include "tavix/controls.h"
 
 namespace tavix::openfx {
 namespace {

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/bands.h"
+#include "engine/tone.h"
 #include "openfx/host_calls.h"
 #include "openfx/params.h"
-#include "tavix/bands.h"
-#include "tavix/tone.h"
 
 namespace tavix::openfx {
 namespace {

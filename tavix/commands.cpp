@@ -20,7 +20,7 @@
 #include <thread>
 #include <utility>
 
-#include "tavix/controls.h"
+#include "engine/controls.h"
 #include "tavix/cube_lut.h"
 #include "tavix/failure.h"
 #include "tavix/image_io.h"

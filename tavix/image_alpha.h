@@ -5,8 +5,8 @@
 // the effect tones, one channel value at a time.
 #pragma once
 
+#include "engine/premultiplication.h"
 #include "tavix/image_file_common.h"
-#include "tavix/premultiplication.h"
 
 namespace tavix::cli::image_files {
 

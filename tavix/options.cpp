@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "tavix/controls.h"
+#include "engine/controls.h"
 #include "tavix/cube_lut.h"
 #include "tavix/failure.h"
 

@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-#include "tavix/bands.h"
+#include "engine/bands.h"
 #include "tavix/failure.h"
 #include "tavix/toner.h"
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <optional>
 
-#include "tavix/controls.h"
+#include "engine/controls.h"
+#include "engine/tone.h"
 #include "tavix/image.h"
-#include "tavix/tone.h"
 
 namespace tavix::cli {
 

@@ -6,7 +6,7 @@
 // TAVIX_VECTOR_UNIT=sse2.)
 #pragma once
 
-#include "tavix/vector_unit.h"
+#include "engine/vector_unit.h"
 
 namespace tavix::tools {
 

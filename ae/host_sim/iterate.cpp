@@ -8,7 +8,7 @@
 
 #include "AE_EffectCBSuites.h"
 #include "ae/host_sim/host_state.h"
-#include "tavix/bands.h"
+#include "engine/bands.h"
 
 namespace tavix::ae::host_sim::internal {
 namespace {

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "AE_Effect.h"
-#include "tavix/controls.h"
+#include "engine/controls.h"
 
 namespace tavix::ae::identity {
 

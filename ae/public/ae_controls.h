@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "AE_Effect.h"
-#include "tavix/controls.h"
+#include "engine/controls.h"
 
 namespace tavix::ae {
 

@@ -1,6 +1,6 @@
 // Copyright 2026 the QV Tavix contributors
 // SPDX-License-Identifier: BSD-3-Clause
-#include "tavix/bands.h"
+#include "engine/bands.h"
 
 #include <algorithm>
 #include <thread>

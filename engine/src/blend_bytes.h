@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tavix/pixel_functions.h"
+#include "engine/pixel_functions.h"
 
 namespace tavix {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "blend_bytes.h"
-#include "tavix/pixel_functions.h"
+#include "engine/pixel_functions.h"
 #include "tone_table.h"
 
 #if defined(__SSE2__)

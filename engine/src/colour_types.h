@@ -1,10 +1,10 @@
 // Copyright 2026 the QV Tavix contributors
 // SPDX-License-Identifier: BSD-3-Clause
 // The engine's own colour records, beside the plain values of its public interface (PackedColor,
-// ToneMode, InterpolationMode, Rgb in tavix/controls.h).
+// ToneMode, InterpolationMode, Rgb in engine/controls.h).
 #pragma once
 
-#include "tavix/controls.h"
+#include "engine/controls.h"
 
 namespace tavix {
 

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // Reading a typed choice (keywords and shown texts compared without regard to ASCII case), and a
 // control colour's channels by the 8-bit reading and writing rules.
-#include "tavix/controls.h"
+#include "engine/controls.h"
 
 #include "pixel_io.h"
 

@@ -1,8 +1,8 @@
 // Copyright 2026 the QV Tavix contributors
 // SPDX-License-Identifier: BSD-3-Clause
-// The floors under the row kernels (tavix/floors.h), beside the kernels they measure and on the
+// The floors under the row kernels (engine/floors.h), beside the kernels they measure and on the
 // same op layer (vector_ops.inc).
-#include "tavix/floors.h"
+#include "engine/floors.h"
 
 #include <cstdint>
 #include <cstring>

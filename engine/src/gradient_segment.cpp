@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "colour_conversions.h"
-#include "tavix/controls.h"
+#include "engine/controls.h"
 
 namespace tavix {
 namespace {

@@ -2,15 +2,15 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // The fast kernels inside the engine: what they need prepared in the table (prepare.cpp), the
 // kernels of each vector unit (vector_kernels.cpp) and the choice among them (dispatch.cpp). The
-// public faces are ChoosePixelFunc8 and its siblings (tavix/pixel_functions.h) and RowToner
-// (tavix/tone.h).
+// public faces are ChoosePixelFunc8 and its siblings (engine/pixel_functions.h) and RowToner
+// (engine/tone.h).
 #pragma once
 
 #include <cstddef>
 
-#include "tavix/pixel_functions.h"
-#include "tavix/tone.h"
-#include "tavix/vector_unit.h"
+#include "engine/pixel_functions.h"
+#include "engine/tone.h"
+#include "engine/vector_unit.h"
 #include "tone_table.h"
 
 namespace tavix {

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // The per-pixel callbacks. One body, instantiated for each depth with the depth's reading and
 // writing rule (pixel_io.h).
-#include "tavix/pixel_functions.h"
+#include "engine/pixel_functions.h"
 
 #include "pixel_io.h"
 #include "tone_table.h"

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tavix/pixel_functions.h"
+#include "engine/pixel_functions.h"
 #include "tone_table.h"
 
 namespace tavix {

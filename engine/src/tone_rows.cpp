@@ -7,10 +7,10 @@
 #include <cstring>
 #include <type_traits>
 
+#include "engine/premultiplication.h"
+#include "engine/vector_unit.h"
 #include "kernels.h"
 #include "pixel_io.h"
-#include "tavix/premultiplication.h"
-#include "tavix/vector_unit.h"
 
 namespace tavix {
 namespace {
@@ -72,7 +72,7 @@ struct PlainRows {
   }
 };
 
-// The premultiplication rule of a depth (tavix/premultiplication.h): exact integer rounding for
+// The premultiplication rule of a depth (engine/premultiplication.h): exact integer rounding for
 // integer samples, float arithmetic for floats.
 template <typename Encoding>
 typename Encoding::Sample Straight(typename Encoding::Sample c, typename Encoding::Sample a) {

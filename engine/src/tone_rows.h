@@ -1,13 +1,13 @@
 // Copyright 2026 the QV Tavix contributors
 // SPDX-License-Identifier: BSD-3-Clause
-// The plain rows behind RowToner (tavix/tone.h): one pixel at a time through MapColor, the
+// The plain rows behind RowToner (engine/tone.h): one pixel at a time through MapColor, the
 // reference that every faster row kernel must equal bit for bit, and the pass that divides,
 // tones and multiplies associated colour.
 #pragma once
 
 #include <cstddef>
 
-#include "tavix/tone.h"
+#include "engine/tone.h"
 #include "tone_table.h"
 
 namespace tavix {

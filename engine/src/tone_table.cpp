@@ -9,9 +9,9 @@
 #include <cmath>
 #include <new>
 
+#include "engine/controls.h"
 #include "gradient_segment.h"
 #include "kernels.h"
-#include "tavix/controls.h"
 
 namespace tavix {
 namespace {

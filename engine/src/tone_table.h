@@ -10,8 +10,8 @@
 
 #include "blend_bytes.h"
 #include "colour_types.h"
-#include "tavix/pixel_functions.h"
-#include "tavix/tone.h"
+#include "engine/pixel_functions.h"
+#include "engine/tone.h"
 
 namespace tavix {
 

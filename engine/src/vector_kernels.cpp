@@ -14,9 +14,9 @@
 
 #include "blend_pixel.h"
 #include "byte_bins.h"
+#include "engine/pixel_functions.h"
 #include "kernels.h"
 #include "pixel_io.h"
-#include "tavix/pixel_functions.h"
 #include "tone_table.h"
 
 #if defined(__SSE2__)

@@ -1,7 +1,7 @@
 // Copyright 2026 the QV Tavix contributors
 // SPDX-License-Identifier: BSD-3-Clause
 // The vector unit: the processor's best, asked once, unless a tool chose another.
-#include "tavix/vector_unit.h"
+#include "engine/vector_unit.h"
 
 #include <atomic>
 

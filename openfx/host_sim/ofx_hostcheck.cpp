@@ -13,9 +13,9 @@
 #include <fstream>
 #include <string>
 
+#include "engine/controls.h"
 #include "openfx/host_sim/ofx_host.h"
 #include "openfx/host_sim/scenes.h"
-#include "tavix/controls.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "tavix/controls.h"
+#include "engine/controls.h"
 
 namespace tavix::openfx::host_sim {
 namespace {

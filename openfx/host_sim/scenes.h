@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
+#include "engine/controls.h"
 #include "openfx/host_sim/ofx_host.h"
-#include "tavix/controls.h"
 
 namespace tavix::openfx::host_sim {
 

@@ -14,8 +14,8 @@
 
 #include "ae/host_sim/host_sim.h"
 #include "ae/public/ae_controls.h"
-#include "tavix/pixel_functions.h"
-#include "tavix/tone.h"
+#include "engine/pixel_functions.h"
+#include "engine/tone.h"
 
 namespace tavix::ae::host_sim {
 

@@ -3,7 +3,7 @@
 // Bands of rows: they cover a frame's rows once, in order, differing in height by a row at most;
 // a frame gets as many as its size is worth; each band runs once, the first on the calling
 // thread.
-#include "tavix/bands.h"
+#include "engine/bands.h"
 
 #include <gtest/gtest.h>
 

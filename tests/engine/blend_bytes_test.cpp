@@ -17,8 +17,8 @@
 
 #include "blend_bytes.h"
 #include "blend_pixel.h"
+#include "engine/pixel_functions.h"
 #include "kernels.h"
-#include "tavix/pixel_functions.h"
 #include "tests/engine/random.h"
 #include "tone_rows.h"
 #include "tone_table.h"

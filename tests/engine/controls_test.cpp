@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // The effect's controls as every adapter reads them: which colours each Tones value uses, the
 // defaults, Flip, and choices read from typed text.
-#include "tavix/controls.h"
+#include "engine/controls.h"
 
 #include <gtest/gtest.h>
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/pixel_functions.h"
 #include "kernels.h"
 #include "pixel_io.h"
-#include "tavix/pixel_functions.h"
 #include "tests/engine/random.h"
 #include "tone_table.h"
 

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // The three per-pixel callbacks: reading and writing at each depth, the alpha rule, and the
 // source window with its clipping and signed row stride.
-#include "tavix/pixel_functions.h"
+#include "engine/pixel_functions.h"
 
 #include <gtest/gtest.h>
 

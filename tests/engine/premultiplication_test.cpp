@@ -6,7 +6,7 @@
 // depth's writing rule, as the OpenFX plug-in once divided) on every sample, its quotients differ
 // from it exactly at the halves, and on floats the rule gives the same bits in single precision
 // as in double. Associated rows divide, tone and multiply by that rule, every 8-bit pair.
-#include "tavix/premultiplication.h"
+#include "engine/premultiplication.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "engine/tone.h"
 #include "pixel_io.h"
-#include "tavix/tone.h"
 #include "tests/engine/random.h"
 #include "tone_rows.h"
 

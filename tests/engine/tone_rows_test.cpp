@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/pixel_functions.h"
 #include "kernels.h"
-#include "tavix/pixel_functions.h"
 #include "tests/engine/random.h"
 
 namespace tavix {

@@ -6,8 +6,8 @@
 // note.
 #include <gtest/gtest.h>
 
+#include "engine/vector_unit.h"
 #include "kernels.h"
-#include "tavix/vector_unit.h"
 #include "tools/vector_unit_setting.h"
 
 namespace tavix {

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "ae/host_sim/host_sim.h"
+#include "engine/controls.h"
 #include "openfx/host_sim/ofx_host.h"
-#include "tavix/controls.h"
 #include "tests/tavix/tavix_process.h"
 
 namespace tavix_test {

@@ -27,9 +27,9 @@
 #include <vector>
 
 #include "ae/host_sim/host_sim.h"
+#include "engine/controls.h"
+#include "engine/tone.h"
 #include "openfx/host_sim/ofx_host.h"
-#include "tavix/controls.h"
-#include "tavix/tone.h"
 #include "tests/tavix/tavix_process.h"
 
 namespace tavix_test {

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "tavix/tone.h"
+#include "engine/tone.h"
 
 namespace frei0r_test {
 namespace {

@@ -17,8 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tavix/pixel_functions.h"
-#include "tavix/tone.h"
+#include "engine/pixel_functions.h"
+#include "engine/tone.h"
 
 namespace frei0r_test {
 namespace {

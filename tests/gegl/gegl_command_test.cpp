@@ -18,8 +18,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tavix/controls.h"
-#include "tavix/tone.h"
+#include "engine/controls.h"
+#include "engine/tone.h"
 #include "tests/support/child_process.h"
 
 namespace gegl_test {

@@ -16,8 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tavix/controls.h"
-#include "tavix/tone.h"
+#include "engine/controls.h"
+#include "engine/tone.h"
 
 namespace gegl_test {
 namespace {

@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "engine/controls.h"
+#include "engine/tone.h"
 #include "openfx/contract/required_properties.h"
 #include "openfx/host_sim/ofx_host.h"
 #include "openfx/host_sim/scenes.h"
-#include "tavix/controls.h"
-#include "tavix/tone.h"
 
 namespace tavix::openfx::host_sim {
 namespace {

@@ -12,8 +12,8 @@
 #include <stdexcept>
 #include <type_traits>
 
-#include "tavix/pixel_functions.h"
-#include "tavix/tone.h"
+#include "engine/pixel_functions.h"
+#include "engine/tone.h"
 
 namespace tavix_test {
 namespace {

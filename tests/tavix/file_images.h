@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tavix/tone.h"
+#include "engine/tone.h"
 
 namespace tavix_test {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "tavix/controls.h"
+#include "engine/controls.h"
 #include "tests/windows/windows_test_support.h"
 
 namespace {

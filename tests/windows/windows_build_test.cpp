@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "tavix/controls.h"
+#include "engine/controls.h"
 #include "tests/windows/windows_test_support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 //
 // Straight and associated (premultiplied) colour, one sample at a time, by the rule the engine's
-// AlphaMode::Associated rows use (tavix/tone.h), for callers that convert alpha themselves (an
+// AlphaMode::Associated rows use (engine/tone.h), for callers that convert alpha themselves (an
 // image file's associated colour read as straight, and written back). One rule per depth:
 //
 // - Integer samples with full scale kFull: exact integer rounding, halves up. s = round(c * full

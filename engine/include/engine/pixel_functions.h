@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // The per-pixel callbacks handed to the host's iterate suites, one per pixel depth. Each reads one
 // input pixel (from the iterator, or through the table's source window), tones it through the
-// table (tavix/tone.h), applies the alpha rule and writes the output pixel.
+// table (engine/tone.h), applies the alpha rule and writes the output pixel.
 //
 // The pixel records are laid out exactly as the host's (alpha, red, green, blue), so the host
 // adapter can pass the host's pixels straight through.
@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "tavix/tone.h"
+#include "engine/tone.h"
 
 namespace tavix {
 

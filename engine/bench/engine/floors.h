@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-#include "tavix/tone.h"
+#include "engine/tone.h"
 
 namespace tavix::floors {
 

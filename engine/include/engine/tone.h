@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "tavix/controls.h"
+#include "engine/controls.h"
 
 namespace tavix {
 
