@@ -26,14 +26,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using cli::Compression;
-using cli::Depth;
 using cli::Image;
+using cli::ImageDepth;
 
 constexpr int kWidth = 3840, kHeight = 2160;
 
 // Something like a photograph for the codecs: smooth gradients with a little grain, opaque but
 // for a soft-edged matte in one corner; float values reach 1.5 in the highlights.
-Image PictureImage(Depth depth) {
+Image PictureImage(ImageDepth depth) {
   Image image(depth, kWidth, kHeight);
   std::uint32_t grain = 12345;
   for (int y = 0; y < kHeight; ++y) {
@@ -41,7 +41,7 @@ Image PictureImage(Depth depth) {
       grain = grain * 1664525u + 1013904223u;
       const double n = (static_cast<double>(grain >> 24) - 127.5) / 127.5 * 0.006;
       const double u = static_cast<double>(x) / kWidth, v = static_cast<double>(y) / kHeight;
-      const double top = depth == Depth::Float ? 1.5 : 1.0;
+      const double top = depth == ImageDepth::Float ? 1.5 : 1.0;
       const double r = std::clamp(0.1 + 0.8 * u * (1 - v) + n, 0.0, top);
       const double g = std::clamp(0.2 + 0.7 * v + 0.3 * std::sin(6 * u) * 0.5 + n, 0.0, top);
       const double b = std::clamp(0.8 - 0.6 * u * v + n, 0.0, top);
@@ -95,7 +95,7 @@ std::pair<double, double> ReadAndWrite(const std::string& input, const std::stri
   return {read, write};
 }
 
-void Measure(const cli::FrameToner& toner, const fs::path& dir, const char* name, Depth depth,
+void Measure(const cli::FrameToner& toner, const fs::path& dir, const char* name, ImageDepth depth,
              int runs) {
   const std::string input = (dir / (std::string("in.") + name)).string();
   const std::string output = (dir / (std::string("out.") + name)).string();
@@ -145,8 +145,8 @@ void PrintTavixFileFigures(int threads, int runs) {
         kWidth, kHeight, threads, runs);
     std::printf("%-5s %7s %7s %7s %7s %9s %7s %7s %7s   %s\n", "file", "read", "render", "write",
                 "total", "oiio read", "write", "total", "ratio", "sizes");
-    Measure(toner, dir, "png", Depth::U8, runs);
-    Measure(toner, dir, "exr", Depth::Float, runs);
+    Measure(toner, dir, "png", ImageDepth::U8, runs);
+    Measure(toner, dir, "exr", ImageDepth::Float, runs);
   } catch (const std::exception& e) {
     std::printf("tavix file figures failed: %s\n", e.what());
   }

@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
   try {
     // Every frame a little different, so that no encoder sees the same bytes twice.
     for (long f = 1; f <= frames; ++f) {
-      Image frame(Depth::U8, width, height);
+      Image frame(ImageDepth::U8, width, height);
       for (int y = 0; y < height; ++y) {
         auto* px = static_cast<std::uint8_t*>(frame.Address(0, y));
         for (int x = 0; x < width; ++x, px += 4) {

@@ -134,16 +134,16 @@ const cli::FrameToner& TheToner() {
 void ImageFile(FuzzInput& in) {
   static const char* const kExtensions[] = {".png", ".tif", ".exr"};
   const char* extension = kExtensions[in.Below(3)];
-  std::optional<cli::Depth> depth;
+  std::optional<cli::ImageDepth> depth;
   switch (in.Below(4)) {
     case 1:
-      depth = cli::Depth::U8;
+      depth = cli::ImageDepth::U8;
       break;
     case 2:
-      depth = cli::Depth::U16;
+      depth = cli::ImageDepth::U16;
       break;
     case 3:
-      depth = cli::Depth::Float;
+      depth = cli::ImageDepth::Float;
       break;
     default:
       break;

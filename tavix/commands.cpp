@@ -115,7 +115,7 @@ class Progress {
 };
 
 // Reads `path` on a thread of its own, or here when no thread can be started.
-std::future<ImageFile> ReadInBackground(const std::string& path, std::optional<Depth> depth,
+std::future<ImageFile> ReadInBackground(const std::string& path, std::optional<ImageDepth> depth,
                                         bool keep_associated) {
   const auto read = [path, depth, keep_associated] {
     return ReadImage(path, depth, std::numeric_limits<std::uint64_t>::max(), keep_associated);
@@ -129,7 +129,7 @@ std::future<ImageFile> ReadInBackground(const std::string& path, std::optional<D
 
 // One band per interpolation choice, top to bottom, each a ramp toned with that choice.
 Image RenderInterpolationBands(Toner& toner, ToneValues values, int width, int height,
-                               Depth depth) {
+                               ImageDepth depth) {
   const ctl::Control& interpolation = ctl::ControlOf("interpolation");
   const int count = static_cast<int>(interpolation.choices.size());
   if (height < count) {
@@ -195,7 +195,7 @@ int RunRamp(const Options& options, Toner& toner) {
   const std::string& output = options.arguments[0];
   CheckWritableFormat(output, options.depth);
   const ToneValues values = ValuesOf(options.tone);
-  const Depth depth = options.depth.value_or(Depth::U8);
+  const ImageDepth depth = options.depth.value_or(ImageDepth::U8);
   const int width = options.width ? options.width : 1024;
   const int height = options.height ? options.height : options.all_interpolations ? 384 : 64;
   Image ramp;
@@ -285,7 +285,7 @@ int RunDemo(const Options& options, Toner& toner) {
   // The richest ramp (the last Tones choice) through every interpolation mode.
   const ctl::Choice& richest = tones.choices.back();
   ctl::SetChoice(values, tones, static_cast<int>(tones.choices.size()));
-  Image bands = RenderInterpolationBands(toner, values, kWidth, kHeight, Depth::Float);
+  Image bands = RenderInterpolationBands(toner, values, kWidth, kHeight, ImageDepth::Float);
   write("ramp-" + std::string(richest.keyword) + ".png", bands);
   tiles.push_back({std::string(richest.text) + " ramp, each interpolation", std::move(bands)});
   write("contact-sheet.png", MakeContactSheet(tiles, 3));

@@ -40,7 +40,7 @@ float LutGridValue(int index, int size) {
 }
 
 Image MakeLutGrid(int size) {
-  Image grid(Depth::Float, size, size * size);
+  Image grid(ImageDepth::Float, size, size * size);
   for (int b = 0; b < size; ++b) {
     for (int g = 0; g < size; ++g) {
       float* px = static_cast<float*>(grid.Address(0, b * size + g));
@@ -57,7 +57,7 @@ Image MakeLutGrid(int size) {
 
 std::string CubeText(const std::string& title, const Image& toned) {
   const int size = toned.width();
-  if (toned.depth() != Depth::Float || toned.height() != size * size) {
+  if (toned.depth() != ImageDepth::Float || toned.height() != size * size) {
     throw Failure("internal error: a LUT grid has the wrong shape");
   }
   std::string text = "TITLE \"" + TitleText(title) + "\"\nLUT_3D_SIZE " + std::to_string(size) +

@@ -30,7 +30,8 @@ T ToChannel(double v, double max) {
 
 }  // namespace
 
-Image::Image(Depth depth, int width, int height) : depth_(depth), width_(width), height_(height) {
+Image::Image(ImageDepth depth, int width, int height)
+    : depth_(depth), width_(width), height_(height) {
   if (width < 0 || height < 0) throw std::length_error("image size is negative");
   const long long stride = static_cast<long long>(width) * PixelSize(depth);
   if (stride > std::numeric_limits<std::int32_t>::max()) {
@@ -64,7 +65,7 @@ Image::Image(Image&& other) noexcept
       height_(other.height_),
       row_bytes_(other.row_bytes_),
       storage_(std::move(other.storage_)) {
-  other.depth_ = Depth::U8;
+  other.depth_ = ImageDepth::U8;
   other.width_ = other.height_ = other.row_bytes_ = 0;
 }
 
@@ -75,7 +76,7 @@ Image& Image::operator=(Image&& other) noexcept {
     height_ = other.height_;
     row_bytes_ = other.row_bytes_;
     storage_ = std::move(other.storage_);
-    other.depth_ = Depth::U8;
+    other.depth_ = ImageDepth::U8;
     other.width_ = other.height_ = other.row_bytes_ = 0;
   }
   return *this;
@@ -84,15 +85,15 @@ Image& Image::operator=(Image&& other) noexcept {
 Pixel Image::Get(int x, int y) const {
   const void* at = Address(x, y);
   switch (depth_) {
-    case Depth::U8: {
+    case ImageDepth::U8: {
       const auto* p = static_cast<const std::uint8_t*>(at);
       return {double(p[0]), double(p[1]), double(p[2]), double(p[3])};
     }
-    case Depth::U16: {
+    case ImageDepth::U16: {
       const auto* p = static_cast<const std::uint16_t*>(at);
       return {double(p[0]), double(p[1]), double(p[2]), double(p[3])};
     }
-    case Depth::Float:
+    case ImageDepth::Float:
       break;
   }
   const auto* p = static_cast<const float*>(at);
@@ -104,13 +105,13 @@ void Image::Set(int x, int y, const Pixel& p) {
   const double channels[4] = {p.alpha, p.red, p.green, p.blue};
   for (int c = 0; c < 4; ++c) {
     switch (depth_) {
-      case Depth::U8:
+      case ImageDepth::U8:
         static_cast<std::uint8_t*>(at)[c] = ToChannel<std::uint8_t>(channels[c], 255.0);
         break;
-      case Depth::U16:
+      case ImageDepth::U16:
         static_cast<std::uint16_t*>(at)[c] = ToChannel<std::uint16_t>(channels[c], 65535.0);
         break;
-      case Depth::Float:
+      case ImageDepth::Float:
         static_cast<float*>(at)[c] = static_cast<float>(channels[c]);
         break;
     }

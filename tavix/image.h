@@ -12,21 +12,21 @@
 
 namespace tavix::cli {
 
-enum class Depth { U8, U16, Float };
+enum class ImageDepth { U8, U16, Float };
 
 // Bytes per channel: 1, 2 or 4.
-constexpr int ChannelSize(Depth depth) {
-  return depth == Depth::U8 ? 1 : depth == Depth::U16 ? 2 : 4;
+constexpr int ChannelSize(ImageDepth depth) {
+  return depth == ImageDepth::U8 ? 1 : depth == ImageDepth::U16 ? 2 : 4;
 }
 
 // Bytes per pixel: four channels.
-constexpr int PixelSize(Depth depth) {
+constexpr int PixelSize(ImageDepth depth) {
   return 4 * ChannelSize(depth);
 }
 
 // The stored value of a full channel: 255, 65535, or 1.0 (floats are not clamped to it).
-constexpr double FullScale(Depth depth) {
-  return depth == Depth::U8 ? 255.0 : depth == Depth::U16 ? 65535.0 : 1.0;
+constexpr double FullScale(ImageDepth depth) {
+  return depth == ImageDepth::U8 ? 255.0 : depth == ImageDepth::U16 ? 65535.0 : 1.0;
 }
 
 // One pixel's channels as stored.
@@ -41,14 +41,14 @@ class Image {
   Image() = default;
   // Transparent black. Throws std::bad_alloc when there is not room, std::length_error when a
   // row's bytes do not fit a signed 32-bit number.
-  Image(Depth depth, int width, int height);
+  Image(ImageDepth depth, int width, int height);
   Image(const Image& other);
   Image& operator=(const Image& other);
   Image(Image&& other) noexcept;
   Image& operator=(Image&& other) noexcept;
   ~Image() = default;
 
-  Depth depth() const { return depth_; }
+  ImageDepth depth() const { return depth_; }
   int width() const { return width_; }
   int height() const { return height_; }
   // Bytes from one row to the next.
@@ -72,7 +72,7 @@ class Image {
   };
   std::size_t Bytes() const;
 
-  Depth depth_ = Depth::U8;
+  ImageDepth depth_ = ImageDepth::U8;
   int width_ = 0;
   int height_ = 0;
   std::int32_t row_bytes_ = 0;

@@ -13,18 +13,18 @@ namespace tavix::cli::image_files {
 // Colour stored multiplied by alpha <-> straight colour, for one channel value, by the engine's
 // rule (premultiplication.h): exact integer rounding for 8-bit and 16-bit pixels, so that colour
 // read from a file and written again comes back unchanged.
-template <Depth depth>
+template <ImageDepth depth>
 Channel<depth> Unpremultiply(Channel<depth> c, Channel<depth> a) {
-  if constexpr (depth == Depth::Float) {
+  if constexpr (depth == ImageDepth::Float) {
     return Unpremultiplied(c, a);
   } else {
     return static_cast<Channel<depth>>(UnpremultipliedSample<kFull<depth>>(c, a));
   }
 }
 
-template <Depth depth>
+template <ImageDepth depth>
 Channel<depth> Premultiply(Channel<depth> s, Channel<depth> a) {
-  if constexpr (depth == Depth::Float) {
+  if constexpr (depth == ImageDepth::Float) {
     return Premultiplied(s, a);
   } else {
     return static_cast<Channel<depth>>(PremultipliedSample<kFull<depth>>(s, a));

@@ -40,16 +40,17 @@ inline OIIO::TypeDesc TypeOf(SampleType type) {
   }
   return OIIO::TypeDesc::FLOAT;
 }
-inline OIIO::TypeDesc TypeOf(Depth depth) {
+inline OIIO::TypeDesc TypeOf(ImageDepth depth) {
   return TypeOf(StoredTypeOf(depth));
 }
 // The channel type of each depth.
-template <Depth depth>
-using Channel = std::conditional_t<depth == Depth::U8, std::uint8_t,
-                                   std::conditional_t<depth == Depth::U16, std::uint16_t, float>>;
+template <ImageDepth depth>
+using Channel =
+    std::conditional_t<depth == ImageDepth::U8, std::uint8_t,
+                       std::conditional_t<depth == ImageDepth::U16, std::uint16_t, float>>;
 
 // The full scale of a depth, as an integer.
-template <Depth depth>
+template <ImageDepth depth>
 constexpr std::uint32_t kFull = static_cast<std::uint32_t>(FullScale(depth));
 
 // Runs work(y0, y1) over bands of the image's rows [first, last): one band per processor

@@ -101,7 +101,7 @@ ChannelPlan PlanChannels(int channels, int red, int green, int blue, int alpha) 
 
 // Rows [y0, y1) as decoded -> alpha, red, green, blue, in place; colour divided by alpha when
 // the file stores it `associated`.
-template <Depth depth>
+template <ImageDepth depth>
 void ToToningOrder(Image& image, int y0, int y1, const ChannelPlan& plan, bool associated) {
   using T = Channel<depth>;
   const auto full = static_cast<T>(FullScale(depth));
@@ -129,7 +129,7 @@ void ToToningOrder(Image& image, int y0, int y1, const ChannelPlan& plan, bool a
 }
 // Decodes the file straight into the image, RowsPerRead rows at a time, each batch put in the
 // toning order over the processors; the other channels into `extras`.
-template <Depth depth>
+template <ImageDepth depth>
 void ReadInto(OIIO::ImageInput& input, const std::string& path, const ChannelPlan& plan,
               bool associated, Image& image, std::vector<float>& extras) {
   const OIIO::ImageSpec& image_spec = input.spec();
@@ -254,10 +254,10 @@ SampleType SampleTypeOf(const OIIO::ImageSpec& image_spec) {
 }
 
 // The depth of pixels that holds samples of a type without loss.
-Depth DepthFor(SampleType stored) {
-  return stored == SampleType::U8    ? Depth::U8
-         : stored == SampleType::U16 ? Depth::U16
-                                     : Depth::Float;
+ImageDepth DepthFor(SampleType stored) {
+  return stored == SampleType::U8    ? ImageDepth::U8
+         : stored == SampleType::U16 ? ImageDepth::U16
+                                     : ImageDepth::Float;
 }
 
 // "W x H", for messages.
@@ -269,7 +269,7 @@ std::string SizeOf(const OIIO::ImageSpec& image_spec) {
 // row is counted in a signed 32-bit number of bytes, and the file's samples must be addressable.
 // Returns the number of pixels.
 std::uint64_t CheckSize(const std::string& path, const OIIO::ImageSpec& image_spec,
-                        Depth image_depth, std::uint64_t max_pixels) {
+                        ImageDepth image_depth, std::uint64_t max_pixels) {
   const std::string size = SizeOf(image_spec);
   if (static_cast<std::int64_t>(image_spec.width) * PixelSize(image_depth) >
       std::numeric_limits<std::int32_t>::max()) {
@@ -293,7 +293,8 @@ std::uint64_t CheckSize(const std::string& path, const OIIO::ImageSpec& image_sp
 
 // The file's pixels decoded at `image_depth`, with what an output made from it keeps.
 ImageFile Decode(OIIO::ImageInput& input, const std::string& path, const ColourChannels& colour,
-                 SampleType stored, Depth image_depth, std::uint64_t pixels, bool keep_associated) {
+                 SampleType stored, ImageDepth image_depth, std::uint64_t pixels,
+                 bool keep_associated) {
   const OIIO::ImageSpec& image_spec = input.spec();
   const ChannelPlan plan =
       PlanChannels(image_spec.nchannels, colour.red, colour.green, colour.blue, colour.alpha);
@@ -315,14 +316,14 @@ ImageFile Decode(OIIO::ImageInput& input, const std::string& path, const ColourC
     }
     file.extras.resize(pixels * static_cast<std::uint64_t>(plan.extras));
     switch (image_depth) {
-      case Depth::U8:
-        ReadInto<Depth::U8>(input, path, plan, divide, file.image, file.extras);
+      case ImageDepth::U8:
+        ReadInto<ImageDepth::U8>(input, path, plan, divide, file.image, file.extras);
         break;
-      case Depth::U16:
-        ReadInto<Depth::U16>(input, path, plan, divide, file.image, file.extras);
+      case ImageDepth::U16:
+        ReadInto<ImageDepth::U16>(input, path, plan, divide, file.image, file.extras);
         break;
-      case Depth::Float:
-        ReadInto<Depth::Float>(input, path, plan, divide, file.image, file.extras);
+      case ImageDepth::Float:
+        ReadInto<ImageDepth::Float>(input, path, plan, divide, file.image, file.extras);
         break;
     }
     return file;
@@ -332,8 +333,8 @@ ImageFile Decode(OIIO::ImageInput& input, const std::string& path, const ColourC
 }
 }  // namespace
 
-ImageFile ReadImage(const std::string& path, std::optional<Depth> depth, std::uint64_t max_pixels,
-                    bool keep_associated) {
+ImageFile ReadImage(const std::string& path, std::optional<ImageDepth> depth,
+                    std::uint64_t max_pixels, bool keep_associated) {
   CheckIsFile(path);
   const QuietStderr quiet;
   const auto input = Open(path);
@@ -341,7 +342,7 @@ ImageFile ReadImage(const std::string& path, std::optional<Depth> depth, std::ui
   CheckFlat(path, image_spec);
   const ColourChannels colour = FindColourChannels(path, image_spec);
   const SampleType stored = SampleTypeOf(image_spec);
-  const Depth image_depth = depth.value_or(DepthFor(stored));
+  const ImageDepth image_depth = depth.value_or(DepthFor(stored));
   const std::uint64_t pixels = CheckSize(path, image_spec, image_depth, max_pixels);
   return Decode(*input, path, colour, stored, image_depth, pixels, keep_associated);
 }

@@ -6,13 +6,13 @@
 
 namespace tavix::cli {
 
-SampleType StoredTypeOf(Depth depth) {
+SampleType StoredTypeOf(ImageDepth depth) {
   switch (depth) {
-    case Depth::U8:
+    case ImageDepth::U8:
       return SampleType::U8;
-    case Depth::U16:
+    case ImageDepth::U16:
       return SampleType::U16;
-    case Depth::Float:
+    case ImageDepth::Float:
       break;
   }
   return SampleType::Float;

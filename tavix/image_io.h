@@ -51,7 +51,7 @@ struct ImageFile {
 // pixels is refused before any pixel is decoded. With `keep_associated`, colour stored
 // multiplied by alpha stays so in the image (for a caller that tones it as such), instead of
 // being divided by alpha.
-ImageFile ReadImage(const std::string& path, std::optional<Depth> depth,
+ImageFile ReadImage(const std::string& path, std::optional<ImageDepth> depth,
                     std::uint64_t max_pixels = std::numeric_limits<std::uint64_t>::max(),
                     bool keep_associated = false);
 
@@ -62,7 +62,7 @@ bool KeepsAssociatedAlpha(const std::string& path);
 // Throws UsageError unless OpenImageIO has a writer for the extension of `path` that can write
 // through an I/O proxy, where every byte it writes can be checked (png, tif, exr, jpg and most
 // others can), and, when `depth` is given, that stores samples of that depth.
-void CheckWritableFormat(const std::string& path, std::optional<Depth> depth = std::nullopt);
+void CheckWritableFormat(const std::string& path, std::optional<ImageDepth> depth = std::nullopt);
 
 // Encodes the image into an OutputFile for `path`, so `path` is either untouched or complete.
 // The image's pixels are put in the file's channel order where they lie, so it is taken by value:
@@ -84,6 +84,6 @@ void SetCompression(const std::string& format, Compression compression,
                     OIIO::ImageSpec& image_spec);
 
 // SampleType for a depth.
-SampleType StoredTypeOf(Depth depth);
+SampleType StoredTypeOf(ImageDepth depth);
 
 }  // namespace tavix::cli

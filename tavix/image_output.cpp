@@ -35,7 +35,7 @@ constexpr const char* kFastExrCompression = "rle";
 // size as stride (the first three channels of each pixel when alpha is not written); colour
 // multiplied by alpha when it is written `associated` and the image holds it straight, divided
 // when it is written straight and the image holds it associated.
-template <Depth depth>
+template <ImageDepth depth>
 void ToFileOrder(Image& image, bool associated, bool image_associated) {
   using T = Channel<depth>;
   const std::size_t width = static_cast<std::size_t>(image.width());
@@ -160,11 +160,11 @@ bool BreaksWriter(const std::string& format, const OIIO::ParamValue& attribute) 
 }
 // Straight colour and extra channels as one buffer of floats in the file's channel order, for an
 // output that holds channels beyond colour and alpha. The image is already in file order.
-template <Depth depth>
+template <ImageDepth depth>
 std::vector<float> Interleave(const Image& image, int colour_channels, const ImageFile& source) {
-  constexpr float scale = depth == Depth::U8    ? 1.0f / 255
-                          : depth == Depth::U16 ? 1.0f / 65535
-                                                : 1.0f;
+  constexpr float scale = depth == ImageDepth::U8    ? 1.0f / 255
+                          : depth == ImageDepth::U16 ? 1.0f / 65535
+                                                     : 1.0f;
   const std::size_t extras = source.extra_names.size();
   const std::size_t channels = static_cast<std::size_t>(colour_channels) + extras;
   const auto width = static_cast<std::size_t>(image.width());
@@ -203,7 +203,7 @@ bool KeepsAssociatedAlpha(const std::string& path) {
   return output->supports("alpha") && std::string_view(output->format_name()) != "png";
 }
 
-void CheckWritableFormat(const std::string& path, std::optional<Depth> depth) {
+void CheckWritableFormat(const std::string& path, std::optional<ImageDepth> depth) {
   const auto output = CreateWriter(path);
   if (!depth) return;
   // What the writer would store, from the description it settles on for a one-pixel image.
@@ -217,9 +217,9 @@ void CheckWritableFormat(const std::string& path, std::optional<Depth> depth) {
   const TypeDesc stored = output->spec().format;
   output->close();
   if (stored != asked) {
-    const std::string depth_name = *depth == Depth::U8    ? "8"
-                                   : *depth == Depth::U16 ? "16"
-                                                          : "float";
+    const std::string depth_name = *depth == ImageDepth::U8    ? "8"
+                                   : *depth == ImageDepth::U16 ? "16"
+                                                               : "float";
     const std::string held = stored == TypeDesc::UINT8    ? "8-bit"
                              : stored == TypeDesc::UINT16 ? "16-bit"
                                                           : stored.c_str();
@@ -288,17 +288,17 @@ Written WriteImageAtomically(const std::string& path, Image image, SampleType st
   if (!output->open(path, image_spec)) throw failed();
   std::vector<float> interleaved;
   switch (image.depth()) {
-    case Depth::U8:
-      ToFileOrder<Depth::U8>(image, associated, source.image_associated);
-      if (extras) interleaved = Interleave<Depth::U8>(image, colour_channels, source);
+    case ImageDepth::U8:
+      ToFileOrder<ImageDepth::U8>(image, associated, source.image_associated);
+      if (extras) interleaved = Interleave<ImageDepth::U8>(image, colour_channels, source);
       break;
-    case Depth::U16:
-      ToFileOrder<Depth::U16>(image, associated, source.image_associated);
-      if (extras) interleaved = Interleave<Depth::U16>(image, colour_channels, source);
+    case ImageDepth::U16:
+      ToFileOrder<ImageDepth::U16>(image, associated, source.image_associated);
+      if (extras) interleaved = Interleave<ImageDepth::U16>(image, colour_channels, source);
       break;
-    case Depth::Float:
-      ToFileOrder<Depth::Float>(image, associated, source.image_associated);
-      if (extras) interleaved = Interleave<Depth::Float>(image, colour_channels, source);
+    case ImageDepth::Float:
+      ToFileOrder<ImageDepth::Float>(image, associated, source.image_associated);
+      if (extras) interleaved = Interleave<ImageDepth::Float>(image, colour_channels, source);
       break;
   }
   const bool written = extras ? output->write_image(TypeDesc::FLOAT, interleaved.data())

@@ -60,11 +60,11 @@ void SetSize(Options& o, const std::string& name, const std::string& text) {
 void SetDepth(Options& o, const std::string& name, const std::string& text) {
   const std::string key = ChoiceKey(text);  // keywords ignore case
   if (key == "8") {
-    o.depth = Depth::U8;
+    o.depth = ImageDepth::U8;
   } else if (key == "16") {
-    o.depth = Depth::U16;
+    o.depth = ImageDepth::U16;
   } else if (key == "float") {
-    o.depth = Depth::Float;
+    o.depth = ImageDepth::Float;
   } else {
     throw UsageError("--" + name + " wants 8, 16 or float, not " + Quoted(text));
   }

@@ -51,7 +51,7 @@ struct Options {
   ToneOptions tone;
   int threads = 0;  // 0: one per processor
   std::optional<FrameRange> frames;
-  std::optional<Depth> depth;
+  std::optional<ImageDepth> depth;
   Compression compression = Compression::Fast;
   int width = 0, height = 0;  // ramp --size; 0: the command's default
   int lut_size = 0;           // lut --size; 0: the command's default

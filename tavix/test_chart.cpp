@@ -105,14 +105,14 @@ std::vector<float> TextCoverage(const std::string& text, int width, int height) 
 }  // namespace
 
 void PutUnit(Image& image, int x, int y, double red, double green, double blue, double alpha) {
-  const bool integer = image.depth() != Depth::Float;
+  const bool integer = image.depth() != ImageDepth::Float;
   const double full = FullScale(image.depth());
   // Set rounds to nearest; floats are stored as given.
   const auto stored = [&](double v) { return integer ? std::clamp(v, 0.0, 1.0) * full : v; };
   image.Set(x, y, {stored(alpha), stored(red), stored(green), stored(blue)});
 }
 
-Image MakeGreyRamp(int width, int height, Depth depth) {
+Image MakeGreyRamp(int width, int height, ImageDepth depth) {
   Image ramp(depth, width, height);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
@@ -124,7 +124,7 @@ Image MakeGreyRamp(int width, int height, Depth depth) {
 }
 
 Image MakeTestChart(int width, int height) {
-  Image chart(Depth::Float, width, height);
+  Image chart(ImageDepth::Float, width, height);
   const int ramp_end = height / 4, sweep_end = height / 2;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
@@ -152,7 +152,7 @@ Image MakeContactSheet(const std::vector<Tile>& tiles, int columns) {
   const int rows = (static_cast<int>(tiles.size()) + columns - 1) / columns;
   const int label_height = TextCoverage("Ag", 8 * 24, 24).empty() ? 0 : 24;
   const int cell_height = label_height + tile_height;
-  Image sheet(Depth::U8, columns * tile_width + (columns + 1) * kMargin,
+  Image sheet(ImageDepth::U8, columns * tile_width + (columns + 1) * kMargin,
               rows * cell_height + (rows + 1) * kMargin);
   for (int y = 0; y < sheet.height(); ++y) {
     for (int x = 0; x < sheet.width(); ++x) {

@@ -15,7 +15,7 @@ namespace tavix::cli {
 void PutUnit(Image& image, int x, int y, double red, double green, double blue, double alpha);
 
 // Opaque grey rising from 0 at the left column to full scale at the right one.
-Image MakeGreyRamp(int width, int height, Depth depth);
+Image MakeGreyRamp(int width, int height, ImageDepth depth);
 
 // An opaque float chart: a grey ramp across the top quarter, a hue sweep darkening downwards in
 // the second quarter, and a soft landscape (sky, sun glow, two ranges of hills) below.

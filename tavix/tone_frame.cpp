@@ -12,13 +12,13 @@
 namespace tavix::cli {
 namespace {
 
-SampleDepth SampleDepthOf(Depth depth) {
+SampleDepth SampleDepthOf(ImageDepth depth) {
   switch (depth) {
-    case Depth::U8:
+    case ImageDepth::U8:
       return SampleDepth::U8;
-    case Depth::U16:
+    case ImageDepth::U16:
       return SampleDepth::U16Full;
-    case Depth::Float:
+    case ImageDepth::Float:
       break;
   }
   return SampleDepth::F32;

@@ -18,13 +18,13 @@ namespace fs = std::filesystem;
 using cli::Failure;
 using cli::Quoted;
 
-host_sim::Depth HostDepth(cli::Depth depth) {
+host_sim::Depth HostDepth(cli::ImageDepth depth) {
   switch (depth) {
-    case cli::Depth::U8:
+    case cli::ImageDepth::U8:
       return host_sim::Depth::U8;
-    case cli::Depth::U16:
+    case cli::ImageDepth::U16:
       return host_sim::Depth::U16;
-    case cli::Depth::Float:
+    case cli::ImageDepth::Float:
       break;
   }
   return host_sim::Depth::Float;

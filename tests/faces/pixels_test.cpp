@@ -38,33 +38,33 @@ namespace {
 namespace ctl = tavix::controls;
 namespace th = tavix::ae::host_sim;
 
-// The depths the faces hold samples at.
-enum class Depth { U8, U16Host, U16Full, F32 };
+// The depths the faces hold samples at are the engine's.
+using tavix::SampleDepth;
 
-const char* NameOf(Depth depth) {
+const char* NameOf(SampleDepth depth) {
   switch (depth) {
-    case Depth::U8:
+    case SampleDepth::U8:
       return "8-bit";
-    case Depth::U16Host:
+    case SampleDepth::U16Host:
       return "16-bit, full at 32768";
-    case Depth::U16Full:
+    case SampleDepth::U16Full:
       return "16-bit, full at 65535";
-    case Depth::F32:
+    case SampleDepth::F32:
       break;
   }
   return "float";
 }
 
-double FullOf(Depth depth) {
-  return depth == Depth::U8        ? 255
-         : depth == Depth::U16Host ? 32768
-         : depth == Depth::U16Full ? 65535
-                                   : 1;
+double FullOf(SampleDepth depth) {
+  return depth == SampleDepth::U8        ? 255
+         : depth == SampleDepth::U16Host ? 32768
+         : depth == SampleDepth::U16Full ? 65535
+                                         : 1;
 }
 
 // Straight red, green, blue and alpha per pixel, as stored at the frame's depth.
 struct Frame {
-  Depth depth;
+  SampleDepth depth;
   int width, height;
   std::vector<double> rgba;
 };
@@ -81,7 +81,7 @@ std::uint32_t Hash(std::uint32_t x) {
 
 // Zero, full scale, halves and random values, alpha 0 among them; in float, values outside
 // 0..1 and one that is not a number.
-Frame MakeFrame(Depth depth) {
+Frame MakeFrame(SampleDepth depth) {
   Frame frame{depth, kWidth, kHeight, {}};
   const double full = FullOf(depth);
   for (int i = 0; i < kWidth * kHeight * 4; ++i) {
@@ -96,18 +96,18 @@ Frame MakeFrame(Depth depth) {
         v = full;
         break;
       case 2:
-        v = depth == Depth::F32 ? 0.5 : std::floor(full / 2);
+        v = depth == SampleDepth::F32 ? 0.5 : std::floor(full / 2);
         break;
       default:
-        v = depth == Depth::F32
+        v = depth == SampleDepth::F32
                 ? static_cast<float>((h >> 8) % 1000 / 999.0)
                 : static_cast<double>((h >> 8) % (static_cast<std::uint32_t>(full) + 1));
     }
-    if (depth == Depth::F32 && !alpha && h % 29 == 3) v = (h >> 5) % 2 ? 1.75 : -0.375;
+    if (depth == SampleDepth::F32 && !alpha && h % 29 == 3) v = (h >> 5) % 2 ? 1.75 : -0.375;
     if (alpha && i / 4 == 5) v = 0;  // one transparent pixel at least
     frame.rgba.push_back(v);
   }
-  if (depth == Depth::F32) frame.rgba[4 * 3 + 1] = std::numeric_limits<double>::quiet_NaN();
+  if (depth == SampleDepth::F32) frame.rgba[4 * 3 + 1] = std::numeric_limits<double>::quiet_NaN();
   return frame;
 }
 
@@ -144,7 +144,7 @@ std::vector<T> Pack(const Frame& frame, const int (&order)[4]) {
   return packed;
 }
 template <typename T>
-Frame Unpack(Depth depth, const T* samples, const int (&order)[4]) {
+Frame Unpack(SampleDepth depth, const T* samples, const int (&order)[4]) {
   Frame frame{depth, kWidth, kHeight, std::vector<double>(kWidth * kHeight * 4)};
   for (std::size_t p = 0; p < frame.rgba.size(); p += 4) {
     for (int k = 0; k < 4; ++k) frame.rgba[p + order[k]] = static_cast<double>(samples[p + k]);
@@ -165,13 +165,13 @@ Frame Reference(const Look& look, const Frame& input) {
     return Unpack(input.depth, pixels.data(), kRgba);
   };
   switch (input.depth) {
-    case Depth::U8:
+    case SampleDepth::U8:
       return tone(std::uint8_t{}, tavix::SampleDepth::U8);
-    case Depth::U16Host:
+    case SampleDepth::U16Host:
       return tone(std::uint16_t{}, tavix::SampleDepth::U16Host);
-    case Depth::U16Full:
+    case SampleDepth::U16Full:
       return tone(std::uint16_t{}, tavix::SampleDepth::U16Full);
-    case Depth::F32:
+    case SampleDepth::F32:
       break;
   }
   return tone(float{}, tavix::SampleDepth::F32);
@@ -184,9 +184,9 @@ Frame AfterEffects(const Look& look, const Frame& input, bool smart) {
   host.SetPopup(ctl::ControlOf("tones").ae_index, look.tones);
   host.SetPopup(ctl::ControlOf("interpolation").ae_index, look.interpolation);
   host.SetFloat(ctl::ControlOf("blend").ae_index, look.blend);
-  const th::Depth depth = input.depth == Depth::U8        ? th::Depth::U8
-                          : input.depth == Depth::U16Host ? th::Depth::U16
-                                                          : th::Depth::Float;
+  const th::Depth depth = input.depth == SampleDepth::U8        ? th::Depth::U8
+                          : input.depth == SampleDepth::U16Host ? th::Depth::U16
+                                                                : th::Depth::Float;
   th::Image in(depth, kWidth, kHeight), out(depth, kWidth, kHeight);
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
@@ -230,9 +230,9 @@ Frame OpenFx(const Look& look, const Frame& input) {
   instance->params.Find("tones")->value = {double(look.tones - 1)};
   instance->params.Find("interpolation")->value = {double(look.interpolation - 1)};
   instance->params.Find("blend")->value = {look.blend};
-  const char* depth = input.depth == Depth::U8        ? kOfxBitDepthByte
-                      : input.depth == Depth::U16Full ? kOfxBitDepthShort
-                                                      : kOfxBitDepthFloat;
+  const char* depth = input.depth == SampleDepth::U8        ? kOfxBitDepthByte
+                      : input.depth == SampleDepth::U16Full ? kOfxBitDepthShort
+                                                            : kOfxBitDepthFloat;
   const OfxRectI bounds{0, 0, kWidth, kHeight};
   os::Frame source = os::Frame::Make(depth, kOfxImageComponentRGBA, bounds, 0, false);
   os::Frame output = os::Frame::Make(depth, kOfxImageComponentRGBA, bounds, 0, false);
@@ -250,9 +250,9 @@ Frame OpenFx(const Look& look, const Frame& input) {
     }
     return Unpack(input.depth, packed.data(), kRgba);
   };
-  if (input.depth == Depth::U8) {
+  if (input.depth == SampleDepth::U8) {
     put(std::uint8_t{});
-  } else if (input.depth == Depth::U16Full) {
+  } else if (input.depth == SampleDepth::U16Full) {
     put(std::uint16_t{});
   } else {
     put(float{});
@@ -261,9 +261,9 @@ Frame OpenFx(const Look& look, const Frame& input) {
   instance->FindClip(kOfxImageEffectOutputClipName)->frame = &output;
   EXPECT_EQ(host.Render(*instance, bounds), kOfxStatOK);
   EXPECT_EQ(host.DestroyInstance(*instance), kOfxStatOK);
-  Frame frame = input.depth == Depth::U8        ? get(std::uint8_t{})
-                : input.depth == Depth::U16Full ? get(std::uint16_t{})
-                                                : get(float{});
+  Frame frame = input.depth == SampleDepth::U8        ? get(std::uint8_t{})
+                : input.depth == SampleDepth::U16Full ? get(std::uint16_t{})
+                                                      : get(float{});
   EXPECT_EQ(host.Unload(), kOfxStatOK);
   return frame;
 }
@@ -301,18 +301,18 @@ Frame Frei0r(const Look& look, const Frame& input) {
          reinterpret_cast<std::uint32_t*>(out.data()));
   destruct(instance);
   dlclose(module);
-  return Unpack(Depth::U8, out.data(), kRgba);
+  return Unpack(SampleDepth::U8, out.data(), kRgba);
 }
 
 // tavix on a file: 8-bit or 16-bit PNG, float TIFF, each with straight alpha.
 Frame Tavix(const Look& look, const Frame& input) {
   ScratchFolder dir;
-  const bool is_float = input.depth == Depth::F32;
+  const bool is_float = input.depth == SampleDepth::F32;
   const std::string in = dir / (is_float ? "in.tif" : "in.png");
   const std::string out = dir / (is_float ? "out.tif" : "out.png");
-  const OIIO::TypeDesc type = input.depth == Depth::U8        ? OIIO::TypeDesc::UINT8
-                              : input.depth == Depth::U16Full ? OIIO::TypeDesc::UINT16
-                                                              : OIIO::TypeDesc::FLOAT;
+  const OIIO::TypeDesc type = input.depth == SampleDepth::U8        ? OIIO::TypeDesc::UINT8
+                              : input.depth == SampleDepth::U16Full ? OIIO::TypeDesc::UINT16
+                                                                    : OIIO::TypeDesc::FLOAT;
   {
     auto file = OIIO::ImageOutput::create(in);
     OIIO::ImageSpec image_spec(kWidth, kHeight, 4, type);
@@ -372,32 +372,32 @@ std::string Difference(const Frame& expected, const Frame& actual) {
 using Face = std::function<Frame(const Look&, const Frame&)>;
 
 struct DepthCase {
-  Depth depth;
+  SampleDepth depth;
   std::vector<std::pair<const char*, Face>> faces;
 };
 
-class SamePixels : public testing::TestWithParam<Depth> {};
+class SamePixels : public testing::TestWithParam<SampleDepth> {};
 
 TEST_P(SamePixels, AtEveryDepthTwoFacesShare) {
-  const Depth depth = GetParam();
+  const SampleDepth depth = GetParam();
   const Face legacy = [](const Look& l, const Frame& f) { return AfterEffects(l, f, false); };
   const Face smart = [](const Look& l, const Frame& f) { return AfterEffects(l, f, true); };
   std::vector<std::pair<const char*, Face>> faces;
   switch (depth) {
-    case Depth::U8:
+    case SampleDepth::U8:
       faces = {{"After Effects legacy render", legacy},
                {"After Effects smart render", smart},
                {"OpenFX", OpenFx},
                {"frei0r", Frei0r},
                {"tavix", Tavix}};
       break;
-    case Depth::U16Host:
+    case SampleDepth::U16Host:
       faces = {{"After Effects legacy render", legacy}, {"After Effects smart render", smart}};
       break;
-    case Depth::U16Full:
+    case SampleDepth::U16Full:
       faces = {{"OpenFX", OpenFx}, {"tavix", Tavix}};
       break;
-    case Depth::F32:
+    case SampleDepth::F32:
       faces = {{"After Effects legacy render", legacy},
                {"After Effects smart render", smart},
                {"OpenFX", OpenFx},
@@ -419,16 +419,17 @@ TEST_P(SamePixels, AtEveryDepthTwoFacesShare) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faces, SamePixels,
-                         testing::Values(Depth::U8, Depth::U16Host, Depth::U16Full, Depth::F32),
+                         testing::Values(SampleDepth::U8, SampleDepth::U16Host,
+                                         SampleDepth::U16Full, SampleDepth::F32),
                          [](const auto& test) {
                            switch (test.param) {
-                             case Depth::U8:
+                             case SampleDepth::U8:
                                return std::string("Bytes");
-                             case Depth::U16Host:
+                             case SampleDepth::U16Host:
                                return std::string("HostSixteenBits");
-                             case Depth::U16Full:
+                             case SampleDepth::U16Full:
                                return std::string("FullSixteenBits");
-                             case Depth::F32:
+                             case SampleDepth::F32:
                                break;
                            }
                            return std::string("Float");

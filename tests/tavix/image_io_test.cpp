@@ -106,7 +106,7 @@ TEST_P(ImageLayouts, ReadIntoTheHostsOrderAndWrittenBack) {
   const std::string input = (dir_ / ("in" + std::string(layout.extension))).string();
   WriteLayout(input, layout);
 
-  const ImageFile file = ReadImage(input, Depth::Float);
+  const ImageFile file = ReadImage(input, ImageDepth::Float);
   EXPECT_EQ(file.has_alpha, layout.alpha >= 0);
   const double full = FullScale(file.image.depth());
   for (int y = 0; y < layout.height; ++y) {
@@ -217,13 +217,13 @@ TEST(ImageIo, ColourKeptAssociatedIsWrittenAsTheFormatHoldsIt) {
   const Layout layout{"Exr", ".exr", {"R", "G", "B", "A"}, 3, TypeDesc::HALF, 0, 300, 40};
   const std::string input = (dir / "in.exr").string();
   WriteLayout(input, layout);
-  for (const Depth depth : {Depth::U8, Depth::U16, Depth::Float}) {
+  for (const ImageDepth depth : {ImageDepth::U8, ImageDepth::U16, ImageDepth::Float}) {
     const ImageFile divided = ReadImage(input, depth);
     const ImageFile kept = ReadImage(input, depth, UINT64_MAX, true);
     EXPECT_TRUE(kept.associated && kept.image_associated && !divided.image_associated);
-    const SampleType stored = StoredTypeOf(depth == Depth::Float ? Depth::U16 : depth);
+    const SampleType stored = StoredTypeOf(depth == ImageDepth::Float ? ImageDepth::U16 : depth);
     for (const char* extension : {".png", ".exr"}) {
-      if (std::string(extension) == ".exr" && depth != Depth::Float) continue;
+      if (std::string(extension) == ".exr" && depth != ImageDepth::Float) continue;
       const std::string a = (dir / (std::string("divided") + extension)).string();
       const std::string b = (dir / (std::string("kept") + extension)).string();
       const SampleType as = std::string(extension) == ".exr" ? SampleType::Half : stored;
