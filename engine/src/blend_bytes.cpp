@@ -1,7 +1,8 @@
 // Copyright 2026 the QV Tavix contributors
 // SPDX-License-Identifier: BSD-3-Clause
 // 8-bit toning at a Blend other than 0 (see blend_bytes.h): the preparation, the scalar model of
-// the kernels' decision, the pixel function's path and the choice of row kernels.
+// the kernels' decision (the kernels are in blend_bytes_kernels.inc) and the choice of row
+// kernels.
 //
 // Why a sure byte is the plain byte. Write e = 2^-53 and h = 2^-24 for the unit roundoffs of
 // doubles and floats, C for the input byte of a channel and w for the blend.
@@ -43,43 +44,19 @@
 #include "blend_bytes.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <utility>
-#include "blend_pixel.h"
 
+#include "integer_luma.h"
 #include "kernels.h"
 #include "pixel_io.h"
-#include "tone_rows.h"
 #include "tone_table.h"
-
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
-
-#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
-#define TAVIX_HAVE_BLEND_AVX2 1
-#else
-#define TAVIX_HAVE_BLEND_AVX2 0
-#endif
-
-// The loop over groups keeps each group's work inline, and the rare rest of a group out of it.
-#if defined(__GNUC__) || defined(__clang__)
-#define TAVIX_BLEND_INLINE inline __attribute__((always_inline))
-#define TAVIX_BLEND_NOINLINE __attribute__((noinline))
-#else
-#define TAVIX_BLEND_INLINE inline
-#define TAVIX_BLEND_NOINLINE
-#endif
 
 namespace tavix {
 namespace {
 
 static_assert(kBlendIntervals == kRampSamples);
-using namespace blend;
-
 // The largest distance, over every byte, between a weighted byte and the plain term it stands
 // for: luma * (v / 255) as the plain path rounds it, times 1024.
 constexpr double TermError(std::int32_t weight, double luma) {
@@ -212,8 +189,6 @@ int BlendByteModel(const ToneTable& table, int channel, std::uint8_t red, std::u
   return flat == kNotFlat ? -1 : bb.flat_bytes[flat][bytes[channel]];
 }
 
-#if defined(__SSE2__)
-
 namespace {
 
 // Solid mode: three table look-ups per pixel.
@@ -238,71 +213,18 @@ void SolidRow(const ToneTable& table, const void* in, void* out, std::size_t cou
 
 }  // namespace
 
-namespace blend_sse2 {
-#define TAVIX_BLEND_AVX2 0
-#include "blend_bytes_kernels.inc"
-#undef TAVIX_BLEND_AVX2
-}  // namespace blend_sse2
-
-#if TAVIX_HAVE_BLEND_AVX2
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
-namespace blend_avx2 {
-#define TAVIX_BLEND_AVX2 1
-#include "blend_bytes_kernels.inc"
-#undef TAVIX_BLEND_AVX2
-}  // namespace blend_avx2
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
-#endif
-
 BlendRowKernel* ChooseBlendRowKernel(const ToneTable& table, const PixelLayout& format,
                                      VectorUnit unit) {
   const BlendBytes& bb = table.blend_bytes;
-  if (format.depth != SampleDepth::U8 || format.order == ChannelOrder::Rgb || bb.usable == 0) {
-    return nullptr;
-  }
-  const bool argb = format.order == ChannelOrder::Argb;
+  if (format.depth != SampleDepth::U8 || bb.usable == 0) return nullptr;
+  // Null for Rgb, and where there are no vector kernels: the exact paths serve.
+  BlendRowKernel* const kernel = BlendRowKernelOf(unit, format.order);
+  if (kernel == nullptr) return nullptr;
   if (bb.solid != 0) {
-    return argb ? &SolidRow<ChannelOrder::Argb> : &SolidRow<ChannelOrder::Rgba>;
+    return format.order == ChannelOrder::Argb ? &SolidRow<ChannelOrder::Argb>
+                                              : &SolidRow<ChannelOrder::Rgba>;
   }
-#if TAVIX_HAVE_BLEND_AVX2
-  if (unit == VectorUnit::Avx2) {
-    return argb ? &blend_avx2::BlendRow<ChannelOrder::Argb>
-                : &blend_avx2::BlendRow<ChannelOrder::Rgba>;
-  }
-#else
-  (void)unit;
-#endif
-  return argb ? &blend_sse2::BlendRow<ChannelOrder::Argb>
-              : &blend_sse2::BlendRow<ChannelOrder::Rgba>;
+  return kernel;
 }
-
-BlendRowKernel* BlendFloorRowOf() {
-#if TAVIX_HAVE_BLEND_AVX2
-  return &blend_avx2::BlendFloorRow;
-#else
-  return nullptr;
-#endif
-}
-
-#else  // no SSE2: the exact paths serve
-
-BlendRowKernel* BlendFloorRowOf() {
-  return nullptr;
-}
-
-BlendRowKernel* ChooseBlendRowKernel(const ToneTable&, const PixelLayout&, VectorUnit) {
-  return nullptr;
-}
-
-#endif
 
 }  // namespace tavix

@@ -24,6 +24,7 @@ namespace tavix {
 struct ToneTable;
 struct PixelLayout;
 enum class VectorUnit;
+enum class ChannelOrder;
 
 // One ramp interval at the table's blend, laid out like an RGBA pixel. Lanes 0 to 2 (red, green,
 // blue): `start` is 255 (1 - w) times the toned value at the interval's start, plus the writing
@@ -66,11 +67,16 @@ using BlendRowKernel = void(const ToneTable& table, const void* in, void* out, s
 BlendRowKernel* ChooseBlendRowKernel(const ToneTable& table, const PixelLayout& format,
                                      VectorUnit unit);
 
+// The kernels of each unit (vector_kernels.cpp, from blend_bytes_kernels.inc). The unit's row
+// kernel for an order with alpha; null for Rgb and where there are no vector kernels.
+BlendRowKernel* BlendRowKernelOf(VectorUnit unit, ChannelOrder order);
 // The row loop of the kernel with its arithmetic taken out (RGBA, whole groups of eight), for the
 // benchmark's floor; null without AVX2 kernels.
 BlendRowKernel* BlendFloorRowOf();
-
-// The pixel function's share is inline, in blend_pixel.h.
+// One 8-bit pixel (the host's ARGB) as PixelFunc8 tones it, the pixel already fetched; false,
+// with `out` untouched, where the caller's exact path decides. The fast pixel functions inline
+// their own copy of it.
+bool ToneBlendedPixel8(const BlendBytes& bb, const Pixel8& p, Pixel8* out);
 
 // The scalar model of the kernels' decision for one channel (0 red, 1 green, 2 blue) of an 8-bit
 // colour: the byte (sure, or from a flat value's table), or -1 where the plain reference decides.

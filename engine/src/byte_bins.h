@@ -13,6 +13,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "integer_luma.h"
 #include "pixel_io.h"
 #include "tone_table.h"
 
@@ -34,41 +35,27 @@ constexpr LumaTerms8 kLuma8x1024 = [] {
   return t;
 }();
 
-// The integer luminance that picks a byte bin: the bytes times whole weights, a sum of about
-// u * 2^20 that no pixel takes past 2^30, shifted down to the bin. Each weighted byte is within a
-// quarter of kByteBinSlack of the exact term (checked below for every byte), so the sum is within
-// three quarters of it, and the exact sum's two roundings are far below the rest.
-constexpr int kBinFractionBits = 20;
+// The integer luminance (integer_luma.h) picks a byte bin: a sum of about u * 2^20 that no pixel
+// takes past 2^30, shifted down to the bin. Each weighted byte is within a quarter of
+// kByteBinSlack of the exact term (checked below for every byte), so the sum is within three
+// quarters of it, and the exact sum's two roundings are far below the rest.
 constexpr int kBinShift =
-    kBinFractionBits - std::countr_zero(static_cast<unsigned>(kByteBinsPerInterval));
-static_assert(kByteBinsPerInterval << kBinShift == 1 << kBinFractionBits);
-constexpr std::int32_t BinWeight(double luma) {
-  return static_cast<std::int32_t>(luma * kIntervals / 255.0 * (1 << kBinFractionBits) + 0.5);
-}
-constexpr std::int32_t kBinWeightR = BinWeight(kLumaRed);
-constexpr std::int32_t kBinWeightG = BinWeight(kLumaGreen);
-constexpr std::int32_t kBinWeightB = BinWeight(kLumaBlue);
+    kLumaFractionBits - std::countr_zero(static_cast<unsigned>(kByteBinsPerInterval));
+static_assert(kByteBinsPerInterval << kBinShift == 1 << kLumaFractionBits);
 constexpr bool WeightsWithinSlack(std::int32_t weight, const double (&terms)[256]) {
   for (int v = 0; v < 256; ++v) {
-    const double error = v * static_cast<double>(weight) / (1 << kBinFractionBits) - terms[v];
+    const double error = v * static_cast<double>(weight) / (1 << kLumaFractionBits) - terms[v];
     if (error > kByteBinSlack / 4 || error < -kByteBinSlack / 4) return false;
   }
   return true;
 }
-static_assert(WeightsWithinSlack(kBinWeightR, kLuma8x1024.r) &&
-              WeightsWithinSlack(kBinWeightG, kLuma8x1024.g) &&
-              WeightsWithinSlack(kBinWeightB, kLuma8x1024.b));
-// The vector kernels multiply 16-bit words: each weight as a high part times 2^11 plus a low part.
-constexpr int kWeightSplit = 11;
-static_assert(kBinWeightG >> kWeightSplit < (1 << 15));
-// A pair of 16-bit words in one 32-bit lane, low word first.
-constexpr std::int32_t WordPair(std::int32_t low, std::int32_t high) {
-  return low | high << 16;
-}
+static_assert(WeightsWithinSlack(kLumaWeightR, kLuma8x1024.r) &&
+              WeightsWithinSlack(kLumaWeightG, kLuma8x1024.g) &&
+              WeightsWithinSlack(kLumaWeightB, kLuma8x1024.b));
 
 // The byte bin of an 8-bit colour: the integer luminance shifted down to the bin.
 constexpr int ByteBinOf(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-  return (red * kBinWeightR + green * kBinWeightG + blue * kBinWeightB) >> kBinShift;
+  return LumaOf(red, green, blue) >> kBinShift;
 }
 
 // The bytes (0, red, green, blue) in memory order that the colour's bin holds, or 1 in the lowest

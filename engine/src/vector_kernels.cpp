@@ -1,7 +1,8 @@
 // Copyright 2026 the QV Tavix contributors
 // SPDX-License-Identifier: BSD-3-Clause
 // The fast kernels, instantiated once per vector unit: the op layer (vector_ops.inc), the pixel
-// kernels (pixel_kernels.inc) and the row kernels (row_kernels.inc) included inside a namespace
+// kernels (pixel_kernels.inc), the row kernels (row_kernels.inc) and those of the blend path
+// (blend_bytes_kernels.inc) included inside a namespace
 // of their own, once for SSE2, which every x86-64 processor has, and once under an AVX2 target
 // for the processors that have it. Here the engine's fast pixel functions and its row kernels are
 // taken from them by index and by layout; dispatch.cpp chooses among them. Elsewhere than x86-64
@@ -12,11 +13,13 @@
 #include <type_traits>
 #include <utility>
 
-#include "blend_pixel.h"
+#include "blend_bytes.h"
 #include "byte_bins.h"
 #include "engine/pixel_functions.h"
+#include "integer_luma.h"
 #include "kernels.h"
 #include "pixel_io.h"
+#include "tone_rows.h"
 #include "tone_table.h"
 
 #if defined(__SSE2__)
@@ -43,6 +46,8 @@ namespace sse2 {
 #include "pixel_kernels.inc"
 
 #include "row_kernels.inc"
+
+#include "blend_bytes_kernels.inc"
 #undef TAVIX_KERNELS_AVX2
 }  // namespace sse2
 
@@ -61,6 +66,8 @@ namespace avx2 {
 #include "pixel_kernels.inc"
 
 #include "row_kernels.inc"
+
+#include "blend_bytes_kernels.inc"
 #undef TAVIX_KERNELS_AVX2
 }  // namespace avx2
 #if defined(__clang__)
@@ -99,13 +106,13 @@ std::int32_t FastPixelOf(void* refcon, std::int32_t x, std::int32_t y, Pixel* in
 }  // namespace
 
 // At Blend 0 an 8-bit pixel is table lookups and a compare, and at other blends nearly always
-// the single-precision path of blend_pixel.h, with nothing for 256-bit registers to do: the SSE2
-// kernel, inlined, is quicker than a jump to the AVX2 one (same bits either way).
+// the single-precision path of blend_bytes_kernels.inc, with nothing for 256-bit registers to do:
+// the SSE2 kernel, inlined, is quicker than a jump to the AVX2 one (same bits either way).
 template <int kIndex>
 std::int32_t FastPixelFunc8(void* refcon, std::int32_t x, std::int32_t y, Pixel8* in, Pixel8* out) {
   constexpr bool kBlended = (kIndex & kBlendBit) != 0 && kIndex != kTransparentPixels;
   if constexpr (kBlended) {
-    // Other blends: single precision with an exact decision (blend_pixel.h), else the kernel.
+    // Other blends: single precision with an exact decision (blend_bytes.h), else the kernel.
     if (refcon == nullptr) return 0;
     const ToneTable& table = *static_cast<const ToneTable*>(refcon);
     const Pixel8* source = in;
@@ -114,7 +121,7 @@ std::int32_t FastPixelFunc8(void* refcon, std::int32_t x, std::int32_t y, Pixel8
       *out = Pixel8{};
       return 0;
     }
-    if (ToneBlendedPixel8(table.blend_bytes, *source, out)) return 0;
+    if (sse2::ToneBlendedPixel8(table.blend_bytes, *source, out)) return 0;
   }
   constexpr int kKernel = kIndex == kTransparentPixels ? kIndex : kIndex & ~kAvx2Bit;
   return FastPixelOf<kKernel, sse2::Fast8, wide::Fast8>(refcon, x, y, in, out);
@@ -181,6 +188,23 @@ ToneRowKernel* RowKernelOf(VectorUnit unit, SampleDepth depth, ChannelOrder orde
   return RowKernelOf<sse2::FastFloat, wide::FastFloat>(unit, order, blend);
 }
 
+BlendRowKernel* BlendRowKernelOf(VectorUnit unit, ChannelOrder order) {
+  if (order == ChannelOrder::Rgb) return nullptr;
+  const bool argb = order == ChannelOrder::Argb;
+  if (TAVIX_HAVE_AVX2_KERNELS && unit == VectorUnit::Avx2) {
+    return argb ? &wide::BlendRow<ChannelOrder::Argb> : &wide::BlendRow<ChannelOrder::Rgba>;
+  }
+  return argb ? &sse2::BlendRow<ChannelOrder::Argb> : &sse2::BlendRow<ChannelOrder::Rgba>;
+}
+
+BlendRowKernel* BlendFloorRowOf() {
+  return TAVIX_HAVE_AVX2_KERNELS ? &wide::BlendFloorRow : nullptr;
+}
+
+bool ToneBlendedPixel8(const BlendBytes& bb, const Pixel8& p, Pixel8* out) {
+  return sse2::ToneBlendedPixel8(bb, p, out);
+}
+
 #else  // no SSE2: every index is the plain function, and there are no row kernels
 
 template <int kIndex>
@@ -204,6 +228,18 @@ bool HasAvx2() {
 
 ToneRowKernel* RowKernelOf(VectorUnit, SampleDepth, ChannelOrder, bool) {
   return nullptr;
+}
+
+BlendRowKernel* BlendRowKernelOf(VectorUnit, ChannelOrder) {
+  return nullptr;
+}
+
+BlendRowKernel* BlendFloorRowOf() {
+  return nullptr;
+}
+
+bool ToneBlendedPixel8(const BlendBytes&, const Pixel8&, Pixel8*) {
+  return false;
 }
 
 #endif

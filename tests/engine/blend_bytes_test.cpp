@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "blend_bytes.h"
-#include "blend_pixel.h"
 #include "engine/pixel_functions.h"
 #include "kernels.h"
 #include "tests/engine/random.h"
