@@ -2,34 +2,13 @@
 // SPDX-License-Identifier: BSD-3-Clause
 #include "tavix/image.h"
 
-#include <cmath>
 #include <cstring>
 #include <limits>
-#include <new>
 #include <stdexcept>
 
+#include "platform/pixel_storage.h"
+
 namespace tavix::cli {
-namespace {
-
-std::uint64_t* Allocate(std::size_t bytes, bool zeroed) {
-  if (bytes == 0) return nullptr;
-  const std::size_t words = (bytes + 7) / 8;
-  void* p = zeroed ? std::calloc(words, sizeof(std::uint64_t))
-                   : std::malloc(words * sizeof(std::uint64_t));
-  if (p == nullptr) throw std::bad_alloc();
-  return static_cast<std::uint64_t*>(p);
-}
-
-// Round to nearest and clamp into an unsigned channel of `max`.
-template <typename T>
-T ToChannel(double v, double max) {
-  if (!(v > 0.0)) return 0;  // also NaN
-  if (v >= max) return static_cast<T>(max);
-  return static_cast<T>(std::floor(v + 0.5));
-}
-
-}  // namespace
-
 Image::Image(ImageDepth depth, int width, int height)
     : depth_(depth), width_(width), height_(height) {
   if (width < 0 || height < 0) throw std::length_error("image size is negative");
@@ -38,7 +17,7 @@ Image::Image(ImageDepth depth, int width, int height)
     throw std::length_error("image rows too long");
   }
   row_bytes_ = static_cast<std::int32_t>(stride);
-  storage_.reset(Allocate(Bytes(), true));
+  storage_.reset(platform::AllocateWords(Bytes(), true));
 }
 
 std::size_t Image::Bytes() const {
@@ -50,7 +29,7 @@ Image::Image(const Image& other)
       width_(other.width_),
       height_(other.height_),
       row_bytes_(other.row_bytes_),
-      storage_(Allocate(other.Bytes(), false)) {
+      storage_(platform::AllocateWords(other.Bytes(), false)) {
   if (other.Bytes() != 0) std::memcpy(storage_.get(), other.storage_.get(), other.Bytes());
 }
 
@@ -106,10 +85,12 @@ void Image::Set(int x, int y, const Pixel& p) {
   for (int c = 0; c < 4; ++c) {
     switch (depth_) {
       case ImageDepth::U8:
-        static_cast<std::uint8_t*>(at)[c] = ToChannel<std::uint8_t>(channels[c], 255.0);
+        static_cast<std::uint8_t*>(at)[c] =
+            platform::RoundToChannel<std::uint8_t>(channels[c], 255.0);
         break;
       case ImageDepth::U16:
-        static_cast<std::uint16_t*>(at)[c] = ToChannel<std::uint16_t>(channels[c], 65535.0);
+        static_cast<std::uint16_t*>(at)[c] =
+            platform::RoundToChannel<std::uint16_t>(channels[c], 65535.0);
         break;
       case ImageDepth::Float:
         static_cast<float*>(at)[c] = static_cast<float>(channels[c]);

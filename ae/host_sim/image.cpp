@@ -7,30 +7,13 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
-#include <new>
 #include <stdexcept>
 
 #include "ae/host_sim/image.h"
+#include "platform/pixel_storage.h"
 
 namespace tavix::ae::host_sim {
 namespace {
-
-// `words` 8-byte words, zeroed or left as they come; throws std::bad_alloc when there is not room.
-std::uint64_t* Allocate(std::size_t words, bool zeroed) {
-  if (words == 0) return nullptr;
-  void* p = zeroed ? std::calloc(words, sizeof(std::uint64_t))
-                   : std::malloc(words * sizeof(std::uint64_t));
-  if (p == nullptr) throw std::bad_alloc();
-  return static_cast<std::uint64_t*>(p);
-}
-
-// Round to nearest and clamp into an unsigned channel of `max`.
-template <typename T>
-T ToChannel(double v, double max) {
-  if (!(v > 0.0)) return 0;  // also NaN
-  if (v >= max) return static_cast<T>(max);
-  return static_cast<T>(std::floor(v + 0.5));
-}
 
 // xorshift-multiply hash of a pixel position: the pattern must not depend on row layout.
 std::uint32_t Hash(std::uint32_t seed, int x, int y, int channel) {
@@ -67,7 +50,7 @@ Image::Image(Depth depth, int width, int height, int row_padding_bytes, bool bot
     throw std::invalid_argument("image rows too long");
   }
   storage_words_ = static_cast<std::size_t>((bytes + 7) / 8);
-  storage_.reset(Allocate(storage_words_, true));
+  storage_.reset(platform::AllocateWords(storage_words_ * 8, true));
   Rebuild();
 }
 
@@ -77,7 +60,8 @@ Image::Image(const Image& other)
       height_(other.height_),
       padding_(other.padding_),
       bottom_up_(other.bottom_up_),
-      storage_(Allocate(other.storage_words_, false)),  // every word is copied below
+      storage_(
+          platform::AllocateWords(other.storage_words_ * 8, false)),  // every word is copied below
       storage_words_(other.storage_words_) {
   if (storage_words_ != 0) {
     std::memcpy(storage_.get(), other.storage_.get(), storage_words_ * sizeof(std::uint64_t));
@@ -203,15 +187,18 @@ void Image::Set(int x, int y, const Pixel& px) {
   switch (depth_) {
     case Depth::U8: {
       using C = A_u_char;
-      const PF_Pixel8 v{ToChannel<C>(px.alpha, 255), ToChannel<C>(px.red, 255),
-                        ToChannel<C>(px.green, 255), ToChannel<C>(px.blue, 255)};
+      const PF_Pixel8 v{
+          platform::RoundToChannel<C>(px.alpha, 255), platform::RoundToChannel<C>(px.red, 255),
+          platform::RoundToChannel<C>(px.green, 255), platform::RoundToChannel<C>(px.blue, 255)};
       std::memcpy(p, &v, sizeof v);
       break;
     }
     case Depth::U16: {
       using C = A_u_short;
-      const PF_Pixel16 v{ToChannel<C>(px.alpha, 65535), ToChannel<C>(px.red, 65535),
-                         ToChannel<C>(px.green, 65535), ToChannel<C>(px.blue, 65535)};
+      const PF_Pixel16 v{platform::RoundToChannel<C>(px.alpha, 65535),
+                         platform::RoundToChannel<C>(px.red, 65535),
+                         platform::RoundToChannel<C>(px.green, 65535),
+                         platform::RoundToChannel<C>(px.blue, 65535)};
       std::memcpy(p, &v, sizeof v);
       break;
     }
